@@ -1,0 +1,66 @@
+# Target build: VantVideoDX9.dll for 32-bit Windows, the host stand-in and the Wine tests.
+set(VANT_DEPS ${CMAKE_SOURCE_DIR}/build/deps)
+set(VANT_PNG_PREFIX ${VANT_DEPS}/mingw-libpng)
+set(VANT_GTEST_PREFIX ${VANT_DEPS}/mingw-gtest)
+
+add_compile_options(-msse2 -mfpmath=sse -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type)
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501)
+set(VANT_STATIC_RUNTIME -static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic)
+
+find_library(VANT_PNG_LIB NAMES libpng16.a libpng.a PATHS ${VANT_PNG_PREFIX}/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_library(VANT_ZLIB_LIB NAMES libz.a REQUIRED)
+
+# Programs built here run under Wine (ctest, test discovery).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh)
+
+set(VANT_SYSTEM_LIBS d3d9 d3dx9 opengl32 gdi32 user32 comctl32 advapi32 shell32 winmm comdlg32 ole32 uuid)
+
+# Everything of the plug-in, so tests can link it directly; the DLL takes it whole.
+add_library(vant_target_core STATIC ${VANT_NEUTRAL_SOURCES} ${VANT_WINDOWS_SOURCES})
+target_include_directories(vant_target_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${VANT_PNG_PREFIX}/include)
+target_link_libraries(vant_target_core PUBLIC ${VANT_PNG_LIB} ${VANT_ZLIB_LIB} ${VANT_SYSTEM_LIBS})
+
+add_library(VantVideoDX9 SHARED ${CMAKE_SOURCE_DIR}/src/shell/win/VantVideoDX9.def)
+set_target_properties(VantVideoDX9 PROPERTIES LINKER_LANGUAGE CXX)
+set_target_properties(VantVideoDX9 PROPERTIES PREFIX "" OUTPUT_NAME VantVideoDX9
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+target_link_libraries(VantVideoDX9 PRIVATE -Wl,--whole-archive vant_target_core -Wl,--no-whole-archive
+                      ${VANT_PNG_LIB} ${VANT_ZLIB_LIB} ${VANT_SYSTEM_LIBS} ${VANT_STATIC_RUNTIME})
+target_link_options(VantVideoDX9 PRIVATE -Wl,--enable-stdcall-fixup -Wl,--kill-at)
+
+# The host stand-in.
+if(EXISTS ${CMAKE_SOURCE_DIR}/tools/replay-host/replay_host.cpp)
+add_executable(replay-host ${CMAKE_SOURCE_DIR}/tools/replay-host/replay_host.cpp
+               ${CMAKE_SOURCE_DIR}/tools/replay-host/host_machine.cpp
+               ${CMAKE_SOURCE_DIR}/tools/capture/capture_file.cpp)
+target_include_directories(replay-host PRIVATE ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
+set_target_properties(replay-host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+target_link_libraries(replay-host PRIVATE ${VANT_ZLIB_LIB} user32 gdi32 comctl32 advapi32 ${VANT_STATIC_RUNTIME})
+target_link_options(replay-host PRIVATE -mconsole)
+endif()
+
+# Sample-capture writer (builds the sample scenes the main job plays).
+add_executable(make-samples ${CMAKE_SOURCE_DIR}/tools/capture/make_samples.cpp
+               ${CMAKE_SOURCE_DIR}/tools/capture/capture_file.cpp ${CMAKE_SOURCE_DIR}/tools/capture/scene_builder.cpp)
+target_include_directories(make-samples PRIVATE ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
+set_target_properties(make-samples PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+target_link_libraries(make-samples PRIVATE ${VANT_ZLIB_LIB} ${VANT_STATIC_RUNTIME})
+
+# Wine tests: GoogleTest built for the target; one executable, run under Wine by ctest.
+file(GLOB_RECURSE VANT_WINE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*.cpp)
+if(VANT_WINE_TESTS)
+  add_executable(wine_tests ${VANT_WINE_TESTS} ${CMAKE_SOURCE_DIR}/tools/capture/capture_file.cpp
+                 ${CMAKE_SOURCE_DIR}/tools/capture/scene_builder.cpp)
+  target_include_directories(wine_tests PRIVATE ${VANT_GTEST_PREFIX}/include ${CMAKE_SOURCE_DIR}/tools
+                             ${CMAKE_SOURCE_DIR}/tests/wine)
+  target_link_libraries(wine_tests PRIVATE vant_target_core ${VANT_GTEST_PREFIX}/lib/libgtest.a
+                        ${VANT_PNG_LIB} ${VANT_ZLIB_LIB} ${VANT_SYSTEM_LIBS} ${VANT_STATIC_RUNTIME})
+  target_link_options(wine_tests PRIVATE -mconsole)
+  set_target_properties(wine_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  add_dependencies(wine_tests VantVideoDX9 replay-host make-samples)
+  # Each test case runs in its own Wine process with a hard timeout; the list of
+  # cases is read from the executable (under Wine) when ctest starts.
+  include(GoogleTest)
+  gtest_discover_tests(wine_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 180
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin PROPERTIES TIMEOUT 120)
+endif()

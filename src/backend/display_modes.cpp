@@ -1,0 +1,4 @@
+#include "backend/graphics_context.h"
+
+void CaptureHostWindowLayout() {}
+void ListDisplayModes() {}

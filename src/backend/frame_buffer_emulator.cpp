@@ -1,0 +1,4 @@
+#include "backend/frame_buffer_emulator.h"
+
+ColorImageRecord g_colorImageRecords[kRecentColorImageCount];
+FrameBufferEmulator* g_frameBufferEmulator = nullptr;

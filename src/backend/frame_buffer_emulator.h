@@ -1,0 +1,40 @@
+// Emulation of the console's frame buffers in RDRAM.
+#pragma once
+
+#include <cstdint>
+
+struct ColorImageRecord {
+    uint32_t format;
+    uint32_t sizeCode;
+    uint32_t width;
+    uint32_t address;
+    uint32_t screenWidth;
+    uint32_t screenHeight;
+    uint32_t height;
+    uint32_t memorySize;
+    uint8_t copiedBack;
+    uint32_t checksum;
+    uint32_t frameSet;
+    uint32_t frameDisplayed;
+    uint32_t commandStamp;
+};
+
+constexpr int kRecentColorImageCount = 5;
+extern ColorImageRecord g_colorImageRecords[kRecentColorImageCount];
+
+class FrameBufferEmulator {
+  public:
+    virtual ~FrameBufferEmulator() = default;
+
+    virtual void FinishRenderTexture(bool save) {}
+    void NoteDisplayedAddress(uint32_t viOrigin) {}
+    void NoteCpuRead(uint32_t address) {}
+    void NoteCpuWrite(uint32_t address, uint32_t size) {}
+
+    uint8_t renderingToTexture = 0;
+    int32_t currentRenderTextureIndex = -1;
+    int32_t previousRenderTextureIndex = -1;
+};
+
+// The emulation object of the running game (owned by the factory); null when none.
+extern FrameBufferEmulator* g_frameBufferEmulator;

@@ -1,0 +1,3 @@
+#include "backend/graphics_context.h"
+
+GraphicsContext* g_graphicsContext = nullptr;

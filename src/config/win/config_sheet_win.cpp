@@ -1,0 +1,3 @@
+#include "config/config_sheet.h"
+
+int ShowConfigSheet(HostHandle) { return 0; }

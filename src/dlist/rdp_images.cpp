@@ -1,0 +1,5 @@
+#include "dlist/rdp_images.h"
+
+ImageDescriptor g_textureImage;
+ImageDescriptor g_colorImage;
+ImageDescriptor g_depthImage;

@@ -1,0 +1,3 @@
+#include "render/render.h"
+
+Render* g_pRender = nullptr;

@@ -1,0 +1,3 @@
+#include "shell/plugin_lock.h"
+
+PluginLock g_pluginLock;

@@ -1,0 +1,33 @@
+// Bounds-checked access to the emulated RDRAM.
+// RDRAM holds 32-bit words in host order: the byte at N64 address a lives at a ^ 3,
+// the 16-bit half at a ^ 2. Every access is checked against g_rdramSize; nothing
+// outside the host's block is ever touched.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/host_records.h"
+
+// True when [address, address + length) lies inside RDRAM (no wrap-around).
+inline bool RdramSpanInRange(uint32_t address, uint32_t length) {
+    if (g_rdram.bytes == nullptr) return false;
+    if (address >= g_rdramSize) return length == 0 && address == g_rdramSize;
+    return length <= g_rdramSize - address;
+}
+
+uint8_t ReadRdramByte(uint32_t address);   // 0 outside RDRAM
+uint16_t ReadRdramHalf(uint32_t address);  // big-endian N64 half; 0 outside RDRAM
+uint32_t ReadRdramWord(uint32_t address);  // big-endian N64 word; 0 outside RDRAM
+bool WriteRdramByte(uint32_t address, uint8_t value);
+bool WriteRdramHalf(uint32_t address, uint16_t value);
+bool WriteRdramWord(uint32_t address, uint32_t value);
+
+// Host pointer to `count` aligned 32-bit words starting at a word-aligned address,
+// or nullptr when the span leaves RDRAM or the address is not aligned.
+const uint32_t* RdramWordSpan(uint32_t address, uint32_t count);
+uint32_t* RdramWordSpanForWrite(uint32_t address, uint32_t count);
+
+// Copies `length` N64-order bytes out of RDRAM; false (and nothing copied) when the
+// span leaves RDRAM.
+bool CopyFromRdram(uint32_t address, uint8_t* out, uint32_t length);
+bool CopyToRdram(uint32_t address, const uint8_t* in, uint32_t length);

@@ -1,0 +1,3 @@
+#include "shell/screen_size.h"
+
+void DetectN64ScreenSize() {}

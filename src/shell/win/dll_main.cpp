@@ -1,0 +1,20 @@
+#include <windows.h>
+
+#include "shell/game_database.h"
+#include "shell/host_records.h"
+#include "shell/settings.h"
+#include "shell/win/platform_win.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+    g_displayState.moduleHandle = module;
+    try {
+        if (reason == DLL_PROCESS_ATTACH) {
+            InstallWindowsPlatform();
+            LoadAllSettings();
+        } else if (reason == DLL_PROCESS_DETACH) {
+            if (IsGameDatabaseDirty()) SaveGameDatabase();
+        }
+    } catch (...) {
+    }
+    return TRUE;
+}

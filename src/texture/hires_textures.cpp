@@ -1,0 +1,4 @@
+#include "texture/hires_textures.h"
+
+void RescanTextureFolders() {}
+void ClearTextureLists() {}

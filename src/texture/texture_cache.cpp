@@ -1,0 +1,3 @@
+#include "texture/texture_cache.h"
+
+TextureCache g_textureCache;

@@ -1,0 +1,66 @@
+#include "fake_devices.h"
+
+#include "shell/host_records.h"
+
+DeviceLog g_deviceLog;
+
+bool FakeContext::OpenDisplay(HostHandle, HostHandle, uint32_t w, uint32_t h, bool windowed) {
+    g_deviceLog.calls.push_back("OpenDisplay " + std::to_string(w) + "x" + std::to_string(h));
+    windowed_ = !g_deviceLog.startFullScreen;
+    return !g_deviceLog.failOpenDisplay;
+}
+void FakeContext::CloseDisplay() { g_deviceLog.calls.push_back("CloseDisplay"); }
+int FakeContext::SwitchScreenMode() {
+    windowed_ = !windowed_;
+    g_deviceLog.calls.push_back(windowed_ ? "SwitchScreenMode windowed" : "SwitchScreenMode full");
+    return windowed_ ? 0 : 1;
+}
+void FakeContext::ClearTargets(uint32_t flags, uint32_t color, float) {
+    g_deviceLog.calls.push_back("ClearTargets " + std::to_string(flags));
+}
+void FakeContext::PresentFrame(int) {
+    g_deviceLog.presents++;
+    g_runtimeState.listRunSincePresent = 0;
+    g_runtimeState.framesPresented++;
+    g_deviceLog.calls.push_back("PresentFrame");
+}
+
+void FakeRender::SetUpDevice() { g_deviceLog.calls.push_back("SetUpDevice"); }
+void FakeRender::ComputeWindowViewport() { g_deviceLog.calls.push_back("ComputeWindowViewport"); }
+void FakeRender::DrawRdramFrameBuffer(int useViOrigin, unsigned, unsigned, unsigned, unsigned) {
+    g_deviceLog.calls.push_back("DrawRdramFrameBuffer " + std::to_string(useViOrigin));
+}
+void FakeRender::SaveScreenshot(const char* path) {
+    g_deviceLog.calls.push_back(std::string("SaveScreenshot ") + path);
+}
+
+GraphicsContext* FakeFactory::MakeContext() {
+    g_deviceLog.calls.push_back("MakeContext");
+    g_graphicsContext = new FakeContext;
+    return g_graphicsContext;
+}
+Render* FakeFactory::MakeRenderer() {
+    g_deviceLog.calls.push_back("MakeRenderer");
+    if (g_deviceLog.throwInMakeRenderer) throw 1;
+    g_pRender = new FakeRender;
+    return g_pRender;
+}
+void FakeFactory::DestroyRenderer() {
+    g_deviceLog.calls.push_back("DestroyRenderer");
+    delete g_pRender;
+    g_pRender = nullptr;
+}
+void FakeFactory::DestroyContext() {
+    g_deviceLog.calls.push_back("DestroyContext");
+    delete g_graphicsContext;
+    g_graphicsContext = nullptr;
+}
+
+namespace {
+GraphicsFactory* MakeFakeFactory() { return new FakeFactory; }
+} // namespace
+
+void UseFakeDevices(bool available) {
+    DestroyGraphicsFactory();
+    SetGraphicsFactoryCreator(available ? &MakeFakeFactory : nullptr);
+}

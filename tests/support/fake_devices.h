@@ -1,0 +1,51 @@
+// Recording stand-ins for the graphics factory, context and renderer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "backend/graphics_context.h"
+#include "backend/graphics_factory.h"
+#include "render/render.h"
+
+struct DeviceLog {
+    std::vector<std::string> calls;
+    int presents = 0;
+    bool failOpenDisplay = false;
+    bool throwInMakeRenderer = false;
+    bool startFullScreen = false;
+    void Clear() {
+        calls.clear();
+        presents = 0;
+    }
+};
+
+extern DeviceLog g_deviceLog;
+
+class FakeContext : public GraphicsContext {
+  public:
+    bool OpenDisplay(HostHandle, HostHandle, uint32_t w, uint32_t h, bool windowed) override;
+    void CloseDisplay() override;
+    int SwitchScreenMode() override;
+    void ClearTargets(uint32_t flags, uint32_t color, float depth) override;
+    void PresentFrame(int flags) override;
+};
+
+class FakeRender : public Render {
+  public:
+    void SetUpDevice() override;
+    void ComputeWindowViewport() override;
+    void DrawRdramFrameBuffer(int useViOrigin, unsigned, unsigned, unsigned, unsigned) override;
+    void SaveScreenshot(const char* path) override;
+};
+
+class FakeFactory : public GraphicsFactory {
+  public:
+    GraphicsContext* MakeContext() override;
+    Render* MakeRenderer() override;
+    void DestroyRenderer() override;
+    void DestroyContext() override;
+};
+
+// Makes GetGraphicsFactory build a FakeFactory (or fail when `available` is false).
+void UseFakeDevices(bool available = true);

@@ -1,0 +1,54 @@
+// A recording stand-in for the operating-system services.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell/platform.h"
+
+class FakePlatform : public PlatformServices {
+  public:
+    FakePlatform() { SetPlatform(this); }
+    ~FakePlatform() override { SetPlatform(nullptr); }
+
+    void ShowMessageBox(const char* caption, const char* text, bool isError) override {
+        messages.push_back(std::string(isError ? "error: " : "info: ") + caption + ": " + text);
+    }
+    void SetWindowCaption(HostHandle, const char* text) override { statusTexts.push_back(text); }
+    bool FileExists(const std::string& path) override { return files.count(path) != 0; }
+    bool DirectoryExists(const std::string& path) override { return directories.count(path) != 0; }
+    bool MakeDirectory(const std::string& path) override {
+        if (!canCreateDirectories) return false;
+        directories.insert(path);
+        return true;
+    }
+    std::string ModuleDirectory() override { return moduleDirectory; }
+    uint32_t TimeMilliseconds() override { return now; }
+    bool ScreenSaverActive() override { return screenSaver; }
+    void SetScreenSaverActive(bool active) override { screenSaver = active; }
+    uint32_t StartRateTimer(HostHandle, uint32_t id, uint32_t) override {
+        timerRunning = true;
+        return id;
+    }
+    void KillRateTimer(HostHandle, uint32_t) override { timerRunning = false; }
+    void FitHostWindow(HostHandle, HostHandle, int w, int h) override {
+        fittedWidth = w;
+        fittedHeight = h;
+    }
+    void ShowStatusBarAndCursor(HostHandle, bool show) override { statusBarShown = show; }
+    uint32_t ProbeRdramSize(const uint8_t*) override { return rdramSize; }
+
+    std::vector<std::string> messages;
+    std::vector<std::string> statusTexts;
+    std::set<std::string> files;
+    std::set<std::string> directories;
+    bool canCreateDirectories = true;
+    std::string moduleDirectory = "./";
+    uint32_t now = 0;
+    bool screenSaver = false;
+    bool timerRunning = false;
+    int fittedWidth = -1, fittedHeight = -1;
+    bool statusBarShown = true;
+    uint32_t rdramSize = 0x400000;
+};
