@@ -1,0 +1,3 @@
+#include "dlist/rdp_state.h"
+
+RdpState g_rdp{};

@@ -1,0 +1,3 @@
+#include "render/rsp_state.h"
+
+RspState g_rsp{};
