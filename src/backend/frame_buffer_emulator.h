@@ -27,6 +27,7 @@ class FrameBufferEmulator {
     virtual ~FrameBufferEmulator() = default;
 
     virtual void FinishRenderTexture(bool save) {}
+    virtual void ActivateRenderTexture() {}
     void NoteDisplayedAddress(uint32_t viOrigin) {}
     void NoteCpuRead(uint32_t address) {}
     void NoteCpuWrite(uint32_t address, uint32_t size) {}
