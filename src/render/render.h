@@ -115,6 +115,8 @@ class Render : public ImageDrawBase {
 
     void SetTextureTileAndScale(uint32_t tile, bool on, float scaleS, float scaleT);
     bool FlushTriangles();
+    // A 3D line between two vertex-buffer slots, width in N64 pixels.
+    bool DrawN64Line(uint32_t first, uint32_t second, uint32_t width);
     void SuspendFogBehindViewer();
     void ResumeFog();
     void SetTextureFilterFromOtherMode(uint32_t filterBits);

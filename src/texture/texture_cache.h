@@ -42,6 +42,7 @@ class TextureCache {
   public:
     void ReturnAllToPool() {}
     void FreeAll() {}
+    void ExpireIdle() {}
 };
 
 extern TextureCache g_textureCache;
