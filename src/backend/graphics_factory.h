@@ -1,6 +1,10 @@
 // The one object that makes a consistent set of context, renderer, combiner and blender.
 #pragma once
 
+#include <cstdint>
+
+class AlphaBlender;
+class ColorCombiner;
 class GraphicsContext;
 class Render;
 
@@ -10,8 +14,12 @@ class GraphicsFactory {
 
     virtual GraphicsContext* MakeContext() = 0;
     virtual Render* MakeRenderer() = 0;
+    virtual ColorCombiner* MakeCombiner(Render* renderer) = 0;
+    virtual AlphaBlender* MakeBlender(Render* renderer) = 0;
     virtual void DestroyRenderer() = 0;
     virtual void DestroyContext() = 0;
+    virtual void DestroyCombiner() = 0;
+    virtual void DestroyBlender() = 0;
 };
 
 // Makes the factory for the current device kind on first use; throws
@@ -22,3 +30,7 @@ void DestroyGraphicsFactory();
 // How the factory for the current device kind is made (set by the module or by tests).
 using GraphicsFactoryCreator = GraphicsFactory* (*)();
 void SetGraphicsFactoryCreator(GraphicsFactoryCreator creator);
+
+// 0 OpenGL, 9 Direct3D.
+extern int32_t g_apiFamily;
+inline int32_t GetApiFamily() { return g_apiFamily; }

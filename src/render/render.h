@@ -1,16 +1,165 @@
 // The base renderer; the API renderers derive from it.
 #pragma once
 
-class Render {
-  public:
-    virtual ~Render() = default;
+#include <cstdint>
 
-    virtual void SetUpDevice() = 0;
-    virtual void ComputeWindowViewport() = 0;
-    // Draws the frame buffer the VI shows (or a given RDRAM area) over the window.
+#include "render/render_vertex.h"
+#include "render/rsp_state.h"
+
+class AlphaBlender;
+class ColorCombiner;
+struct Sprite2DState;
+struct ObjectDrawRecord;
+struct CachedTexture;
+
+// The image-drawing operations; every default body is empty.
+class ImageDrawBase {
+  public:
+    virtual ~ImageDrawBase() = default;
+
     virtual void DrawRdramFrameBuffer(int useViOrigin, unsigned left, unsigned top, unsigned width,
-                                      unsigned height) = 0;
-    virtual void SaveScreenshot(const char* path) = 0;
+                                      unsigned height) {}
+    virtual void LoadRdramFrameBuffer(int useViOrigin, unsigned left, unsigned top, unsigned width,
+                                      unsigned height) {}
+    virtual void ShowRenderTextureImage() {}
+    virtual void LoadRenderTextureImage() {}
+    virtual void DrawSprite2DScaled(const Sprite2DState& sprite, int flag) {}
+    virtual void LoadSprite2DTexture(const Sprite2DState& sprite, int flag) {}
+    virtual void DrawObjectRectangle(const ObjectDrawRecord& object, int form) {}
+    virtual void DrawScaledBackground(const void* background, int flag) {}
+    virtual void DrawUnscaledBackground(const void* background) {}
+    virtual void LoadBackgroundImage(const void* background) {}
+    virtual void LoadScaledBackgroundImage(const void* background) {}
+    virtual void LoadObjectTexture(const void* texture, int flag) {}
+    virtual void ReservedObjectOperation(const void*, int) {}
+};
+
+struct LineEnd {
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+};
+
+struct TexRectCoords {
+    float u0, v0, u1, v1;
+};
+
+class Render : public ImageDrawBase {
+  public:
+    Render();
+    ~Render() override;
+
+    virtual void ApplyViewport() {}
+    virtual void SetViewportClipRatio(uint32_t offset, uint32_t value);
+    virtual void RefreshScissor() {}
+    virtual void SetScissorFromRdp(bool force) {}
+    virtual void ComputeWindowViewport();
+    virtual void IntersectScissorWithClipWindow();
+    virtual void ApplyClipWindowScissor(bool force) {}
+    virtual void SaveScreenshot(const char* path) {}
+    virtual void EnableFog(bool on);
+    virtual void SetFogRange(float min, float max) = 0;
+    virtual void SwitchFog(bool on) = 0;
+    virtual void SetFogRgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a);
+    virtual void ResetRenderState();
+    virtual void ApplyCombinerAndBlender();
+    virtual void SetCombinerMux(uint32_t mux0, uint32_t mux1);
+    virtual void SetFaceCulling(bool cullFront, bool cullBack);
+    virtual void BeginDrawing();
+    virtual void EndDrawing();
+    virtual void ClearColorAndDepthInRect(uint32_t color, float depth, const int32_t rect[4]);
+    virtual void ClearColorAndDepth(uint32_t color, float depth) = 0;
+    virtual void ClearDepth(float depth) = 0;
+    virtual void EnableDepthBuffer(bool on) = 0;
+    virtual void EnableDepthTest(bool on) = 0;
+    virtual void EnableDepthWrite(bool on) = 0;
+    virtual void SetDepthBias(bool on) = 0;
+    virtual void EnableAlphaTest(bool on) = 0;
+    virtual void UpdateTextureFilters() {}
+    virtual void SelectShadingMode(uint32_t mode) = 0;
+    virtual void SetAlphaThreshold(uint32_t reference) = 0;
+    virtual void SetAlphaThresholdUncached(uint32_t reference) = 0;
+    virtual void ApplyOtherModeDepthAlpha();
+    virtual uint32_t AdjustDiffuseColor(uint32_t color) = 0;
+    virtual uint32_t AdjustSpecularColor() = 0;
+    virtual bool DrawTriangleBatch() = 0;
+    virtual void SetTileAddressU(uint32_t tile, uint32_t mode) {}
+    virtual void SetTileAddressV(uint32_t tile, uint32_t mode) {}
+    virtual void SetAddressModeU(uint32_t mode, uint32_t tile) = 0;
+    virtual void SetAddressModeV(uint32_t mode, uint32_t tile) = 0;
+    virtual void ComputeTileAddressModes(uint32_t tile);
+    virtual void ApplyTileAddressModes();
+    virtual void BindTileTexture(uint32_t tile, DeviceTexture* texture, uint32_t width,
+                                 uint32_t height, CachedTexture* entry) = 0;
+    virtual void BindTileTextureFromCache(uint32_t tile, CachedTexture* entry) = 0;
+    virtual void RestoreDeviceState() = 0;
+    virtual void DropDeviceObjects() = 0;
+    virtual void SetUpDevice();
+    virtual void ShutDownDevice();
+    virtual void SetPolygonMode(uint32_t mode) = 0;
+    virtual void DrawPreparedQuad() {}
+    virtual bool DrawTexturedRect(float x0, float y0, float x1, float y1, float u0, float v0,
+                                  float u1, float v1, uint32_t diffuse, uint32_t specular, float z,
+                                  float rhw) = 0;
+    virtual bool DrawFilledRect(uint32_t color, float depth) = 0;
+    virtual bool DrawWideLine() = 0;
+    virtual bool DrawPreparedTexRect() = 0;
+
+    // Matrix stacks and viewport.
+    void ResetMatrixStacks();
+    void LoadProjectionMatrix(const Matrix4& matrix, bool push, bool load);
+    void LoadModelViewMatrix(const Matrix4& matrix, bool push, bool load);
+    void PopModelViewMatrix();
+    const Matrix4* GetCombinedMatrix() const { return &g_combinedMatrix; }
+    void ForceCombinedMatrix(const Matrix4& matrix);
+    void SetN64Viewport(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, int32_t maxZ);
+
+    void SetTextureTileAndScale(uint32_t tile, bool on, float scaleS, float scaleT);
+    bool FlushTriangles();
+    // A 3D line between two vertex-buffer slots, width in N64 pixels.
+    bool DrawN64Line(uint32_t first, uint32_t second, uint32_t width);
+    void SuspendFogBehindViewer();
+    void ResumeFog();
+    void SetTextureFilterFromOtherMode(uint32_t filterBits);
+    bool IsTexture0Used() const;
+    bool IsTexture1Used() const;
+    bool IsAnyTextureUsed() const;
+
+    static void StoreVertexTexCoords(uint32_t slot, float s, float t);
+    static void SetRenderVertexTexCoords(RenderVertex& vertex, float s, float t);
+    static void SetRenderVertexTexCoordsBoth(RenderVertex& vertex, float s0, float t0, float s1,
+                                             float t1);
+
+    uint32_t addressModeU[8];
+    uint32_t addressModeV[8];
+    uint32_t deviceDepthWrite = 0;
+    uint32_t deviceDepthTest = 0;
+    uint32_t deviceDepthBias = 0;
+    uint32_t bilinearFilter[2] = {0, 0};
+    uint32_t alphaReference = 255;
+    uint64_t currentMux = 0;
+    ColorCombiner* colorCombiner = nullptr;
+    AlphaBlender* alphaBlender = nullptr;
+    uint8_t savedFogOn = 0;
+    uint32_t savedDepthTest = 0;
+    float fillRectCorners[2][2] = {};
+    LineEnd lineEnds[2] = {};
+    float lineCorners[4][2] = {};
+    TexRectCoords texRectUv[2] = {};
+    float windowRect[2][2] = {};
+
+  private:
+    bool skipNextBatch_ = false;
 };
 
 extern Render* g_pRender;
+
+// The current renderer; reports and returns null when there is none.
+Render* RequireRender();
+inline bool HasRender() { return g_pRender != nullptr; }
+
+float ConvertNdcXToWindow(float x);
+float ConvertNdcYToWindow(float y);
+float ScaleFloatXToWindow(float x);
+float ScaleFloatYToWindow(float y);
+int32_t ScaleIntXToWindow(int32_t x);
+int32_t ScaleIntYToWindow(int32_t y);

@@ -56,6 +56,23 @@ void FakeFactory::DestroyContext() {
     g_graphicsContext = nullptr;
 }
 
+ColorCombiner* FakeFactory::MakeCombiner(Render* renderer) {
+    if (g_fakeCombiner == nullptr) g_fakeCombiner = new FakeCombiner(renderer);
+    return g_fakeCombiner;
+}
+AlphaBlender* FakeFactory::MakeBlender(Render* renderer) {
+    if (g_fakeBlender == nullptr) g_fakeBlender = new FakeBlender(renderer);
+    return g_fakeBlender;
+}
+void FakeFactory::DestroyCombiner() {
+    delete g_fakeCombiner;
+    g_fakeCombiner = nullptr;
+}
+void FakeFactory::DestroyBlender() {
+    delete g_fakeBlender;
+    g_fakeBlender = nullptr;
+}
+
 namespace {
 GraphicsFactory* MakeFakeFactory() { return new FakeFactory; }
 } // namespace

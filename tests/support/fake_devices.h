@@ -6,6 +6,7 @@
 
 #include "backend/graphics_context.h"
 #include "backend/graphics_factory.h"
+#include "recording_render.h"
 #include "render/render.h"
 
 struct DeviceLog {
@@ -31,7 +32,7 @@ class FakeContext : public GraphicsContext {
     void PresentFrame(int flags) override;
 };
 
-class FakeRender : public Render {
+class FakeRender : public RecordingRender {
   public:
     void SetUpDevice() override;
     void ComputeWindowViewport() override;
@@ -45,6 +46,10 @@ class FakeFactory : public GraphicsFactory {
     Render* MakeRenderer() override;
     void DestroyRenderer() override;
     void DestroyContext() override;
+    ColorCombiner* MakeCombiner(Render* renderer) override;
+    AlphaBlender* MakeBlender(Render* renderer) override;
+    void DestroyCombiner() override;
+    void DestroyBlender() override;
 };
 
 // Makes GetGraphicsFactory build a FakeFactory (or fail when `available` is false).

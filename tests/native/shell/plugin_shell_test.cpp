@@ -47,6 +47,9 @@ TEST_F(ShellTest, InitiateCopiesTheBlockAndResetsTheScreen) {
 
 TEST_F(ShellTest, CountCyclesOfAListThatAddsNoneGives600And600) {
     OpenGame();
+    // A display list outside RDRAM ends before its first command.
+    const uint32_t outside = 0x00FFFFF8;
+    std::memcpy(host.dmem + 0xFC0 + 0x30, &outside, 4);
     EXPECT_EQ(RunDisplayListCountingCycles(), 0x02580258u);
     EXPECT_EQ(PackCycleCounts(600, 600), (600u << 16) + 600u);
 }

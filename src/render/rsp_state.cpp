@@ -1,3 +1,0 @@
-#include "render/rsp_state.h"
-
-RspState g_rsp{};

@@ -1,0 +1,316 @@
+// Render vertices and triangle assembly.
+#include <cmath>
+
+#include "backend/graphics_factory.h"
+#include "backend/render_texture_records.h"
+#include "combiner/color_combiner.h"
+#include "combiner/combiner_mux.h"
+#include "dlist/rdp_images.h"
+#include "dlist/rdp_state.h"
+#include "dlist/tiles.h"
+#include "render/render.h"
+#include "render/vertex_buffer.h"
+#include "shell/host_records.h"
+#include "shell/options.h"
+#include "texture/texture_cache.h"
+
+RenderVertex g_renderVertices[kRenderBatchSize];
+GlClipVertex g_glClipVertices[kRenderBatchSize];
+GlVertexColor g_glVertexColors[kRenderBatchSize];
+uint32_t g_triangleIndices[kRenderBatchSize];
+uint8_t g_doubleScaledCoordsSeen = 0;
+uint32_t g_clippedVertexCount = 0;
+
+bool TriangleSurvivesCulling(uint32_t i0, uint32_t i1, uint32_t i2) {
+    if (g_runtimeState.vertexShaderUsed || g_runtimeState.hardwareTnlUsed) return true;
+    if (i0 >= kVertexSlotCount || i1 >= kVertexSlotCount || i2 >= kVertexSlotCount) return false;
+    if ((g_rsp.cullFront || g_rsp.cullBack) && ((g_rdp.otherModeLow >> 10) & 3) != 3) {
+        const Vector4& p0 = g_projectedPositions[i0];
+        const Vector4& p1 = g_projectedPositions[i1];
+        const Vector4& p2 = g_projectedPositions[i2];
+        const float area = ((p2.x - p0.x) * (p2.y - p1.y) - (p2.y - p0.y) * (p2.x - p1.x)) *
+                           p1.w * p2.w * p0.w;
+        if ((area < 0 && g_rsp.cullBack) || (area > 0 && g_rsp.cullFront)) {
+            g_runtimeState.culledTrianglesInList++;
+            return false;
+        }
+    }
+    return (g_vertexClipFlags[i0] & g_vertexClipFlags[i1] & g_vertexClipFlags[i2]) == 0;
+}
+
+bool AddTriangle(uint32_t i0, uint32_t i1, uint32_t i2) {
+    if (i0 >= kVertexSlotCount || i1 >= kVertexSlotCount || i2 >= kVertexSlotCount) return true;
+    Render* render = g_pRender;
+    // Room for the three corners: draw what is buffered first.
+    if (g_rsp.renderVertexCount + 3 > kRenderBatchSize) {
+        if (render) render->FlushTriangles();
+        if (g_rsp.renderVertexCount + 3 > kRenderBatchSize) g_rsp.renderVertexCount = 0;
+    }
+    auto& rt = g_runtimeState;
+    const uint32_t n = g_rsp.renderVertexCount;
+    if (!rt.vertexShaderUsed && !rt.hardwareTnlUsed) {
+        rt.rspCycles += 80;
+        const bool textured = (render && render->IsAnyTextureUsed()) || g_rsp.microcodeType == 6;
+        const bool openGL = GetApiFamily() == 0;
+        BuildRenderVertex(i0, n, textured, openGL);
+        BuildRenderVertex(i1, n + 1, textured, openGL);
+        BuildRenderVertex(i2, n + 2, textured, openGL);
+    } else {
+        g_triangleIndices[n] = i0;
+        g_triangleIndices[n + 1] = i1;
+        g_triangleIndices[n + 2] = i2;
+        uint32_t m = g_rsp.maxVertexIndex;
+        if (i0 > m) m = i0;
+        if (i1 > m) m = i1;
+        if (i2 > m) m = i2;
+        g_rsp.maxVertexIndex = m;
+    }
+    g_rsp.renderVertexCount = n + 3;
+    rt.primitivesInList++;
+    return true;
+}
+
+namespace {
+
+uint32_t FogAlpha(uint32_t i) {
+    const float value = (g_vertexFogDepths[i] - g_fogMin) * g_fogFactor;
+    // Saturates where the console's fog stays at full strength.
+    uint32_t level;
+    if (value >= 255) level = 255;
+    else if (value > 0) level = uint32_t(value);
+    else level = 0;
+    return 255 - level;
+}
+
+} // namespace
+
+void BuildRenderVertex(uint32_t i, uint32_t k, bool textured, bool openGL) {
+    if (i >= kVertexSlotCount || k >= kRenderBatchSize) return;
+    const Vector4& p = g_projectedPositions[i];
+    const Vector4& c = g_clipPositions[i];
+    RenderVertex& rv = g_renderVertices[k];
+    Render* render = g_pRender;
+    if (openGL) {
+        g_glClipVertices[k] = {c.x, c.y, c.z, c.w, c.w < 0 ? 0.0f : p.z};
+        g_triangleIndices[k] = k;
+    }
+    if (!openGL || g_pluginOptions.OpenGLVertexClipper == 1) {
+        rv.x = g_rsp.viewportScaleX * p.x + g_rsp.viewportOffsetX;
+        rv.y = g_rsp.viewportScaleY * p.y + g_rsp.viewportOffsetY;
+        rv.z = (p.z + 1) * 0.5f;
+        rv.rhw = p.w;
+        const uint32_t fog = FogAlpha(i);
+        if (g_rsp.adjustSpecular && render) {
+            uint32_t spec = render->AdjustSpecularColor();
+            if (g_rsp.fogOn) spec = (spec & 0x00FFFFFF) | (fog << 24);
+            rv.specular = spec;
+        } else if (g_rsp.fogOn) {
+            rv.specular = fog << 24;
+        }
+    }
+    uint32_t diffuse = g_vertexColors[i];
+    if (g_rdp.otherModeHigh & 0x100) {
+        diffuse = (diffuse & 0x00FFFFFF) | (uint32_t(g_rdp.keyAverage & 0xFF) << 24);
+    } else if ((g_rdp.otherModeLow & 0x8) && !(g_rdp.otherModeLow & 0x80)) {
+        diffuse |= 0xFF000000;
+    }
+    if (g_rsp.adjustDiffuse && render) diffuse = render->AdjustDiffuseColor(diffuse);
+    if (g_pluginOptions.WinFrameMode) diffuse = g_vertexColors[i];
+    rv.diffuse = diffuse;
+    if (openGL)
+        g_glVertexColors[k] = {uint8_t(diffuse >> 16), uint8_t(diffuse >> 8), uint8_t(diffuse),
+                               uint8_t(diffuse >> 24)};
+
+    const bool use1 = render && render->IsTexture1Used();
+    if (textured) {
+        const float s = g_vertexTexCoords[i].s, t = g_vertexTexCoords[i].t;
+        float u0, v0, u1 = 0, v1 = 0;
+        if (g_rsp.texGenOn && g_rsp.lightingOn) {
+            auto generated = [&](uint32_t tile, float& u, float& v) {
+                const TileDescriptor& d = g_tiles[tile];
+                const TileTextureInfo& info = g_tileTextures[tile];
+                const float su = info.scaleU != 0 ? info.scaleU : 1.0f;
+                const float sv = info.scaleV != 0 ? info.scaleV : 1.0f;
+                u = d.shiftScaleS * (s * 32768 * g_rsp.textureScaleS / su);
+                v = d.shiftScaleT * (t * 32768 * g_rsp.textureScaleT / sv);
+            };
+            generated(g_rsp.currentTile & 7, u0, v0);
+            if (use1) generated((g_rsp.currentTile + 1) & 7, u1, v1);
+        } else {
+            u0 = g_rsp.tileScaleU[0] * s - g_rsp.tileOffsetU[0];
+            v0 = g_rsp.tileScaleV[0] * t - g_rsp.tileOffsetV[0];
+            if (use1) {
+                u1 = g_rsp.tileScaleU[1] * s - g_rsp.tileOffsetU[1];
+                v1 = g_rsp.tileScaleV[1] * t - g_rsp.tileOffsetV[1];
+            }
+        }
+        if (use1) Render::SetRenderVertexTexCoordsBoth(rv, u0, v0, u1, v1);
+        else Render::SetRenderVertexTexCoords(rv, u0, v0);
+
+        if (!g_doubleScaledCoordsSeen && g_currentGameOptions.TexRectScaleHack) {
+            const TileDescriptor& d = g_tiles[g_lastSetTile & 7];
+            if (d.size == 3 || d.size == 0) {
+                if (g_rsp.textureScaleS * s == float(2 * (d.sh - d.sl) + 2) ||
+                    g_rsp.textureScaleT * t == float(2 * (d.th - d.tl) + 2))
+                    g_doubleScaledCoordsSeen = 1;
+            }
+        }
+    }
+    if (g_currentGameOptions.EnableTxtLOD && k == 1 && (g_rdp.otherModeHigh & 0x10000)) {
+        const ColorCombiner* combiner = render ? render->colorCombiner : nullptr;
+        if (use1 && combiner && combiner->mux && combiner->mux->UsesInput(14, 0x1F))
+            ComputeLodFraction(openGL);
+        else
+            g_rdp.lodFraction = 0;
+    }
+}
+
+void UpdateTileScale() {
+    auto scale = [](int stage, uint32_t tile) {
+        const TileDescriptor& d = g_tiles[tile];
+        const TileTextureInfo& info = g_tileTextures[tile];
+        // A texture of no size keeps coordinates unscaled rather than infinite.
+        const float su = info.scaleU != 0 ? info.scaleU : 1.0f;
+        const float sv = info.scaleV != 0 ? info.scaleV : 1.0f;
+        g_rsp.tileScaleU[stage] = g_rsp.textureScaleS * d.shiftScaleS / su;
+        g_rsp.tileScaleV[stage] = g_rsp.textureScaleT * d.shiftScaleT / sv;
+        g_rsp.tileOffsetU[stage] = d.slF2 / su;
+        g_rsp.tileOffsetV[stage] = d.tlF2 / sv;
+    };
+    scale(0, g_rsp.currentTile & 7);
+    if (g_pRender && g_pRender->IsTexture1Used()) scale(1, (g_rsp.currentTile + 1) & 7);
+}
+
+void AdjustTexCoordsForRenderTexture(float out[2], float s, float t, uint32_t index,
+                                     const CachedTexture* entry) {
+    out[0] = s;
+    out[1] = t;
+    if (entry == nullptr || entry->renderTextureIndex <= 0 ||
+        entry->renderTextureIndex > kRenderTextureCount || index > 1)
+        return;
+    const RenderTextureRecord& r = g_renderTextures[entry->renderTextureIndex - 1];
+    const uint32_t width = r.image.width;
+    const TileTextureInfo& info = g_tileTextures[index];
+    if (width == 0 || info.scaleU == 0 || info.scaleV == 0) return;
+    const uint32_t shift = r.image.size > 0 ? r.image.size - 1 : 0;
+    const uint32_t offset = (g_textureImage.address - r.image.address) >> shift;
+    out[0] = ((offset % width + entry->key.left) / info.scaleU + s) * r.bufferScaleX;
+    out[1] = ((offset / width + entry->key.top) / info.scaleV + t) * r.bufferScaleY;
+}
+
+namespace {
+
+bool IsZeldaHalvedMode() {
+    if (g_gameHackId != 3 && g_gameHackId != 34) return false;
+    if (!g_pRender || g_pRender->currentMux != ((uint64_t(0x00262A60) << 32) | 0x150C937F))
+        return false;
+    const TileDescriptor& a = g_tiles[0];
+    const TileDescriptor& b = g_tiles[1];
+    return g_rsp.currentTile == 0 && a.format == 4 && a.size == 1 && b.format == 4 &&
+           b.size == 1 && a.width == 64 && b.width == 64 && a.height == b.height;
+}
+
+void StoreStage(RenderVertex& rv, int stage, float s, float t) {
+    const CachedTexture* entry = g_tileTextures[stage].cacheEntry;
+    float uv[2] = {s, t};
+    if (entry && entry->renderTextureIndex > 0)
+        AdjustTexCoordsForRenderTexture(uv, s, t, stage, entry);
+    if (stage == 0) {
+        rv.u0 = uv[0];
+        rv.v0 = uv[1];
+    } else {
+        rv.u1 = uv[0];
+        rv.v1 = uv[1];
+    }
+}
+
+} // namespace
+
+void Render::SetRenderVertexTexCoords(RenderVertex& rv, float s, float t) {
+    if (IsZeldaHalvedMode()) {
+        s /= 2;
+        t /= 2;
+    }
+    StoreStage(rv, 0, s, t);
+}
+
+void Render::SetRenderVertexTexCoordsBoth(RenderVertex& rv, float s0, float t0, float s1,
+                                          float t1) {
+    if (IsZeldaHalvedMode()) {
+        s0 /= 2;
+        t0 /= 2;
+        s1 /= 2;
+        t1 /= 2;
+    }
+    StoreStage(rv, 0, s0, t0);
+    StoreStage(rv, 1, s1, t1);
+}
+
+void ComputeLodFraction(bool openGL) {
+    const auto& ds = g_displayState;
+    float dx, dy;
+    if (openGL) {
+        const GlClipVertex& a = g_glClipVertices[0];
+        const GlClipVertex& b = g_glClipVertices[1];
+        if (a.w == 0 || b.w == 0) return;
+        dx = a.x / a.w - b.x / b.w;
+        dy = a.y / a.w - b.y / b.w;
+        dx = ds.windowViewportWidth * dx / ds.scaleX / 2;
+        dy = ds.windowViewportHeight * dy / ds.scaleY / 2;
+    } else {
+        dx = (g_renderVertices[0].x - g_renderVertices[1].x) / ds.scaleX;
+        dy = (g_renderVertices[0].y - g_renderVertices[1].y) / ds.scaleY;
+    }
+    const float d = std::sqrt(dx * dx + dy * dy);
+    const TileTextureInfo& info = g_tileTextures[g_rsp.currentTile & 7];
+    const float du = g_renderVertices[0].u0 - g_renderVertices[1].u0;
+    const float dv = g_renderVertices[0].v0 - g_renderVertices[1].v0;
+    const float e = std::sqrt(du * du * info.scaleU * info.scaleU + dv * dv * info.scaleV * info.scaleV);
+    const float r = e / d;
+    // Coincident corners or texels give no level; leave the fraction at 0.
+    if (!(r > 0) || !std::isfinite(r)) {
+        g_rdp.lodFraction = 0;
+    } else {
+        const float level = std::log10(r) / std::log10(2.0f);
+        const float h = r / std::pow(2.0f, std::floor(level));
+        const float frac = (h - std::floor(h)) * 255;
+        g_rdp.lodFraction = frac > 0 ? (frac < 255 ? uint32_t(frac) : 255u) : 0u;
+    }
+    if (g_pRender) g_pRender->ApplyCombinerAndBlender();
+}
+
+void SelectCurrentTile(uint32_t tile) {
+    tile &= 7;
+    if (tile == 1 && g_pRender && !g_pRender->IsTexture0Used() && g_pRender->IsTexture1Used())
+        tile = 0;
+    g_rsp.currentTile = tile;
+}
+
+void StorePrimColor(uint32_t argb, uint32_t minLevel, uint32_t fraction) {
+    g_rdp.primitiveColor = argb;
+    g_rdp.primitiveMinLodLevel = minLevel;
+    g_rdp.primitiveLodFraction = fraction > minLevel ? fraction : minLevel;
+    g_rdp.primitiveColorFloat[0] = ((argb >> 16) & 0xFF) / 255.0f;
+    g_rdp.primitiveColorFloat[1] = ((argb >> 8) & 0xFF) / 255.0f;
+    g_rdp.primitiveColorFloat[2] = (argb & 0xFF) / 255.0f;
+    g_rdp.primitiveColorFloat[3] = (argb >> 24) / 255.0f;
+    g_primEnvColorChanged = 1;
+}
+
+void StorePrimDepth(uint32_t z) {
+    g_rdp.primitiveDepth = int32_t(z & 0x7FFF);
+    g_rdp.primitiveDepthFloat = g_rdp.primitiveDepth / 32768.0f;
+}
+
+void CompressTriangleBufferDepths() {
+    const uint32_t count =
+        g_rsp.renderVertexCount < kRenderBatchSize ? g_rsp.renderVertexCount : kRenderBatchSize;
+    if (GetApiFamily() == 9) {
+        for (uint32_t k = 0; k < count; k++) g_renderVertices[k].z = CompressDepth(g_renderVertices[k].z);
+    } else {
+        for (uint32_t k = 0; k < count; k++) {
+            GlClipVertex& v = g_glClipVertices[k];
+            if (v.w != 0) v.z = v.w * CompressDepth(v.z / v.w);
+        }
+    }
+}

@@ -1,0 +1,219 @@
+#include "render/vertex_buffer.h"
+
+#include <cmath>
+
+#include "dlist/rdp_state.h"
+#include "render/lighting.h"
+#include "render/render.h"
+#include "render/rsp_state.h"
+#include "shell/host_records.h"
+#include "shell/options.h"
+#include "shell/rdram_access.h"
+
+Vector4 g_modelPositions[kVertexSlotCount];
+Vector4 g_clipPositions[kVertexSlotCount];
+Vector4 g_projectedPositions[kVertexSlotCount];
+uint32_t g_vertexColors[kVertexSlotCount];
+float g_vertexFogDepths[kVertexSlotCount];
+TexCoord g_vertexTexCoords[kVertexSlotCount];
+uint32_t g_vertexClipFlags[kVertexSlotCount];
+int32_t g_vertexCullCodes[kVertexSlotCount];
+
+Vector4 g_currentNormal;
+float g_fogMin = 0, g_fogMax = 0, g_fogFactor = 0;
+
+VertexTransformRoutine g_vertexTransformRoutine = &ProcessVertexDataGeneric;
+
+bool ReadN64Vertex(uint32_t address, N64Vertex& out) {
+    if (!RdramSpanInRange(address, 16)) return false;
+    const uint8_t* bytes = g_rdram.bytes;
+    auto byteAt = [&](uint32_t k) { return bytes[(address + k) ^ 3]; };
+    auto halfAt = [&](uint32_t k) {
+        return static_cast<uint16_t>((byteAt(k) << 8) | byteAt(k + 1));
+    };
+    out.x = static_cast<int16_t>(halfAt(0));
+    out.y = static_cast<int16_t>(halfAt(2));
+    out.z = static_cast<int16_t>(halfAt(4));
+    out.flag = halfAt(6);
+    out.s = static_cast<int16_t>(halfAt(8));
+    out.t = static_cast<int16_t>(halfAt(10));
+    out.r = byteAt(12);
+    out.g = byteAt(13);
+    out.b = byteAt(14);
+    out.a = byteAt(15);
+    return true;
+}
+
+bool ClampVertexRange(uint32_t& first, uint32_t& count) {
+    if (first >= kVertexSlotCount) return false;
+    if (count > kVertexSlotCount - first) count = kVertexSlotCount - first;
+    return count > 0;
+}
+
+namespace {
+
+uint32_t VertexOwnColor(const N64Vertex& v) {
+    return (uint32_t(v.a) << 24) | (uint32_t(v.r) << 16) | (uint32_t(v.g) << 8) | v.b;
+}
+
+bool UsesPrimitiveDepth() {
+    return (g_currentGameOptions.PrimaryDepthHack || g_gameHackId == 12) &&
+           (g_rdp.otherModeLow & 0x4) != 0;
+}
+
+} // namespace
+
+void StoreFogDepth(uint32_t i) {
+    if (!g_rsp.fogOn) return;
+    float depth = g_projectedPositions[i].z;
+    if (g_projectedPositions[i].w < 0 || depth < 0) depth = g_fogMin;
+    if (depth < g_fogMin) depth = g_fogMin;
+    g_vertexFogDepths[i] = depth;
+}
+
+void StoreVertexColorAndTexCoords(uint32_t i, const N64Vertex& v, bool sse) {
+    uint32_t color;
+    if (g_rsp.lightingOn) {
+        g_currentNormal = {float(int8_t(v.r)), float(int8_t(v.g)), float(int8_t(v.b)), 0.0f};
+        uint32_t lit;
+        if (g_gameHackId == 34) {
+            TransformNormal();
+            lit = LightVertex(g_currentNormal, i);
+        } else if (sse) {
+            TransformNormalSse();
+            lit = LightVertexSse();
+        } else {
+            TransformNormal();
+            lit = LightVertex(g_currentNormal, i);
+        }
+        color = (lit & 0x00FFFFFF) | (uint32_t(v.a) << 24);
+    } else if ((g_rdp.geometryMode & kGeometryShade) == 0 && g_rsp.microcodeType < 5) {
+        color = g_rdp.primitiveColor;
+    } else {
+        color = VertexOwnColor(v);
+    }
+    if (g_pluginOptions.WinFrameMode) color = VertexOwnColor(v);
+    g_vertexColors[i] = color;
+    SetVertexFogAlpha(i);
+    if (g_rsp.texGenOn && g_rsp.lightingOn) {
+        ComputeTexGenCoords(g_vertexTexCoords[i].s, g_vertexTexCoords[i].t);
+    } else {
+        g_vertexTexCoords[i].s = float(v.s);
+        g_vertexTexCoords[i].t = float(v.t);
+    }
+}
+
+void ProcessVertexDataGeneric(uint32_t address, uint32_t first, uint32_t count) {
+    RefreshCombinedMatrix();
+    if (!ClampVertexRange(first, count)) return;
+    const bool primDepth = UsesPrimitiveDepth();
+    for (uint32_t n = 0; n < count; n++) {
+        const uint32_t i = first + n;
+        N64Vertex v;
+        if (!ReadN64Vertex(address + n * 16, v)) return;
+        g_runtimeState.rspCycles += 40;
+        g_modelPositions[i] = {float(v.x), float(v.y), float(v.z), 1.0f};
+        Vector4 c = TransformPoint(float(v.x), float(v.y), float(v.z), g_combinedMatrix);
+        Vector4& p = g_projectedPositions[i];
+        if (c.w != 0.0f) {
+            const float rhw = 1.0f / c.w;
+            p = {c.x * rhw, c.y * rhw, c.z * rhw, rhw};
+        } else {
+            p = {0.0f, 0.0f, 0.0f, 0.0f};
+        }
+        if (primDepth) {
+            p.z = g_rdp.primitiveDepthFloat;
+            c.z = p.z * c.w;
+        }
+        g_clipPositions[i] = c;
+        StoreFogDepth(i);
+        SetVertexClipFlags(i);
+        StoreVertexColorAndTexCoords(i, v, false);
+    }
+}
+
+void SetVertexClipFlags(uint32_t i) {
+    g_vertexCullCodes[i] = 0;
+    uint32_t flags = 0;
+    const Vector4& p = g_projectedPositions[i];
+    if (p.w > 0) {
+        if (p.x > 1) flags |= 0x1;
+        if (p.x < -1) flags |= 0x2;
+        if (p.y > 1) flags |= 0x4;
+        if (p.y < -1) flags |= 0x8;
+    }
+    g_vertexClipFlags[i] = flags;
+}
+
+void SetVertexFogAlpha(uint32_t i) {
+    if ((g_rdp.geometryMode & kGeometryFog) == 0) return;
+    const float z = g_projectedPositions[i].z;
+    uint32_t alpha;
+    if (z > 1) alpha = 255;
+    else if (z >= 0) alpha = uint32_t(z * 255);
+    else alpha = 0; // below 0, or not a number
+    g_vertexColors[i] = (g_vertexColors[i] & 0x00FFFFFF) | (alpha << 24);
+}
+
+void ComputeFogRange(float min, float max) {
+    if (min > max) {
+        const float t = min;
+        min = max;
+        max = t;
+    }
+    g_fogMin = std::fmax(min / 500 - 1, 0.0f);
+    g_fogMax = max / 500 - 1;
+    // A range of no width fogs nothing.
+    g_fogFactor = g_fogMax > g_fogMin ? 255 / (g_fogMax - g_fogMin) : 0.0f;
+    if (HasRender()) g_pRender->SetFogRange(min, max);
+}
+
+void SetProjectedVertexPosition(uint32_t i, float x, float y, float z) {
+    if (i >= kVertexSlotCount) return;
+    Vector4& p = g_projectedPositions[i];
+    Vector4& c = g_clipPositions[i];
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    c.x = x * c.w;
+    c.y = y * c.w;
+    c.z = z * c.w;
+}
+
+void ModifyVertex(uint32_t where, uint32_t i, uint32_t value) {
+    if (i >= kVertexSlotCount) return;
+    switch (where) {
+    case 16:
+        g_vertexColors[i] = (value >> 8) | (value << 24);
+        break;
+    case 20: {
+        const float s = int16_t(value >> 16) / 32.0f / g_rsp.textureScaleS;
+        const float t = int16_t(value & 0xFFFF) / 32.0f / g_rsp.textureScaleT;
+        Render::StoreVertexTexCoords(i, s, t);
+        break;
+    }
+    case 24: {
+        const int widthPixels = g_displayState.n64WidthPixels;
+        const int heightPixels = g_displayState.n64HeightPixels;
+        int16_t x = int16_t(int16_t(value >> 16) / 4 - widthPixels / 2);
+        int16_t y = int16_t(heightPixels / 2 - int16_t(value & 0xFFFF) / 4);
+        const bool asIs = g_pluginOptions.EnableHacks && g_hostInfo.viXScale != nullptr &&
+                          (*g_hostInfo.viXScale & 0xF) != 0;
+        float fx = x, fy = y;
+        if (!asIs) {
+            fx *= 2;
+            fy *= 2;
+        }
+        const float w = g_displayState.n64Width, h = g_displayState.n64Height;
+        if (w == 0 || h == 0) return;
+        SetProjectedVertexPosition(i, fx / w, fy / h, g_projectedPositions[i].z);
+        break;
+    }
+    case 28:
+        SetProjectedVertexPosition(i, g_projectedPositions[i].x, g_projectedPositions[i].y,
+                                   (uint16_t(value >> 16) / 1023.0f + 0.5f) / 2);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,61 @@
+// The 80-slot vertex buffer and the standard 16-byte vertex loaders.
+#pragma once
+
+#include <cstdint>
+
+#include "render/render_math.h"
+
+constexpr uint32_t kVertexSlotCount = 80;
+
+// The 16-byte vertex in RDRAM (N64 byte order).
+struct N64Vertex {
+    int16_t x, y, z;
+    uint16_t flag;
+    int16_t s, t;
+    uint8_t r, g, b, a;
+};
+
+struct alignas(8) TexCoord {
+    float s, t;
+};
+
+extern Vector4 g_modelPositions[kVertexSlotCount];
+extern Vector4 g_clipPositions[kVertexSlotCount];
+extern Vector4 g_projectedPositions[kVertexSlotCount];
+extern uint32_t g_vertexColors[kVertexSlotCount];
+extern float g_vertexFogDepths[kVertexSlotCount];
+extern TexCoord g_vertexTexCoords[kVertexSlotCount];
+extern uint32_t g_vertexClipFlags[kVertexSlotCount];
+extern int32_t g_vertexCullCodes[kVertexSlotCount];
+
+extern Vector4 g_currentNormal;
+extern float g_fogMin, g_fogMax, g_fogFactor;
+
+using VertexTransformRoutine = void (*)(uint32_t address, uint32_t first, uint32_t count);
+extern VertexTransformRoutine g_vertexTransformRoutine;
+
+void ProcessVertexDataGeneric(uint32_t address, uint32_t first, uint32_t count);
+void ProcessVertexDataSse(uint32_t address, uint32_t first, uint32_t count);
+// Clip and projected position of slot i from its model position (SSE).
+void TransformVertexSse(uint32_t i);
+
+void SetVertexClipFlags(uint32_t i);
+void SetVertexFogAlpha(uint32_t i);
+void ComputeFogRange(float min, float max);
+void ModifyVertex(uint32_t where, uint32_t i, uint32_t value);
+void SetProjectedVertexPosition(uint32_t i, float x, float y, float z);
+
+// Geometry-mode bits read by the loaders.
+constexpr uint32_t kGeometryShade = 0x4;
+constexpr uint32_t kGeometryFog = 0x10000;
+constexpr uint32_t kGeometryTexGenLinear = 0x80000;
+
+// Fills `out` from the 16 N64-order bytes at `address`; false when outside RDRAM.
+bool ReadN64Vertex(uint32_t address, N64Vertex& out);
+// The slot range a load may touch, cut to the buffer; false when nothing is left.
+bool ClampVertexRange(uint32_t& first, uint32_t& count);
+
+// Steps shared by the loader forms: fog depth (4), colour, fog alpha and texture
+// coordinates (6-8).
+void StoreFogDepth(uint32_t i);
+void StoreVertexColorAndTexCoords(uint32_t i, const N64Vertex& v, bool sse);

@@ -1,0 +1,293 @@
+#include "capture/capture_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <zlib.h>
+
+namespace {
+
+constexpr char kMagic[8] = {'N', '6', '4', 'C', 'A', 'P', '0', '1'};
+
+// Fixed part of a frame: kind, registers, DMEM, IMEM, encoding and stored length.
+constexpr size_t kFrameFixedSize =
+    4 + 4 * (kCaptureViCount + kCaptureDpcCount) + 2 * kCaptureSpMemorySize + 4 + 4;
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%X", value);
+    return text;
+}
+
+bool IsValidRdramSize(uint32_t size) { return size == 0x400000 || size == 0x800000; }
+
+// Bounds-checked little-endian reader over a byte vector.
+class ByteReader {
+public:
+    explicit ByteReader(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
+
+    size_t Remaining() const { return m_bytes.size() - m_position; }
+
+    bool ReadWord(uint32_t& value) {
+        if (Remaining() < 4) return false;
+        const uint8_t* p = m_bytes.data() + m_position;
+        value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        m_position += 4;
+        return true;
+    }
+
+    bool ReadBytes(uint8_t* target, size_t count) {
+        if (Remaining() < count) return false;
+        std::memcpy(target, m_bytes.data() + m_position, count);
+        m_position += count;
+        return true;
+    }
+
+    const uint8_t* Take(size_t count) {
+        if (Remaining() < count) return nullptr;
+        const uint8_t* p = m_bytes.data() + m_position;
+        m_position += count;
+        return p;
+    }
+
+private:
+    const std::vector<uint8_t>& m_bytes;
+    size_t m_position = 0;
+};
+
+void AppendWord(std::vector<uint8_t>& out, uint32_t value) {
+    out.push_back(uint8_t(value));
+    out.push_back(uint8_t(value >> 8));
+    out.push_back(uint8_t(value >> 16));
+    out.push_back(uint8_t(value >> 24));
+}
+
+void AppendBytes(std::vector<uint8_t>& out, const uint8_t* bytes, size_t count) {
+    out.insert(out.end(), bytes, bytes + count);
+}
+
+// Inflates a zlib stream that must fill `target` exactly and end with the stored data.
+bool InflateExactly(const uint8_t* data, size_t size, std::vector<uint8_t>& target,
+                    std::string& fault) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        fault = "zlib cannot start";
+        return false;
+    }
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = uInt(size);
+    stream.next_out = target.data();
+    stream.avail_out = uInt(target.size());
+    int result = inflate(&stream, Z_FINISH);
+    bool ok = false;
+    if (result == Z_STREAM_END) {
+        if (stream.total_out != target.size()) {
+            fault = "zlib RDRAM inflates to " + Hex(uint32_t(stream.total_out)) +
+                    " bytes, expected " + Hex(uint32_t(target.size()));
+        } else if (stream.avail_in != 0) {
+            fault = "zlib RDRAM has " + std::to_string(stream.avail_in) +
+                    " stored bytes after the end of the stream";
+        } else {
+            ok = true;
+        }
+    } else if (stream.avail_out == 0 && (result == Z_OK || result == Z_BUF_ERROR)) {
+        // Output full but the stream goes on: find out whether it holds more data.
+        uint8_t extra[64];
+        stream.next_out = extra;
+        stream.avail_out = sizeof(extra);
+        int more = inflate(&stream, Z_FINISH);
+        if (stream.avail_out != sizeof(extra)) {
+            fault = "zlib RDRAM inflates to more than " + Hex(uint32_t(target.size())) +
+                    " bytes";
+        } else {
+            fault = std::string("zlib RDRAM data does not inflate (") +
+                    (more == Z_DATA_ERROR ? "corrupt stream" : "stream truncated") + ")";
+        }
+    } else {
+        fault = std::string("zlib RDRAM data does not inflate (") +
+                (result == Z_DATA_ERROR ? "corrupt stream"
+                 : result == Z_BUF_ERROR ? "stream truncated"
+                                         : "error " + std::to_string(result)) +
+                ")";
+    }
+    inflateEnd(&stream);
+    return ok;
+}
+
+} // namespace
+
+bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& name,
+                       CaptureFile& out, std::string& error) {
+    auto fail = [&](const std::string& fault) {
+        error = name + ": " + fault;
+        return false;
+    };
+
+    ByteReader reader(bytes);
+    uint8_t magic[8];
+    if (!reader.ReadBytes(magic, sizeof(magic))) {
+        return fail("truncated header (" + std::to_string(bytes.size()) + " bytes, need " +
+                    std::to_string(kCaptureHeaderSize) + ")");
+    }
+    if (std::memcmp(magic, kMagic, sizeof(kMagic)) != 0) {
+        return fail("bad magic (not an N64CAP01 capture)");
+    }
+    CaptureFile capture;
+    uint32_t frameCount = 0;
+    if (!reader.ReadWord(capture.rdramSize) || !reader.ReadWord(frameCount) ||
+        !reader.ReadBytes(capture.romHeader, sizeof(capture.romHeader))) {
+        return fail("truncated header (" + std::to_string(bytes.size()) + " bytes, need " +
+                    std::to_string(kCaptureHeaderSize) + ")");
+    }
+    if (!IsValidRdramSize(capture.rdramSize)) {
+        return fail("RDRAM size " + Hex(capture.rdramSize) + " is not 0x400000 or 0x800000");
+    }
+    if (frameCount == 0) return fail("frame count is 0");
+    // One frame may be cut short (reported as truncated); more cannot fit.
+    if (frameCount - 1 > reader.Remaining() / kFrameFixedSize) {
+        return fail("frame count " + std::to_string(frameCount) + " is absurd for a file of " +
+                    std::to_string(bytes.size()) + " bytes");
+    }
+
+    for (uint32_t index = 0; index < frameCount; ++index) {
+        CaptureFrame& frame = capture.frames.emplace_back();
+        const std::string where = "frame " + std::to_string(index);
+        const std::string truncated = "truncated " + where;
+        if (!reader.ReadWord(frame.kind)) return fail(truncated);
+        if (frame.kind != kCaptureKindDisplayList && frame.kind != kCaptureKindRdpList) {
+            return fail(where + " has unknown kind " + std::to_string(frame.kind));
+        }
+        for (uint32_t& value : frame.vi) {
+            if (!reader.ReadWord(value)) return fail(truncated);
+        }
+        for (uint32_t& value : frame.dpc) {
+            if (!reader.ReadWord(value)) return fail(truncated);
+        }
+        if (!reader.ReadBytes(frame.dmem, sizeof(frame.dmem)) ||
+            !reader.ReadBytes(frame.imem, sizeof(frame.imem))) {
+            return fail(truncated);
+        }
+        uint32_t encoding = 0;
+        uint32_t storedLength = 0;
+        if (!reader.ReadWord(encoding) || !reader.ReadWord(storedLength)) return fail(truncated);
+        if (encoding != kCaptureEncodingRaw && encoding != kCaptureEncodingZlib) {
+            return fail(where + " has unknown RDRAM encoding " + std::to_string(encoding));
+        }
+        if (encoding == kCaptureEncodingRaw && storedLength != capture.rdramSize) {
+            return fail(where + " raw RDRAM length " + Hex(storedLength) +
+                        " differs from RDRAM size " + Hex(capture.rdramSize));
+        }
+        const uint8_t* stored = reader.Take(storedLength);
+        if (stored == nullptr) {
+            return fail(truncated + " (RDRAM needs " + std::to_string(storedLength) +
+                        " bytes, " + std::to_string(reader.Remaining()) + " left)");
+        }
+        frame.rdram.resize(capture.rdramSize);
+        if (encoding == kCaptureEncodingRaw) {
+            std::memcpy(frame.rdram.data(), stored, storedLength);
+        } else {
+            std::string fault;
+            if (!InflateExactly(stored, storedLength, frame.rdram, fault)) {
+                return fail(where + " " + fault);
+            }
+        }
+    }
+    if (reader.Remaining() != 0) {
+        return fail(std::to_string(reader.Remaining()) + " trailing bytes after the last frame");
+    }
+    out = std::move(capture);
+    return true;
+}
+
+bool SerializeCapture(const CaptureFile& capture, bool compress, std::vector<uint8_t>& out,
+                      std::string& error) {
+    if (!IsValidRdramSize(capture.rdramSize)) {
+        error = "RDRAM size " + Hex(capture.rdramSize) + " is not 0x400000 or 0x800000";
+        return false;
+    }
+    if (capture.frames.empty()) {
+        error = "a capture needs at least one frame";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    AppendBytes(bytes, reinterpret_cast<const uint8_t*>(kMagic), sizeof(kMagic));
+    AppendWord(bytes, capture.rdramSize);
+    AppendWord(bytes, uint32_t(capture.frames.size()));
+    AppendBytes(bytes, capture.romHeader, sizeof(capture.romHeader));
+    std::vector<uint8_t> packed;
+    for (size_t index = 0; index < capture.frames.size(); ++index) {
+        const CaptureFrame& frame = capture.frames[index];
+        if (frame.kind != kCaptureKindDisplayList && frame.kind != kCaptureKindRdpList) {
+            error = "frame " + std::to_string(index) + " has unknown kind " +
+                    std::to_string(frame.kind);
+            return false;
+        }
+        if (frame.rdram.size() != capture.rdramSize) {
+            error = "frame " + std::to_string(index) + " RDRAM holds " +
+                    std::to_string(frame.rdram.size()) + " bytes, expected " +
+                    Hex(capture.rdramSize);
+            return false;
+        }
+        AppendWord(bytes, frame.kind);
+        for (uint32_t value : frame.vi) AppendWord(bytes, value);
+        for (uint32_t value : frame.dpc) AppendWord(bytes, value);
+        AppendBytes(bytes, frame.dmem, sizeof(frame.dmem));
+        AppendBytes(bytes, frame.imem, sizeof(frame.imem));
+        if (compress) {
+            uLongf packedSize = compressBound(uLong(frame.rdram.size()));
+            packed.resize(packedSize);
+            if (compress2(packed.data(), &packedSize, frame.rdram.data(),
+                          uLong(frame.rdram.size()), Z_BEST_COMPRESSION) != Z_OK) {
+                error = "frame " + std::to_string(index) + " RDRAM does not compress";
+                return false;
+            }
+            AppendWord(bytes, kCaptureEncodingZlib);
+            AppendWord(bytes, uint32_t(packedSize));
+            AppendBytes(bytes, packed.data(), packedSize);
+        } else {
+            AppendWord(bytes, kCaptureEncodingRaw);
+            AppendWord(bytes, uint32_t(frame.rdram.size()));
+            AppendBytes(bytes, frame.rdram.data(), frame.rdram.size());
+        }
+    }
+    out = std::move(bytes);
+    return true;
+}
+
+bool ReadCaptureFile(const std::string& path, CaptureFile& out, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = path + ": cannot open the file";
+        return false;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        error = path + ": read error";
+        return false;
+    }
+    return ParseCaptureBytes(bytes, path, out, error);
+}
+
+bool WriteCaptureFile(const std::string& path, const CaptureFile& capture, bool compress,
+                      std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!SerializeCapture(capture, compress, bytes, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        error = path + ": cannot create the file";
+        return false;
+    }
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    file.close();
+    if (!file) {
+        error = path + ": write error";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,57 @@
+// The .n64cap capture file: a game's memory and registers at each graphics task.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint32_t kCaptureKindDisplayList = 1; // played with ProcessDList
+constexpr uint32_t kCaptureKindRdpList = 2;     // played with ProcessRDPList
+
+constexpr uint32_t kCaptureEncodingRaw = 0;
+constexpr uint32_t kCaptureEncodingZlib = 1;
+
+constexpr uint32_t kCaptureViCount = 14;
+constexpr uint32_t kCaptureDpcCount = 8;
+constexpr uint32_t kCaptureSpMemorySize = 4096;
+constexpr uint32_t kCaptureRomHeaderSize = 64;
+constexpr uint32_t kCaptureHeaderSize = 8 + 4 + 4 + kCaptureRomHeaderSize;
+
+// Indices into CaptureFrame::vi.
+enum CaptureViRegister : uint32_t {
+    kViStatus, kViOrigin, kViWidth, kViInterrupt, kViCurrentLine, kViTiming, kViVSync,
+    kViHSync, kViLeap, kViHStart, kViVStart, kViVBurst, kViXScale, kViYScale
+};
+
+// Indices into CaptureFrame::dpc.
+enum CaptureDpcRegister : uint32_t {
+    kDpcStart, kDpcEnd, kDpcCurrent, kDpcStatus, kDpcClock, kDpcBufferBusy, kDpcPipeBusy,
+    kDpcTmem
+};
+
+struct CaptureFrame {
+    uint32_t kind = kCaptureKindDisplayList;
+    uint32_t vi[kCaptureViCount] = {};
+    uint32_t dpc[kCaptureDpcCount] = {};
+    uint8_t dmem[kCaptureSpMemorySize] = {}; // 32-bit words in host order
+    uint8_t imem[kCaptureSpMemorySize] = {}; // 32-bit words in host order
+    std::vector<uint8_t> rdram;              // 32-bit words in host order
+};
+
+struct CaptureFile {
+    uint32_t rdramSize = 0x400000;
+    uint8_t romHeader[kCaptureRomHeaderSize] = {}; // as the host holds it
+    std::vector<CaptureFrame> frames;
+};
+
+// Parses a capture held in memory; `name` is used in messages. On failure `out` is untouched.
+bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& name,
+                       CaptureFile& out, std::string& error);
+
+// Serialises a capture; RDRAM images are zlib-compressed when `compress` is set.
+bool SerializeCapture(const CaptureFile& capture, bool compress, std::vector<uint8_t>& out,
+                      std::string& error);
+
+bool ReadCaptureFile(const std::string& path, CaptureFile& out, std::string& error);
+bool WriteCaptureFile(const std::string& path, const CaptureFile& capture, bool compress,
+                      std::string& error);

@@ -1,0 +1,71 @@
+// make-samples DIR: writes the sample captures into DIR.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "capture/capture_file.h"
+#include "capture/scene_builder.h"
+
+namespace {
+
+constexpr uint32_t kListAddress = 0x00100000;
+constexpr DisplayCommand kEndList = {0xDF000000, 0x00000000}; // F3DEX2 end of list
+
+CaptureBuilder NewSampleCapture(const std::string& name) {
+    CaptureBuilder capture(0x400000);
+    capture.SetRomHeader(name, 0x12345678, 0x9ABCDEF0, 'E');
+    return capture;
+}
+
+CaptureFrame BuildLoneEndFrame(const CaptureBuilder& capture) {
+    SceneBuilder scene = capture.NewFrame();
+    scene.SetUpGraphicsTask(kListAddress, {kEndList}, kSignatureF3dzex);
+    return scene.Finish();
+}
+
+CaptureFile BuildLoneEnd() {
+    CaptureBuilder capture = NewSampleCapture("LONE END");
+    capture.AddFrame(BuildLoneEndFrame(capture));
+    return capture.Finish();
+}
+
+CaptureFile BuildTwoFrames() {
+    CaptureBuilder capture = NewSampleCapture("TWO FRAMES");
+    capture.AddFrame(BuildLoneEndFrame(capture));
+    capture.AddFrame(BuildLoneEndFrame(capture));
+    return capture.Finish();
+}
+
+struct SampleScene {
+    const char* fileName;
+    CaptureFile (*build)();
+    bool compress;
+};
+
+const SampleScene g_sampleScenes[] = {
+    {"lone_end.n64cap", BuildLoneEnd, false},
+    {"two_frames.n64cap", BuildTwoFrames, true},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make-samples DIR\n");
+        return 1;
+    }
+    std::string dir = argv[1];
+    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
+    int failures = 0;
+    for (const SampleScene& scene : g_sampleScenes) {
+        const std::string path = dir + scene.fileName;
+        std::string error;
+        if (!WriteCaptureFile(path, scene.build(), scene.compress, error)) {
+            std::fprintf(stderr, "make-samples: %s\n", error.c_str());
+            ++failures;
+            continue;
+        }
+        std::printf("wrote %s\n", path.c_str());
+    }
+    return failures == 0 ? 0 : 2;
+}

@@ -1,0 +1,214 @@
+#include "capture/scene_builder.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+void StoreHostWord(uint8_t* base, uint32_t offset, uint32_t value) {
+    std::memcpy(base + offset, &value, 4);
+}
+
+uint32_t LoadHostWord(const uint8_t* base, uint32_t offset) {
+    uint32_t value;
+    std::memcpy(&value, base + offset, 4);
+    return value;
+}
+
+uint32_t SpOffset(uint32_t offset) {
+    if ((offset & 3) != 0 || offset > kCaptureSpMemorySize - 4) {
+        throw std::out_of_range("SP memory offset out of range");
+    }
+    return offset;
+}
+
+} // namespace
+
+RspTask MakeGraphicsTask(uint32_t listAddress, uint32_t listSize) {
+    RspTask task;
+    task.type = 1;
+    task.ucode = kSceneUcodeAddress;
+    task.ucodeSize = kSceneUcodeSize;
+    task.ucodeData = kSceneUcodeDataAddress;
+    task.ucodeDataSize = kSceneUcodeDataSize;
+    task.dramStack = kSceneStackAddress;
+    task.dramStackSize = kSceneStackSize;
+    task.outputBuff = kSceneOutputAddress;
+    task.outputBuffSize = kSceneOutputSize;
+    task.dataPtr = listAddress;
+    task.dataSize = listSize;
+    task.yieldDataPtr = kSceneYieldAddress;
+    task.yieldDataSize = kSceneYieldSize;
+    return task;
+}
+
+SceneBuilder::SceneBuilder(uint32_t rdramSize, uint32_t kind) {
+    if (rdramSize != 0x400000 && rdramSize != 0x800000) {
+        throw std::invalid_argument("RDRAM size must be 0x400000 or 0x800000");
+    }
+    m_frame.kind = kind;
+    m_frame.rdram.assign(rdramSize, 0);
+    // A 320x240 NTSC picture at 0x00100000, 16-bit colour.
+    m_frame.vi[kViStatus] = 0x0000320E;
+    m_frame.vi[kViOrigin] = 0x00100000 + 320 * 2;
+    m_frame.vi[kViWidth] = 320;
+    m_frame.vi[kViInterrupt] = 2;
+    m_frame.vi[kViTiming] = 0x03E52239;
+    m_frame.vi[kViVSync] = 0x0000020D;
+    m_frame.vi[kViHSync] = 0x00000C15;
+    m_frame.vi[kViLeap] = 0x0C150C15;
+    m_frame.vi[kViHStart] = 0x006C02EC;
+    m_frame.vi[kViVStart] = 0x002501FF;
+    m_frame.vi[kViVBurst] = 0x000E0204;
+    m_frame.vi[kViXScale] = 0x00000200;
+    m_frame.vi[kViYScale] = 0x00000400;
+}
+
+uint32_t SceneBuilder::Offset(uint32_t address, uint32_t width) const {
+    const uint32_t physical = address & 0x1FFFFFFF;
+    if (physical % width != 0) throw std::out_of_range("unaligned RDRAM address");
+    if (physical > m_frame.rdram.size() - width) throw std::out_of_range("address beyond RDRAM");
+    return physical;
+}
+
+void SceneBuilder::WriteWord(uint32_t address, uint32_t value) {
+    StoreHostWord(m_frame.rdram.data(), Offset(address, 4), value);
+}
+
+void SceneBuilder::WriteHalf(uint32_t address, uint16_t value) {
+    const uint32_t offset = Offset(address, 2) ^ 2;
+    std::memcpy(m_frame.rdram.data() + offset, &value, 2);
+}
+
+void SceneBuilder::WriteByte(uint32_t address, uint8_t value) {
+    m_frame.rdram[Offset(address, 1) ^ 3] = value;
+}
+
+void SceneBuilder::WriteBytes(uint32_t address, const std::vector<uint8_t>& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) WriteByte(address + uint32_t(i), bytes[i]);
+}
+
+uint32_t SceneBuilder::ReadWord(uint32_t address) const {
+    return LoadHostWord(m_frame.rdram.data(), Offset(address, 4));
+}
+
+uint8_t SceneBuilder::ReadByte(uint32_t address) const {
+    return m_frame.rdram[Offset(address, 1) ^ 3];
+}
+
+uint32_t SceneBuilder::PlaceDisplayList(uint32_t address,
+                                        const std::vector<DisplayCommand>& commands) {
+    uint32_t at = address;
+    for (const DisplayCommand& command : commands) {
+        WriteWord(at, command.first);
+        WriteWord(at + 4, command.second);
+        at += 8;
+    }
+    return uint32_t(commands.size() * 8);
+}
+
+void SceneBuilder::WriteDmemWord(uint32_t offset, uint32_t value) {
+    StoreHostWord(m_frame.dmem, SpOffset(offset), value);
+}
+
+uint32_t SceneBuilder::ReadDmemWord(uint32_t offset) const {
+    return LoadHostWord(m_frame.dmem, SpOffset(offset));
+}
+
+void SceneBuilder::WriteImemWord(uint32_t offset, uint32_t value) {
+    StoreHostWord(m_frame.imem, SpOffset(offset), value);
+}
+
+void SceneBuilder::WriteTask(const RspTask& task) {
+    const uint32_t fields[16] = {task.type,          task.flags,          task.ucodeBoot,
+                                 task.ucodeBootSize, task.ucode,          task.ucodeSize,
+                                 task.ucodeData,     task.ucodeDataSize,  task.dramStack,
+                                 task.dramStackSize, task.outputBuff,     task.outputBuffSize,
+                                 task.dataPtr,       task.dataSize,       task.yieldDataPtr,
+                                 task.yieldDataSize};
+    for (uint32_t i = 0; i < 16; ++i) WriteDmemWord(kRspTaskOffset + 4 * i, fields[i]);
+}
+
+void SceneBuilder::WriteMicrocodeText(uint32_t address, const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) WriteByte(address + uint32_t(i), uint8_t(text[i]));
+    WriteByte(address + uint32_t(text.size()), 0);
+}
+
+void SceneBuilder::FillMicrocodeCode(uint32_t address, uint32_t size, uint32_t seed) {
+    uint32_t state = seed * 2654435761u + 0x9E3779B9u;
+    for (uint32_t i = 0; i < size; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const uint8_t value = uint8_t(state >> 24);
+        WriteByte(address + i, value == 0 ? 0x5A : value);
+    }
+}
+
+void SceneBuilder::SetUpGraphicsTask(uint32_t listAddress,
+                                     const std::vector<DisplayCommand>& commands,
+                                     const std::string& signature) {
+    FillMicrocodeCode(kSceneUcodeAddress, kSceneUcodeSize);
+    WriteMicrocodeText(kSceneUcodeDataAddress + 0x138, signature);
+    const uint32_t size = PlaceDisplayList(listAddress, commands);
+    WriteTask(MakeGraphicsTask(listAddress, size));
+}
+
+void SceneBuilder::SetViRegister(CaptureViRegister index, uint32_t value) {
+    m_frame.vi[index] = value;
+}
+
+void SceneBuilder::SetVideo(uint32_t origin, uint32_t width, uint32_t hStart, uint32_t vStart,
+                            uint32_t xScale, uint32_t yScale) {
+    m_frame.vi[kViOrigin] = origin;
+    m_frame.vi[kViWidth] = width;
+    m_frame.vi[kViHStart] = hStart;
+    m_frame.vi[kViVStart] = vStart;
+    m_frame.vi[kViXScale] = xScale;
+    m_frame.vi[kViYScale] = yScale;
+}
+
+void SceneBuilder::SetDpcRegister(CaptureDpcRegister index, uint32_t value) {
+    m_frame.dpc[index] = value;
+}
+
+CaptureBuilder::CaptureBuilder(uint32_t rdramSize) {
+    if (rdramSize != 0x400000 && rdramSize != 0x800000) {
+        throw std::invalid_argument("RDRAM size must be 0x400000 or 0x800000");
+    }
+    m_file.rdramSize = rdramSize;
+    WriteHeaderWord(0, 0x80371240); // PI settings of a big-endian ROM image
+}
+
+void CaptureBuilder::WriteHeaderByte(uint32_t offset, uint8_t value) {
+    if (offset >= kCaptureRomHeaderSize) throw std::out_of_range("ROM header offset");
+    m_file.romHeader[offset ^ 3] = value;
+}
+
+void CaptureBuilder::WriteHeaderWord(uint32_t offset, uint32_t value) {
+    if ((offset & 3) != 0 || offset > kCaptureRomHeaderSize - 4) {
+        throw std::out_of_range("ROM header offset");
+    }
+    std::memcpy(m_file.romHeader + offset, &value, 4);
+}
+
+void CaptureBuilder::SetRomHeader(const std::string& name, uint32_t crc1, uint32_t crc2,
+                                  uint8_t country) {
+    WriteHeaderWord(16, crc1);
+    WriteHeaderWord(20, crc2);
+    for (uint32_t i = 0; i < 20; ++i) {
+        WriteHeaderByte(32 + i, i < name.size() ? uint8_t(name[i]) : uint8_t(' '));
+    }
+    WriteHeaderByte(62, country);
+}
+
+SceneBuilder CaptureBuilder::NewFrame(uint32_t kind) const {
+    return SceneBuilder(m_file.rdramSize, kind);
+}
+
+void CaptureBuilder::AddFrame(CaptureFrame frame) {
+    if (frame.rdram.size() != m_file.rdramSize) {
+        throw std::invalid_argument("frame RDRAM size differs from the capture's");
+    }
+    m_file.frames.push_back(std::move(frame));
+}

@@ -1,0 +1,550 @@
+// replay-host: plays the emulator host for VantVideoDX9.dll, feeding it captured frames.
+//   replay-host.exe [--set NAME=VALUE]... [--out DIR] [--info] CAPTURE...
+// Exit codes: 0 success, 1 usage, 2 plug-in not loadable or an export missing,
+// 3 capture refused, 4 other host failure.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/capture_file.h"
+#include "replay-host/host_machine.h"
+#include "shell/host_records.h"
+
+namespace {
+
+constexpr const char* kPluginFile = "VantVideoDX9.dll";
+constexpr const char* kSettingsKey = "Software\\Vessiko\\Vant's Video Plugin\\Stable";
+constexpr int kClientWidth = 640;
+constexpr int kClientHeight = 480;
+
+enum ExitCode { kExitOk = 0, kExitUsage = 1, kExitPlugin = 2, kExitCapture = 3, kExitHost = 4 };
+
+using VoidFn = void(__cdecl*)();
+using GetDllInfoFn = void(__cdecl*)(PluginInfo*);
+using InitiateGfxFn = BOOL(__cdecl*)(HostGraphicsInfo);
+using CountCyclesFn = uint32_t(__cdecl*)();
+using CaptureScreenFn = void(__cdecl*)(char*);
+using SetTextFn = void(__cdecl*)(char*);
+using StatusFn = BOOL(__cdecl*)();
+using FbReadFn = void(__cdecl*)(uint32_t);
+using FbWriteFn = void(__cdecl*)(uint32_t, uint32_t);
+using FbListFn = void(__cdecl*)(void*, uint32_t);
+using FbInfoFn = void(__cdecl*)(void*);
+using WindowFn = void(__cdecl*)(HWND);
+
+// Every export the host looks up, by its plain name.
+const char* const g_exportNames[] = {
+    "GetDllInfo",       "InitiateGFX",          "RomOpen",       "RomClosed",
+    "CloseDLL",         "ProcessDList",         "ProcessDListCountCycles",
+    "ProcessRDPList",   "UpdateScreen",         "ViStatusChanged", "ViWidthChanged",
+    "ChangeWindow",     "DrawScreen",           "MoveScreen",    "ShowCFB",
+    "CaptureScreen",    "SetOnScreenText",      "GetFullScreenStatus", "FBRead",
+    "FBWrite",          "FBWList",              "FBGetFrameBufferInfo", "DllConfig",
+    "DllAbout",         "DllTest"};
+constexpr size_t kExportCount = sizeof(g_exportNames) / sizeof(g_exportNames[0]);
+static_assert(kExportCount == 25);
+
+struct PluginExports {
+    GetDllInfoFn getDllInfo;
+    InitiateGfxFn initiateGfx;
+    VoidFn romOpen;
+    VoidFn romClosed;
+    VoidFn closeDll;
+    VoidFn processDList;
+    VoidFn processRdpList;
+    VoidFn updateScreen;
+    CaptureScreenFn captureScreen;
+};
+
+struct RegistrySetting {
+    std::string name;
+    DWORD value;
+};
+
+struct Options {
+    std::vector<RegistrySetting> settings;
+    std::string outDir;
+    bool info = false;
+    std::vector<std::string> captures;
+};
+
+std::atomic<int> g_messageBoxCount{0};
+std::atomic<bool> g_watcherRunning{false};
+
+void PrintUsage() {
+    std::fprintf(stderr, "usage: replay-host.exe [--set NAME=VALUE]... [--out DIR] [--info] "
+                         "CAPTURE...\n");
+}
+
+bool ParseDword(const std::string& text, DWORD& value) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > (hex ? 8u : 10u)) return false;
+    unsigned long long result = 0;
+    for (char c : digits) {
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else return false;
+        result = result * (hex ? 16 : 10) + digit;
+    }
+    if (result > 0xFFFFFFFFull) return false;
+    value = DWORD(result);
+    return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--set" || arg == "--out") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "replay-host: %s needs a value\n", arg.c_str());
+                return false;
+            }
+            const std::string value = argv[++i];
+            if (arg == "--out") {
+                options.outDir = value;
+                continue;
+            }
+            const size_t equals = value.find('=');
+            RegistrySetting setting;
+            if (equals == std::string::npos || equals == 0 ||
+                !ParseDword(value.substr(equals + 1), setting.value)) {
+                std::fprintf(stderr, "replay-host: --set wants NAME=VALUE (decimal or 0x hex), "
+                                     "got \"%s\"\n", value.c_str());
+                return false;
+            }
+            setting.name = value.substr(0, equals);
+            options.settings.push_back(setting);
+        } else if (arg == "--info") {
+            options.info = true;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
+            std::fprintf(stderr, "replay-host: unknown option %s\n", arg.c_str());
+            return false;
+        } else {
+            options.captures.push_back(arg);
+        }
+    }
+    if (options.captures.empty() && !options.info) {
+        std::fprintf(stderr, "replay-host: no capture given\n");
+        return false;
+    }
+    return true;
+}
+
+std::string ExecutableFolder() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, length);
+    const size_t slash = folder.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+}
+
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// ---- Window ----
+
+HWND g_statusBar = nullptr;
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SIZE:
+        if (g_statusBar != nullptr) SendMessageA(g_statusBar, WM_SIZE, wParam, lParam);
+        return 0;
+    case WM_CLOSE:
+        return 0; // the run ends the window, not the user
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+bool CreateMainWindow(HWND& mainWindow, HWND& statusBar) {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = "VantReplayHost";
+    if (RegisterClassA(&windowClass) == 0) return false;
+    const DWORD style = WS_OVERLAPPEDWINDOW;
+    RECT rect{0, 0, kClientWidth, kClientHeight};
+    AdjustWindowRect(&rect, style, FALSE);
+    mainWindow = CreateWindowExA(0, windowClass.lpszClassName, "Vant replay host", style,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, rect.right - rect.left,
+                                 rect.bottom - rect.top, nullptr, nullptr,
+                                 windowClass.hInstance, nullptr);
+    if (mainWindow == nullptr) return false;
+    statusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
+                                mainWindow, nullptr, windowClass.hInstance, nullptr);
+    if (statusBar == nullptr) return false;
+    g_statusBar = statusBar;
+    // Grow the window so the area above the status bar is 640x480.
+    RECT barRect;
+    GetWindowRect(statusBar, &barRect);
+    rect = {0, 0, kClientWidth, kClientHeight + (barRect.bottom - barRect.top)};
+    AdjustWindowRect(&rect, style, FALSE);
+    SetWindowPos(mainWindow, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    ShowWindow(mainWindow, SW_SHOWNORMAL);
+    UpdateWindow(mainWindow);
+    PumpMessages();
+    return true;
+}
+
+// ---- Message-box watcher ----
+
+std::string WindowText(HWND window) {
+    char text[2048];
+    const int length = GetWindowTextA(window, text, sizeof(text));
+    return std::string(text, length > 0 ? length : 0);
+}
+
+BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
+    char className[64];
+    if (GetClassNameA(child, className, sizeof(className)) > 0 &&
+        lstrcmpiA(className, "Static") == 0) {
+        const std::string text = WindowText(child);
+        if (!text.empty()) {
+            std::string& all = *reinterpret_cast<std::string*>(param);
+            if (!all.empty()) all += " ";
+            all += text;
+        }
+    }
+    return TRUE;
+}
+
+std::string MessageBoxText(HWND box) {
+    char text[4096];
+    const UINT length = GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
+    if (length > 0) return std::string(text, length);
+    std::string all;
+    EnumChildWindows(box, CollectStaticText, reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+void DismissMessageBox(HWND box) {
+    // A button that ends the box without asking for more: OK, Cancel, No, Ignore, Yes.
+    const int buttons[] = {IDOK, IDCANCEL, IDNO, IDIGNORE, IDYES};
+    for (int id : buttons) {
+        HWND button = GetDlgItem(box, id);
+        if (button != nullptr) {
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(button));
+            return;
+        }
+    }
+    PostMessageA(box, WM_CLOSE, 0, 0);
+}
+
+struct WatcherState {
+    std::set<HWND> handled;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK FindMessageBoxes(HWND window, LPARAM param) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId != GetCurrentProcessId()) return TRUE;
+    char className[16];
+    if (GetClassNameA(window, className, sizeof(className)) > 0 &&
+        lstrcmpA(className, "#32770") == 0 && IsWindowVisible(window)) {
+        reinterpret_cast<WatcherState*>(param)->found.push_back(window);
+    }
+    return TRUE;
+}
+
+void WatchMessageBoxes() {
+    WatcherState state;
+    while (g_watcherRunning.load()) {
+        state.found.clear();
+        EnumWindows(FindMessageBoxes, reinterpret_cast<LPARAM>(&state));
+        for (auto it = state.handled.begin(); it != state.handled.end();) {
+            it = IsWindow(*it) ? std::next(it) : state.handled.erase(it);
+        }
+        for (HWND box : state.found) {
+            if (!state.handled.insert(box).second) continue;
+            const std::string caption = WindowText(box);
+            const std::string text = MessageBoxText(box);
+            std::fprintf(stderr, "message box: %s: %s\n", caption.c_str(), text.c_str());
+            std::fflush(stderr);
+            ++g_messageBoxCount;
+            DismissMessageBox(box);
+        }
+        Sleep(50);
+    }
+}
+
+// ---- Plug-in ----
+
+bool ResolveExports(HMODULE plugin, PluginExports& exports) {
+    FARPROC found[kExportCount];
+    bool complete = true;
+    for (size_t i = 0; i < kExportCount; ++i) {
+        found[i] = GetProcAddress(plugin, g_exportNames[i]);
+        if (found[i] == nullptr) {
+            std::fprintf(stderr, "replay-host: missing export %s\n", g_exportNames[i]);
+            complete = false;
+        }
+    }
+    if (!complete) return false;
+    auto lookUp = [&](const char* name) {
+        for (size_t i = 0; i < kExportCount; ++i) {
+            if (lstrcmpA(g_exportNames[i], name) == 0) return found[i];
+        }
+        return FARPROC(nullptr);
+    };
+    exports.getDllInfo = reinterpret_cast<GetDllInfoFn>(lookUp("GetDllInfo"));
+    exports.initiateGfx = reinterpret_cast<InitiateGfxFn>(lookUp("InitiateGFX"));
+    exports.romOpen = reinterpret_cast<VoidFn>(lookUp("RomOpen"));
+    exports.romClosed = reinterpret_cast<VoidFn>(lookUp("RomClosed"));
+    exports.closeDll = reinterpret_cast<VoidFn>(lookUp("CloseDLL"));
+    exports.processDList = reinterpret_cast<VoidFn>(lookUp("ProcessDList"));
+    exports.processRdpList = reinterpret_cast<VoidFn>(lookUp("ProcessRDPList"));
+    exports.updateScreen = reinterpret_cast<VoidFn>(lookUp("UpdateScreen"));
+    exports.captureScreen = reinterpret_cast<CaptureScreenFn>(lookUp("CaptureScreen"));
+    return true;
+}
+
+bool WriteSettings(const std::vector<RegistrySetting>& settings) {
+    if (settings.empty()) return true;
+    HKEY key = nullptr;
+    LONG result = RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE,
+                                  nullptr, &key, nullptr);
+    if (result != ERROR_SUCCESS) {
+        std::fprintf(stderr, "replay-host: cannot open HKCU\\%s (error %ld)\n", kSettingsKey,
+                     result);
+        return false;
+    }
+    bool ok = true;
+    for (const RegistrySetting& setting : settings) {
+        result = RegSetValueExA(key, setting.name.c_str(), 0, REG_DWORD,
+                                reinterpret_cast<const BYTE*>(&setting.value), sizeof(DWORD));
+        if (result != ERROR_SUCCESS) {
+            std::fprintf(stderr, "replay-host: cannot set %s (error %ld)\n",
+                         setting.name.c_str(), result);
+            ok = false;
+        }
+    }
+    RegCloseKey(key);
+    return ok;
+}
+
+// ---- Screenshots ----
+
+struct PngEntry {
+    std::string name;
+    FILETIME written;
+};
+
+std::vector<PngEntry> ListPngFiles(const std::string& dir) {
+    std::vector<PngEntry> files;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((dir + "*.png").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return files;
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            files.push_back({data.cFileName, data.ftLastWriteTime});
+        }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return files;
+}
+
+// The newest .png of `after` not present in `before`, or "-".
+std::string NewestNewPng(const std::string& dir, const std::vector<PngEntry>& before,
+                         const std::vector<PngEntry>& after) {
+    const PngEntry* newest = nullptr;
+    for (const PngEntry& entry : after) {
+        bool old = false;
+        for (const PngEntry& previous : before) {
+            if (lstrcmpiA(previous.name.c_str(), entry.name.c_str()) == 0) old = true;
+        }
+        if (old) continue;
+        if (newest == nullptr) {
+            newest = &entry;
+            continue;
+        }
+        const LONG order = CompareFileTime(&entry.written, &newest->written);
+        if (order > 0 || (order == 0 && entry.name > newest->name)) newest = &entry;
+    }
+    return newest == nullptr ? std::string("-") : dir + newest->name;
+}
+
+// ---- The run ----
+
+bool ReadAllCaptures(const std::vector<std::string>& paths, std::vector<CaptureFile>& captures) {
+    for (const std::string& path : paths) {
+        CaptureFile capture;
+        std::string error;
+        if (!ReadCaptureFile(path, capture, error)) {
+            std::fprintf(stderr, "replay-host: %s\n", error.c_str());
+            return false;
+        }
+        if (!captures.empty() && capture.rdramSize != captures.front().rdramSize) {
+            std::fprintf(stderr, "replay-host: %s: RDRAM size 0x%X differs from 0x%X of %s\n",
+                         path.c_str(), capture.rdramSize, captures.front().rdramSize,
+                         paths.front().c_str());
+            return false;
+        }
+        captures.push_back(std::move(capture));
+    }
+    return true;
+}
+
+void PlayCapture(const PluginExports& plugin, HostMachine& machine, const CaptureFile& capture,
+                 const std::string& outDir, std::vector<char>& outBuffer) {
+    machine.LoadRomHeader(capture.romHeader);
+    machine.LoadFrame(capture.frames.front());
+    plugin.romOpen();
+    PumpMessages();
+    for (size_t index = 0; index < capture.frames.size(); ++index) {
+        const CaptureFrame& frame = capture.frames[index];
+        const std::vector<PngEntry> before =
+            outDir.empty() ? std::vector<PngEntry>() : ListPngFiles(outDir);
+        machine.LoadFrame(frame);
+        machine.TakeSeenInterrupts();
+        if (frame.kind == kCaptureKindRdpList) plugin.processRdpList();
+        else plugin.processDList();
+        PumpMessages();
+        if (!outDir.empty()) {
+            plugin.captureScreen(outBuffer.data());
+            PumpMessages();
+        }
+        plugin.updateScreen();
+        PumpMessages();
+        const uint32_t seen = machine.TakeSeenInterrupts();
+        const uint32_t pending = machine.TakePendingInterrupts();
+        if (pending != 0) {
+            std::fprintf(stderr, "frame %u: interrupts 0x%02x left raised without "
+                                 "check-interrupts\n", unsigned(index), pending);
+        }
+        const std::string file =
+            outDir.empty() ? std::string("-") : NewestNewPng(outDir, before, ListPngFiles(outDir));
+        std::printf("frame %u: interrupts 0x%02x file %s\n", unsigned(index), seen, file.c_str());
+        std::fflush(stdout);
+    }
+    plugin.romClosed();
+    PumpMessages();
+}
+
+int Run(const Options& options) {
+    std::vector<CaptureFile> captures;
+    if (!ReadAllCaptures(options.captures, captures)) return kExitCapture;
+
+    std::string outDir = options.outDir;
+    if (!outDir.empty()) {
+        if (outDir.back() != '\\' && outDir.back() != '/') outDir += '\\';
+        CreateDirectoryA(outDir.c_str(), nullptr);
+        const DWORD attributes = GetFileAttributesA(outDir.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            std::fprintf(stderr, "replay-host: cannot use output folder %s\n", outDir.c_str());
+            return kExitHost;
+        }
+    }
+
+    HWND mainWindow = nullptr;
+    HWND statusBar = nullptr;
+    if (!CreateMainWindow(mainWindow, statusBar)) {
+        std::fprintf(stderr, "replay-host: cannot create the main window (error %lu)\n",
+                     GetLastError());
+        return kExitHost;
+    }
+
+    const std::string pluginPath = ExecutableFolder() + kPluginFile;
+    HMODULE plugin = LoadLibraryA(pluginPath.c_str());
+    if (plugin == nullptr) {
+        std::fprintf(stderr, "replay-host: cannot load %s (error %lu)\n", pluginPath.c_str(),
+                     GetLastError());
+        return kExitPlugin;
+    }
+    PumpMessages();
+    PluginExports exports{};
+    if (!ResolveExports(plugin, exports)) {
+        FreeLibrary(plugin);
+        return kExitPlugin;
+    }
+    if (!WriteSettings(options.settings)) {
+        FreeLibrary(plugin);
+        return kExitHost;
+    }
+
+    PluginInfo info{};
+    exports.getDllInfo(&info);
+    PumpMessages();
+    if (options.info) {
+        char name[sizeof(info.name) + 1] = {};
+        std::memcpy(name, info.name, sizeof(info.name));
+        std::printf("version 0x%04x type %u name \"%s\" normal memory %d byte swapped %d\n",
+                    info.version, info.type, name, int(info.normalMemory),
+                    int(info.memoryByteSwapped));
+        std::fflush(stdout);
+        FreeLibrary(plugin);
+        return kExitOk;
+    }
+
+    HostMachine machine;
+    std::string error;
+    if (!machine.Allocate(captures.front().rdramSize, error)) {
+        std::fprintf(stderr, "replay-host: %s\n", error.c_str());
+        FreeLibrary(plugin);
+        return kExitHost;
+    }
+    machine.MakeCurrent();
+    machine.LoadRomHeader(captures.front().romHeader);
+    machine.LoadFrame(captures.front().frames.front());
+    if (!exports.initiateGfx(machine.MakeGraphicsInfo(mainWindow, statusBar))) {
+        std::fprintf(stderr, "replay-host: InitiateGFX failed\n");
+        PumpMessages();
+        FreeLibrary(plugin);
+        return kExitHost;
+    }
+    PumpMessages();
+
+    std::vector<char> outBuffer(outDir.begin(), outDir.end());
+    outBuffer.resize(outDir.size() + MAX_PATH, '\0');
+    for (size_t i = 0; i < captures.size(); ++i) {
+        std::printf("capture %s: %u frames\n", options.captures[i].c_str(),
+                    unsigned(captures[i].frames.size()));
+        std::fflush(stdout);
+        PlayCapture(exports, machine, captures[i], outDir, outBuffer);
+    }
+    exports.closeDll();
+    PumpMessages();
+    FreeLibrary(plugin);
+    DestroyWindow(mainWindow);
+    PumpMessages();
+    return kExitOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        PrintUsage();
+        return kExitUsage;
+    }
+    g_watcherRunning = true;
+    std::thread watcher(WatchMessageBoxes);
+    const int result = Run(options);
+    g_watcherRunning = false;
+    watcher.join();
+    std::fprintf(stderr, "message boxes: %d\n", g_messageBoxCount.load());
+    return result;
+}
