@@ -1,6 +1,8 @@
 // The base renderer; the API renderers derive from it.
 #pragma once
 
+#include <cstdint>
+
 class Render {
   public:
     virtual ~Render() = default;
@@ -14,3 +16,5 @@ class Render {
 };
 
 extern Render* g_pRender;
+// Nesting of BeginDrawing / EndDrawing; cleared with g_pRender.
+extern int32_t g_renderNestingDepth;

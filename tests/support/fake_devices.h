@@ -43,6 +43,9 @@ class FakeFactory : public GraphicsFactory {
   public:
     GraphicsContext* MakeContext() override;
     Render* MakeRenderer() override;
+    DeviceTexture* MakeTexture(uint32_t, uint32_t, int32_t) override { return nullptr; }
+    ColorCombiner* MakeCombiner(Render*) override { return nullptr; }
+    AlphaBlender* MakeBlender(Render*) override { return nullptr; }
     void DestroyRenderer() override;
     void DestroyContext() override;
 };
