@@ -324,7 +324,7 @@ HRESULT Direct3DGraphicsContext::CreateRenderDevice() {
     if (windowed)
         SetWindowPos(HWND(g_hostMainWindow), HWND_NOTOPMOST, savedWindowRect.left, savedWindowRect.top,
                      savedWindowRect.right - savedWindowRect.left, savedWindowRect.bottom - savedWindowRect.top,
-                     SWP_SHOWWINDOW);
+                     SWP_SHOWWINDOW | SWP_FRAMECHANGED);
     DescribeDirect3DDevice(descriptionText, sizeof descriptionText, dev.deviceType, behaviorFlags,
                            adapter.identifier.Description);
     ShowStatusBarText(descriptionText);
@@ -567,7 +567,7 @@ HRESULT Direct3DGraphicsContext::RebuildForScreenMode() {
     if (windowed)
         SetWindowPos(HWND(g_hostMainWindow), HWND_NOTOPMOST, savedWindowRect.left, savedWindowRect.top,
                      savedWindowRect.right - savedWindowRect.left, savedWindowRect.bottom - savedWindowRect.top,
-                     SWP_SHOWWINDOW);
+                     SWP_SHOWWINDOW | SWP_FRAMECHANGED);
     ready = 1;
     return S_OK;
 }
