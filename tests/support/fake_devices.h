@@ -44,12 +44,11 @@ class FakeFactory : public GraphicsFactory {
   public:
     GraphicsContext* MakeContext() override;
     Render* MakeRenderer() override;
+    DeviceTexture* MakeTexture(uint32_t, uint32_t, int32_t) override { return nullptr; }
     void DestroyRenderer() override;
     void DestroyContext() override;
     ColorCombiner* MakeCombiner(Render* renderer) override;
     AlphaBlender* MakeBlender(Render* renderer) override;
-    void DestroyCombiner() override;
-    void DestroyBlender() override;
 };
 
 // Makes GetGraphicsFactory build a FakeFactory (or fail when `available` is false).
