@@ -40,15 +40,17 @@ target_link_options(replay-host PRIVATE -mconsole)
 endif()
 
 # Sample-capture writer (builds the sample scenes the main job plays).
+if(EXISTS ${CMAKE_SOURCE_DIR}/tools/capture/make_samples.cpp)
 add_executable(make-samples ${CMAKE_SOURCE_DIR}/tools/capture/make_samples.cpp
                ${CMAKE_SOURCE_DIR}/tools/capture/capture_file.cpp ${CMAKE_SOURCE_DIR}/tools/capture/scene_builder.cpp)
 target_include_directories(make-samples PRIVATE ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(make-samples PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 target_link_libraries(make-samples PRIVATE ${VANT_ZLIB_LIB} ${VANT_STATIC_RUNTIME})
+endif()
 
 # Wine tests: GoogleTest built for the target; one executable, run under Wine by ctest.
 file(GLOB_RECURSE VANT_WINE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*.cpp)
-if(VANT_WINE_TESTS)
+if(VANT_WINE_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/wine/wine_main.cpp)
   add_executable(wine_tests ${VANT_WINE_TESTS} ${CMAKE_SOURCE_DIR}/tools/capture/capture_file.cpp
                  ${CMAKE_SOURCE_DIR}/tools/capture/scene_builder.cpp)
   target_include_directories(wine_tests PRIVATE ${VANT_GTEST_PREFIX}/include ${CMAKE_SOURCE_DIR}/tools

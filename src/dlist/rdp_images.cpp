@@ -3,3 +3,4 @@
 ImageDescriptor g_textureImage;
 ImageDescriptor g_colorImage;
 ImageDescriptor g_depthImage;
+RdpScissor g_rdpScissor;

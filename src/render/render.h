@@ -1,6 +1,8 @@
 // The base renderer; the API renderers derive from it.
 #pragma once
 
+#include <cstdint>
+
 class Render {
   public:
     virtual ~Render() = default;
@@ -14,3 +16,9 @@ class Render {
 };
 
 extern Render* g_pRender;
+
+// Loads and transforms `count` 16-byte vertices from RDRAM into slots first onwards.
+using VertexTransformRoutine = void (*)(uint32_t address, uint32_t first, uint32_t count);
+extern VertexTransformRoutine g_vertexTransformRoutine;
+void ProcessVertexDataGeneric(uint32_t address, uint32_t first, uint32_t count);
+void ProcessVertexDataSse(uint32_t address, uint32_t first, uint32_t count);
