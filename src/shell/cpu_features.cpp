@@ -11,9 +11,17 @@ uint32_t FeatureBitsEdx() {
 }
 } // namespace
 
-bool CpuHasMmx() { return (FeatureBitsEdx() >> 23) & 1; }
-bool CpuHasSse() { return (FeatureBitsEdx() >> 25) & 1; }
+bool CpuHasMmx() {
+    return (FeatureBitsEdx() >> 23) & 1;
+}
+bool CpuHasSse() {
+    return (FeatureBitsEdx() >> 25) & 1;
+}
 #else
-bool CpuHasMmx() { return false; }
-bool CpuHasSse() { return false; }
+bool CpuHasMmx() {
+    return false;
+}
+bool CpuHasSse() {
+    return false;
+}
 #endif

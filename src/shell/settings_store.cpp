@@ -140,10 +140,9 @@ uint16_t SizeOrDefault(uint32_t value, uint16_t fallback) {
     return size == 0 ? fallback : size;
 }
 
-// OpenGL kinds are 0 to 8; anything else falls back on the choice by extensions.
-int32_t OpenGLKindFromSetting(uint32_t setting) {
-    return setting <= 8 ? int32_t(setting) : 0;
-}
+// A kind above 15 would end the process when the factory is made; it falls back on 0
+// (OpenGL, combiner chosen by extensions). The stored option keeps its value.
+int32_t KindFromOpenGLSetting(uint32_t setting) { return setting <= 15 ? int32_t(setting) : 0; }
 
 } // namespace
 
@@ -231,7 +230,7 @@ void ReadRegistryOptions() {
     g_displayState.renderHeight = g_displayState.windowedHeight;
     o.DumpTexturesToFiles = 0;
 
-    SelectDeviceKind(renderEngine == 9 ? 9 : OpenGLKindFromSetting(o.OpenGLRenderSetting));
+    SelectDeviceKind(renderEngine == 9 ? 9 : KindFromOpenGLSetting(o.OpenGLRenderSetting));
 
     rt.sseUsed = (rt.cpuHasSse && o.EnableSSE) ? 1 : 0;
     g_vertexTransformRoutine = rt.sseUsed ? ProcessVertexDataSse : ProcessVertexDataGeneric;

@@ -33,15 +33,18 @@ RawValue QueryRaw(const char* name) {
     v.result = RegOpenKeyExA(HKEY_CURRENT_USER, kRegistryKeyPath, 0, KEY_READ, &key);
     if (v.result != ERROR_SUCCESS) return v;
     v.size = sizeof v.data;
-    v.result = RegQueryValueExA(key, name, nullptr, &v.type, reinterpret_cast<BYTE*>(&v.data), &v.size);
+    v.result =
+        RegQueryValueExA(key, name, nullptr, &v.type, reinterpret_cast<BYTE*>(&v.data), &v.size);
     RegCloseKey(key);
     return v;
 }
 
 void SetRaw(const char* name, DWORD type, const void* data, DWORD size) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kRegistryKeyPath, 0, KEY_WRITE, &key), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kRegistryKeyPath, 0, KEY_WRITE, &key),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size),
+              ERROR_SUCCESS);
     RegCloseKey(key);
 }
 
@@ -67,10 +70,10 @@ TEST_F(WindowsRegistryTest, FirstRunWritesDwordsUnderTheKeyAndTheyReadBack) {
     const struct {
         const char* name;
         DWORD value;
-    } expected[] = {{"WinModeWidth", 640},        {"FulScreenHeight", 480},
-                    {"FPSColor", 0xFFFFFFFF},     {"HideAdvancedOptions", 1},
-                    {"RenderEngine", 9},          {"DoubleSizeForSmallTxtrBuf", 0},
-                    {"OpenGLDepthBufferSetting", 16}};
+    } expected[] = {
+        {"WinModeWidth", 640},           {"FulScreenHeight", 480}, {"FPSColor", 0xFFFFFFFF},
+        {"HideAdvancedOptions", 1},      {"RenderEngine", 9},      {"DoubleSizeForSmallTxtrBuf", 0},
+        {"OpenGLDepthBufferSetting", 16}};
     for (const auto& e : expected) {
         RawValue v = QueryRaw(e.name);
         ASSERT_EQ(v.result, ERROR_SUCCESS) << e.name;

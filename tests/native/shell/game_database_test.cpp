@@ -116,7 +116,9 @@ TEST_F(GameDatabaseTest, LongLinesDoNotLoseLaterSections) {
     EXPECT_EQ(g_gameDatabase[1].VIWidth, 320);
 }
 
-TEST_F(GameDatabaseTest, MissingFileCannotBeLoaded) { EXPECT_FALSE(LoadGameDatabase()); }
+TEST_F(GameDatabaseTest, MissingFileCannotBeLoaded) {
+    EXPECT_FALSE(LoadGameDatabase());
+}
 
 TEST_F(GameDatabaseTest, DuplicateSectionsAreFoundFirstAndRewrittenWhereTheyStood) {
     Load("{0000000a0000000b-45}\nName=FIRST\nZHack\n"
@@ -309,7 +311,8 @@ TEST_F(GameDatabaseTest, StoringOptionsSavesOnlyWhenSomethingChanged) {
     std::strcpy(options.name, "RENAMED"); // the entry's name is not updated
     CopyCurrentOptionsToGameEntry(options);
     EXPECT_FALSE(IsGameDatabaseDirty());
-    EXPECT_EQ(ReadFile(), "// untouched\n{0000000500000006-45}\nName=STORED\nZHack\nTexRectScaleHack\n\n");
+    EXPECT_EQ(ReadFile(),
+              "// untouched\n{0000000500000006-45}\nName=STORED\nZHack\nTexRectScaleHack\n\n");
 }
 
 TEST(TextHelpersTest, TakeLeftTakeRightAndTrim) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "backend/graphics_factory.h"
@@ -15,6 +16,8 @@ struct HackCase {
     int32_t id;
 };
 
+void PrintTo(const HackCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
 class GameHackIdTest : public ::testing::TestWithParam<HackCase> {};
 
 TEST_P(GameHackIdTest, ChoosesTheFirstMatchingRow) {
@@ -23,30 +26,26 @@ TEST_P(GameHackIdTest, ChoosesTheFirstMatchingRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, GameHackIdTest,
-    ::testing::Values(HackCase{"BANJO TOOIE", 1}, HackCase{"banjo tooie", 0},
-                      HackCase{"DR.MARIO 64", 2}, HackCase{"pilotwings64", 8},
-                      HackCase{"Yoshi Story", 9}, HackCase{"NITRO64", 10},
-                      HackCase{"tony hawk pro", 11}, HackCase{"THPS3", 11},
-                      HackCase{"SPIDERMAN", 11}, HackCase{"NASCAR 2000", 12},
-                      HackCase{"ZELDA MAJORA'S MASK", 34}, HackCase{"THE LEGEND OF ZELDA", 3},
-                      HackCase{"zelda", 0}, HackCase{"Ogre Battle 64", 25},
-                      HackCase{"OGRE BATTLE 64", 0}, HackCase{"007 - TWINE", 26},
-                      HackCase{"Rogue Squadron", 28}, HackCase{"All-Star Baseball 99", 15},
-                      HackCase{"Tigger's Honey Hunt", 16}, HackCase{"Bust A Move 2", 24},
-                      HackCase{"MARIOTENNIS", 4}, HackCase{"SUPER BOWLING", 13},
-                      HackCase{"conker bfd", 14}, HackCase{"MK_MYTHOLOGIES", 18},
-                      HackCase{"Fighting Force", 17}, HackCase{"GOLDENEYE", 19},
-                      HackCase{"F-ZERO X", 20}, HackCase{"Command&Conquer", 21},
-                      HackCase{"READY 2 RUMBLE", 22}, HackCase{"ready to rumble", 22},
-                      HackCase{"South Park Rally", 23}, HackCase{"Extreme G 2", 27},
-                      HackCase{"MarioGolf64", 29}, HackCase{"MLB FEATURING K G JR", 30},
-                      HackCase{"POLARISSNOCROSS", 31}, HackCase{"TOP GEAR RALLY", 32},
-                      HackCase{"DUKE NUKEM", 33}, HackCase{"mariokart64", 35},
-                      HackCase{"MARIOKART64", 35}, HackCase{"MARIOKART64 X", 0},
-                      HackCase{"MARIO KART 64", 0}, HackCase{"", 0},
-                      // Earlier rows win over later ones.
-                      HackCase{"NASCAR ZELDA", 12}, HackCase{"BANJO TOOIE ZELDA", 1},
-                      HackCase{"ZELDA Ogre", 3}, HackCase{"SUPER MARIO 64", 0}));
+    ::testing::Values(
+        HackCase{"BANJO TOOIE", 1}, HackCase{"banjo tooie", 0}, HackCase{"DR.MARIO 64", 2},
+        HackCase{"pilotwings64", 8}, HackCase{"Yoshi Story", 9}, HackCase{"NITRO64", 10},
+        HackCase{"tony hawk pro", 11}, HackCase{"THPS3", 11}, HackCase{"SPIDERMAN", 11},
+        HackCase{"NASCAR 2000", 12}, HackCase{"ZELDA MAJORA'S MASK", 34},
+        HackCase{"THE LEGEND OF ZELDA", 3}, HackCase{"zelda", 0}, HackCase{"Ogre Battle 64", 25},
+        HackCase{"OGRE BATTLE 64", 0}, HackCase{"007 - TWINE", 26}, HackCase{"Rogue Squadron", 28},
+        HackCase{"All-Star Baseball 99", 15}, HackCase{"Tigger's Honey Hunt", 16},
+        HackCase{"Bust A Move 2", 24}, HackCase{"MARIOTENNIS", 4}, HackCase{"SUPER BOWLING", 13},
+        HackCase{"conker bfd", 14}, HackCase{"MK_MYTHOLOGIES", 18}, HackCase{"Fighting Force", 17},
+        HackCase{"GOLDENEYE", 19}, HackCase{"F-ZERO X", 20}, HackCase{"Command&Conquer", 21},
+        HackCase{"READY 2 RUMBLE", 22}, HackCase{"ready to rumble", 22},
+        HackCase{"South Park Rally", 23}, HackCase{"Extreme G 2", 27}, HackCase{"MarioGolf64", 29},
+        HackCase{"MLB FEATURING K G JR", 30}, HackCase{"POLARISSNOCROSS", 31},
+        HackCase{"TOP GEAR RALLY", 32}, HackCase{"DUKE NUKEM", 33}, HackCase{"mariokart64", 35},
+        HackCase{"MARIOKART64", 35}, HackCase{"MARIOKART64 X", 0}, HackCase{"MARIO KART 64", 0},
+        HackCase{"", 0},
+        // Earlier rows win over later ones.
+        HackCase{"NASCAR ZELDA", 12}, HackCase{"BANJO TOOIE ZELDA", 1}, HackCase{"ZELDA Ogre", 3},
+        HackCase{"SUPER MARIO 64", 0}));
 
 class GameSettingsTest : public ::testing::Test {
   protected:
@@ -142,14 +141,14 @@ TEST_F(GameSettingsTest, HackIdComesFromTheInternalNameAndSetsSkipOffscreenTexRe
 // rtWriteBack, rtReload, writeBackEveryFrame, trackHostWrites, serveHostReads.
 std::string FlagString() {
     const EffectiveGameOptions& e = g_effectiveGameOptions;
-    const uint8_t flags[] = {e.frameBufferEmulationOn, e.checkFrameBufferTextures,
-                             e.frameBufferWriteBack,   e.frameBufferReload,
-                             e.hideOffscreenDrawing,   e.renderToTextureOn,
-                             e.checkRenderTextures,    e.renderTextureWriteBack,
-                             e.renderTextureReload,    e.writeBackEveryFrame,
-                             e.trackHostWrites,        e.serveHostReads};
+    const uint8_t flags[] = {
+        e.frameBufferEmulationOn, e.checkFrameBufferTextures, e.frameBufferWriteBack,
+        e.frameBufferReload,      e.hideOffscreenDrawing,     e.renderToTextureOn,
+        e.checkRenderTextures,    e.renderTextureWriteBack,   e.renderTextureReload,
+        e.writeBackEveryFrame,    e.trackHostWrites,          e.serveHostReads};
     std::string s;
-    for (uint8_t f : flags) s += char('0' + f);
+    for (uint8_t f : flags)
+        s += char('0' + f);
     return s;
 }
 

@@ -139,8 +139,8 @@ TEST_F(RegistryOptionsTest, ExistingKeyIsReadAndMissingValuesReadZero) {
 TEST_F(RegistryOptionsTest, ValuesThatAreNotFourByteDwordsReadAsMissing) {
     store.SetDwordValue("EnableFog", 1);
     store.Options()["FPSColor"] = {1, 4, 0x12345678}; // REG_SZ
-    store.Options()["DirectXMaxFSAA"] = {4, 2, 8};     // short data
-    store.Options()["WinModeWidth"] = {3, 4, 800};     // REG_BINARY
+    store.Options()["DirectXMaxFSAA"] = {4, 2, 8};    // short data
+    store.Options()["WinModeWidth"] = {3, 4, 800};    // REG_BINARY
     ReadRegistryOptions();
     EXPECT_EQ(g_pluginOptions.FPSColor, 0u);
     EXPECT_EQ(g_pluginOptions.DirectXMaxFSAA, 0u);
@@ -167,7 +167,8 @@ TEST_F(RegistryOptionsTest, DeviceKindComesFromRenderEngine) {
         uint32_t openGLSetting;
         int32_t kind;
         int32_t family;
-    } cases[] = {{9, 4, 9, 9}, {10, 2, 2, 0}, {0, 7, 7, 0}, {1, 0, 0, 0}, {10, 20, 0, 0}};
+    } cases[] = {{9, 4, 9, 9},    {10, 2, 2, 0},  {0, 7, 7, 0},         {1, 0, 0, 0},
+                 {10, 12, 12, 9}, {10, 20, 0, 0}, {0, 0xFFFFFFFF, 0, 0}};
     for (const Case& c : cases) {
         SelectDeviceKind(9);
         store.SetDwordValue("RenderEngine", c.renderEngine);
@@ -241,9 +242,10 @@ class LoadAllSettingsTest : public RegistryOptionsTest {
   protected:
     void SetUp() override {
         RegistryOptionsTest::SetUp();
-        directory = std::filesystem::temp_directory_path() /
-                    ("vant_settings_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        directory =
+            std::filesystem::temp_directory_path() /
+            ("vant_settings_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory);
         platform.moduleDirectory = directory.string() + "/";

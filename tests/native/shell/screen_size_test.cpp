@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 
 #include "dlist/rdp_images.h"
 #include "shell/host_records.h"
@@ -31,6 +32,8 @@ struct SizeCase {
     RdpScissor scissor;
     uint16_t width, height;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.what; }
 
 RdpScissor Scissor(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     RdpScissor s{};
@@ -127,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                  320, 256},
         SizeCase{"NTSC ignores the PAL scissor rules", 0, 0, 0, 0,
                  With(kNtsc320, &ViRegisters::vStart, (37u << 16) | 437), kNtsc,
-                 Scissor(0, 0, 319, 199), 320, 200},
+                 Scissor(0, 0, 319, 179), 320, 200},
         SizeCase{"scissor with a top is ignored", 0, 0, 0, 0, kPal320, kPal,
                  Scissor(0, 8, 320, 255), 320, 288},
         SizeCase{"wrapped horizontal start falls back", 0, 0, 0, 0,
@@ -139,8 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"all registers 0 never give 0", 0, 0, 0, 0, ViRegisters{0, 0, 0, 0, 0}, kNtsc,
                  kNoScissor, 1, 1},
         SizeCase{"scissor bottom 0 never gives 0", 0, 0, 0, 0,
-                 With(kNtsc320, &ViRegisters::xScale, 513), kNtsc, Scissor(0, 0, 320, 0), 320,
-                 1}));
+                 With(kNtsc320, &ViRegisters::xScale, 513), kNtsc, Scissor(0, 0, 320, 0), 320, 1}));
 
 TEST(ScreenScaleTest, SetScreenScaleStoresBoth) {
     SetScreenScale(2.5f, 0.5f);

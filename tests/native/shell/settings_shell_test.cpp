@@ -37,7 +37,8 @@ class SettingsShellTest : public ShellTest {
     }
     // The header in ROM byte order; the host holds it as words in host order.
     void SetRomHeader(const uint8_t (&rom)[64]) {
-        for (int i = 0; i < 64; i++) host.romHeader[i] = rom[i ^ 3];
+        for (int i = 0; i < 64; i++)
+            host.romHeader[i] = rom[i ^ 3];
         g_hostInfo.romHeader = host.romHeader;
     }
     std::filesystem::path directory;
