@@ -393,3 +393,41 @@ TEST_F(RspTest, NoOpEndsTheLevelBeforeAnotherNoOpForLateTypes) {
     RunAt(0x10000, 0x00000000, 0);
     EXPECT_EQ(gDlistStackPointer, -1);
 }
+
+TEST_F(RspTest, MoveMemoryDispatch) {
+    const float m[4][4] = {{4, 0, 0, 0}, {0, 4, 0, 0}, {0, 0, 4, 0}, {0, 0, 0, 1}};
+    PutMatrix(0x30000, m);
+    const int16_t viewport[8] = {400, 200, 511, 0, 800, 600, 511, 0};
+    for (int i = 0; i < 8; i++) WriteRdramHalf(0x30100 + 2 * i, uint16_t(viewport[i]));
+    WriteRdramWord(0x30200, 0x0A0B0C00);
+    g_rsp.numLights = 7;
+    struct Case {
+        int32_t type;
+        uint32_t w0, w1;
+        const char* effect; // "viewport", "light", "matrix" or "none"
+    } cases[] = {
+        {1, 0x03800010, 0x00030100, "viewport"},
+        {1, 0x038C0010, 0x00030200, "light"},  // light 3
+        {1, 0x039E0040, 0x00030000, "matrix"},
+        {1, 0x03870010, 0x00030200, "none"},   // odd light index
+        {5, 0xDC080008, 0x00030100, "viewport"},
+        {5, 0xDC00000A | (120 << 5), 0x00030200, "light"}, // (120 - 48) / 24 = 3
+        {5, 0xDC00000A | (24 << 5), 0x00030200, "none"},
+        {5, 0xDC00000E, 0x00030000, "matrix"},
+        {5, 0xDC00000C, 0x00030000, "none"},
+        {5, 0xDC000030, 0x00030000, "none"},
+        {5, 0xDC170000, 0x80000000, "none"},   // object move-memory
+        {5, 0xDC000000, 0x00030000, "none"},
+    };
+    for (const Case& c : cases) {
+        g_rsp.viewportUlx = -1;
+        g_rawLights[3][0] = 0;
+        g_combinedMatrix = IdentityMatrix();
+        UseType(c.type);
+        RunAt(0x10000, c.w0, c.w1);
+        const std::string effect = c.effect;
+        EXPECT_EQ(g_rsp.viewportUlx == 100, effect == "viewport") << std::hex << c.w0;
+        EXPECT_EQ(g_rawLights[3][0] == 0x0A0B0C00u, effect == "light") << std::hex << c.w0;
+        EXPECT_EQ(g_combinedMatrix.m[0][0] == 4.0f, effect == "matrix") << std::hex << c.w0;
+    }
+}
