@@ -22,3 +22,4 @@ void DestroyGraphicsFactory() {
 }
 
 void SetGraphicsFactoryCreator(GraphicsFactoryCreator creator) { g_factoryCreator = creator; }
+int32_t g_apiFamily = 9;

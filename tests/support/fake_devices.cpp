@@ -1,6 +1,7 @@
 #include "fake_devices.h"
 
 #include "shell/host_records.h"
+#include "texture/memory_device_texture.h"
 
 DeviceLog g_deviceLog;
 
@@ -54,6 +55,12 @@ void FakeFactory::DestroyContext() {
     g_deviceLog.calls.push_back("DestroyContext");
     delete g_graphicsContext;
     g_graphicsContext = nullptr;
+}
+
+DeviceTexture* FakeFactory::MakeTexture(uint32_t width, uint32_t height, int32_t usage) {
+    if (g_deviceLog.failTextures) return nullptr;
+    g_deviceLog.texturesMade++;
+    return new MemoryDeviceTexture(width, height, usage, g_deviceLog.sixteenBitTextures);
 }
 
 namespace {

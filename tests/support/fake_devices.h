@@ -14,6 +14,10 @@ struct DeviceLog {
     bool failOpenDisplay = false;
     bool throwInMakeRenderer = false;
     bool startFullScreen = false;
+    // Device textures: memory-backed, 16-bit when asked, none when failTextures is set.
+    bool failTextures = false;
+    bool sixteenBitTextures = false;
+    int texturesMade = 0;
     void Clear() {
         calls.clear();
         presents = 0;
@@ -45,6 +49,7 @@ class FakeFactory : public GraphicsFactory {
     Render* MakeRenderer() override;
     void DestroyRenderer() override;
     void DestroyContext() override;
+    DeviceTexture* MakeTexture(uint32_t width, uint32_t height, int32_t usage) override;
 };
 
 // Makes GetGraphicsFactory build a FakeFactory (or fail when `available` is false).

@@ -1,0 +1,30 @@
+// The render-to-texture records of the frame-buffer emulation.
+#pragma once
+
+#include <cstdint>
+
+#include "dlist/rdp_images.h"
+#include "texture/texture_cache.h"
+
+class RenderTextureSurface;
+
+struct RenderTextureRecord {
+    RenderTextureSurface* surface;
+    ImageDescriptor image;
+    uint32_t bufferWidth, bufferHeight;
+    uint32_t imageWidth, imageHeight;
+    float bufferScaleX, bufferScaleY;
+    uint32_t knownHeight;
+    uint32_t frameStamp;
+    uint32_t commandStamp;
+    uint8_t inUse;
+    uint32_t heightSource;
+    uint32_t checksum;
+    uint32_t checksumFrame;
+    CachedTexture cachedTexture;
+};
+
+constexpr int kRenderTextureCount = 20;
+extern RenderTextureRecord g_renderTextures[kRenderTextureCount];
+extern RenderTextureRecord g_pendingRenderTexture;
+extern RenderTextureRecord* g_currentRenderTexture;
