@@ -249,7 +249,9 @@ CachedTexture* TextureCache::LookUpEntry(const TextureSourceDesc& desc, bool fro
         const bool fourBit = desc.size == 0;
         const uint32_t count = fourBit ? 16 : 256;
         const uint32_t first = fourBit ? 16 * (desc.paletteNumber & 15) : 0;
-        const uint32_t used = static_cast<uint32_t>(maxIndex) + 1 < count ? static_cast<uint32_t>(maxIndex) + 1 : count;
+        uint32_t used = static_cast<uint32_t>(maxIndex) + 1 < count ? static_cast<uint32_t>(maxIndex) + 1 : count;
+        // Entries are stored in swapped pairs: hash whole words so every used entry is covered.
+        used = (used + 1) & ~1u;
         paletteCrc = HashMemoryBlock(reinterpret_cast<const uint8_t*>(g_tlutCopy), sizeof(g_tlutCopy),
                                      reinterpret_cast<const uint8_t*>(&g_tlutCopy[first]), 0, 0, used, 1, 2,
                                      static_cast<int32_t>(2 * count));
