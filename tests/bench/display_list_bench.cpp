@@ -45,6 +45,9 @@ class NullBlender : public AlphaBlender {
     void ApplyBlendMode() override {}
     void EnableNormalBlend() override {}
     void EnableOpaqueBlend() override {}
+    void SetBlendFactors(uint32_t, uint32_t) override {}
+    void EnableBlending() override {}
+    void DisableBlending() override {}
 };
 
 class NullRender : public Render {
@@ -92,8 +95,7 @@ class NullFactory : public GraphicsFactory {
     AlphaBlender* MakeBlender(Render* r) override { return new NullBlender(r); }
     void DestroyRenderer() override {}
     void DestroyContext() override {}
-    void DestroyCombiner() override {}
-    void DestroyBlender() override {}
+    DeviceTexture* MakeTexture(uint32_t, uint32_t, int32_t) override { return nullptr; }
 };
 
 GraphicsFactory* MakeNullFactory() { return new NullFactory; }
