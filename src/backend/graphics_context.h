@@ -21,6 +21,8 @@ class GraphicsContext {
 
     bool IsWindowedMode() const { return windowed_; }
 
+    uint8_t supportsMirrorAddressing = 0; // the device can mirror texture coordinates
+
   protected:
     bool windowed_ = true;
     PluginLock lock_;

@@ -1,6 +1,9 @@
 // The one object that makes a consistent set of context, renderer, combiner and blender.
 #pragma once
 
+#include <cstdint>
+
+class DeviceTexture;
 class GraphicsContext;
 class Render;
 
@@ -12,6 +15,8 @@ class GraphicsFactory {
     virtual Render* MakeRenderer() = 0;
     virtual void DestroyRenderer() = 0;
     virtual void DestroyContext() = 0;
+    // A texture of the current API, or null when its API object could not be made.
+    virtual DeviceTexture* MakeTexture(uint32_t width, uint32_t height, int32_t usage) = 0;
 };
 
 // Makes the factory for the current device kind on first use; throws

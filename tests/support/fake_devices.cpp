@@ -56,6 +56,11 @@ void FakeFactory::DestroyContext() {
     g_graphicsContext = nullptr;
 }
 
+FakeTextureMaker g_fakeTextureMaker = nullptr;
+DeviceTexture* FakeFactory::MakeTexture(uint32_t width, uint32_t height, int32_t usage) {
+    return g_fakeTextureMaker ? g_fakeTextureMaker(width, height, usage) : nullptr;
+}
+
 namespace {
 GraphicsFactory* MakeFakeFactory() { return new FakeFactory; }
 } // namespace

@@ -127,9 +127,10 @@ void CheckSymmetries(const FilterCase& f, T centre, T other1, T other2) {
     }
 }
 
-TEST_P(FilterProperties, SymmetriesOfTheSquare) {
+class SymmetricFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(SymmetricFilter, SymmetriesOfTheSquare) {
     const FilterCase& f = GetParam();
-    if (!f.symmetric) GTEST_SKIP() << f.name << " is not symmetric";
     CheckSymmetries<uint32_t>(f, 0xFF808080u, 0xFFFFFFFFu, 0xFF000000u);
     CheckSymmetries<uint32_t>(f, 0xFFFF0000u, 0xFF0000FFu, 0x800000F0u);
     CheckSymmetries<uint16_t>(f, uint16_t(0xFF00), uint16_t(0xF00F), uint16_t(0x80F0));
@@ -160,6 +161,17 @@ TEST_P(FilterProperties, BothDepthsMakeTheSameDecisions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllScalers, FilterProperties, ::testing::ValuesIn(AllFilters()),
+                         [](const auto& info) { return info.param.name; });
+
+std::vector<FilterCase> SymmetricFilters() {
+    std::vector<FilterCase> out;
+    for (const FilterCase& f : AllFilters())
+        if (f.symmetric) out.push_back(f);
+    return out;
+}
+
+// 2xSaI and LQ2xS (whose base colour is the first unflagged of w1 to w4) have no such symmetry.
+INSTANTIATE_TEST_SUITE_P(SymmetricScalers, SymmetricFilter, ::testing::ValuesIn(SymmetricFilters()),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace
