@@ -2,6 +2,10 @@
 
 int32_t g_filterBitDepth = 0;
 
-void StoreFilterBitDepth(int32_t depth) { g_filterBitDepth = depth; }
+void StoreFilterBitDepth(int32_t depth) {
+    g_filterBitDepth = depth;
+}
 
-void SetFilterBitDepth(int32_t depth) { StoreFilterBitDepth(depth); }
+void SetFilterBitDepth(int32_t depth) {
+    StoreFilterBitDepth(depth);
+}

@@ -42,14 +42,14 @@ void ScaleLq2xS4444(const uint16_t* src, int32_t srcPitch, uint16_t* dst, int32_
                     uint32_t width, uint32_t height);
 
 // Row kernels: one source row (with the rows above and below) into two output rows.
-void ScaleHq2xRow8888(uint32_t* upper, uint32_t* lower, const uint32_t* above,
-                      const uint32_t* row, const uint32_t* below, int32_t width);
-void ScaleHq2xRow4444(uint16_t* upper, uint16_t* lower, const uint16_t* above,
-                      const uint16_t* row, const uint16_t* below, int32_t width);
-void ScaleHq2xSRow8888(uint32_t* upper, uint32_t* lower, const uint32_t* above,
-                       const uint32_t* row, const uint32_t* below, int32_t width);
-void ScaleHq2xSRow4444(uint16_t* upper, uint16_t* lower, const uint16_t* above,
-                       const uint16_t* row, const uint16_t* below, int32_t width);
+void ScaleHq2xRow8888(uint32_t* upper, uint32_t* lower, const uint32_t* above, const uint32_t* row,
+                      const uint32_t* below, int32_t width);
+void ScaleHq2xRow4444(uint16_t* upper, uint16_t* lower, const uint16_t* above, const uint16_t* row,
+                      const uint16_t* below, int32_t width);
+void ScaleHq2xSRow8888(uint32_t* upper, uint32_t* lower, const uint32_t* above, const uint32_t* row,
+                       const uint32_t* below, int32_t width);
+void ScaleHq2xSRow4444(uint16_t* upper, uint16_t* lower, const uint16_t* above, const uint16_t* row,
+                       const uint16_t* below, int32_t width);
 void ScaleLq2xRow8888(uint32_t* dstRow0, uint32_t* dstRow1, const uint32_t* rowAbove,
                       const uint32_t* row, const uint32_t* rowBelow, uint32_t width);
 void ScaleLq2xRow4444(uint16_t* dstRow0, uint16_t* dstRow1, const uint16_t* rowAbove,

@@ -84,16 +84,25 @@ inline constexpr uint8_t kMirror[4][10] = {
 
 constexpr Hq2xFormula Formula(Code code, bool columnB) {
     switch (code) {
-    case C211: return {Hq2xOp::Blend211, 5, 2, 4};
-    case C611: return {Hq2xOp::Blend611, 5, 2, 4};
-    case C1411: return {Hq2xOp::Blend1411, 5, 2, 4};
-    case C332: return {Hq2xOp::Blend332, 2, 4, 5};
-    case C521: return columnB ? Hq2xFormula{Hq2xOp::Blend521, 5, 4, 2}
-                              : Hq2xFormula{Hq2xOp::Blend521, 5, 2, 4};
-    case C31w1: return {Hq2xOp::Blend31, 5, 1, 0};
-    case C31w2: return {Hq2xOp::Blend31, 5, 2, 0};
-    case C31w4: return {Hq2xOp::Blend31, 5, 4, 0};
-    default: return {Hq2xOp::Copy, 5, 0, 0};
+    case C211:
+        return {Hq2xOp::Blend211, 5, 2, 4};
+    case C611:
+        return {Hq2xOp::Blend611, 5, 2, 4};
+    case C1411:
+        return {Hq2xOp::Blend1411, 5, 2, 4};
+    case C332:
+        return {Hq2xOp::Blend332, 2, 4, 5};
+    case C521:
+        return columnB ? Hq2xFormula{Hq2xOp::Blend521, 5, 4, 2}
+                       : Hq2xFormula{Hq2xOp::Blend521, 5, 2, 4};
+    case C31w1:
+        return {Hq2xOp::Blend31, 5, 1, 0};
+    case C31w2:
+        return {Hq2xOp::Blend31, 5, 2, 0};
+    case C31w4:
+        return {Hq2xOp::Blend31, 5, 4, 0};
+    default:
+        return {Hq2xOp::Copy, 5, 0, 0};
     }
 }
 
@@ -107,10 +116,23 @@ constexpr Hq2xRule UpperLeftRule(uint8_t p) {
     uint8_t px = 2, py = 4;
     bool columnB = false;
     switch (low) {
-    case 0x03: cell = row.a; px = 2; py = 6; break;
-    case 0x09: cell = row.b; px = 4; py = 8; columnB = true; break;
-    case 0x0A: cell = row.c; break;
-    default: cell = row.d; break;
+    case 0x03:
+        cell = row.a;
+        px = 2;
+        py = 6;
+        break;
+    case 0x09:
+        cell = row.b;
+        px = 4;
+        py = 8;
+        columnB = true;
+        break;
+    case 0x0A:
+        cell = row.c;
+        break;
+    default:
+        cell = row.d;
+        break;
     }
     if (cell.differ == None) return {Formula(cell.alike, columnB), {}, 0, 0};
     return {Formula(cell.alike, columnB), Formula(cell.differ, columnB), px, py};
@@ -146,16 +168,22 @@ constexpr std::array<std::array<Hq2xRule, 4>, 256> BuildRules() {
 inline constexpr std::array<std::array<Hq2xRule, 4>, 256> kHq2xRules = hq2x_table::BuildRules();
 
 template <class Ops>
-inline typename Ops::Texel EvaluateHq2xFormula(const Hq2xFormula& f,
-                                               const typename Ops::Texel* w) {
+inline typename Ops::Texel EvaluateHq2xFormula(const Hq2xFormula& f, const typename Ops::Texel* w) {
     switch (f.op) {
-    case Hq2xOp::Blend211: return Ops::Blend211(w[f.a], w[f.b], w[f.c]);
-    case Hq2xOp::Blend611: return Ops::Blend611(w[f.a], w[f.b], w[f.c]);
-    case Hq2xOp::Blend1411: return Ops::Blend1411(w[f.a], w[f.b], w[f.c]);
-    case Hq2xOp::Blend332: return Ops::Blend332(w[f.a], w[f.b], w[f.c]);
-    case Hq2xOp::Blend521: return Ops::Blend521(w[f.a], w[f.b], w[f.c]);
-    case Hq2xOp::Blend31: return Ops::Blend31(w[f.a], w[f.b]);
-    default: return w[f.a];
+    case Hq2xOp::Blend211:
+        return Ops::Blend211(w[f.a], w[f.b], w[f.c]);
+    case Hq2xOp::Blend611:
+        return Ops::Blend611(w[f.a], w[f.b], w[f.c]);
+    case Hq2xOp::Blend1411:
+        return Ops::Blend1411(w[f.a], w[f.b], w[f.c]);
+    case Hq2xOp::Blend332:
+        return Ops::Blend332(w[f.a], w[f.b], w[f.c]);
+    case Hq2xOp::Blend521:
+        return Ops::Blend521(w[f.a], w[f.b], w[f.c]);
+    case Hq2xOp::Blend31:
+        return Ops::Blend31(w[f.a], w[f.b]);
+    default:
+        return w[f.a];
     }
 }
 

@@ -8,7 +8,16 @@
 
 #include "filters/texel_ops.h"
 
-enum class Hq4xOp : uint8_t { Copy, Blend31, Blend211, Blend71, Blend11, Blend521, Blend611, Blend53 };
+enum class Hq4xOp : uint8_t {
+    Copy,
+    Blend31,
+    Blend211,
+    Blend71,
+    Blend11,
+    Blend521,
+    Blend611,
+    Blend53
+};
 
 struct Hq4xFormula {
     Hq4xOp op;
@@ -25,14 +34,18 @@ struct Hq4xRule {
 
 namespace hq4x_table {
 
-constexpr Hq4xFormula F(Hq4xOp op, uint8_t a, uint8_t b = 0, uint8_t c = 0) { return {op, a, b, c}; }
+constexpr Hq4xFormula F(Hq4xOp op, uint8_t a, uint8_t b = 0, uint8_t c = 0) {
+    return {op, a, b, c};
+}
 constexpr Hq4xFormula Copy5 = {Hq4xOp::Copy, 5, 0, 0};
 using O = Hq4xOp;
 
 // Quadrant P(0,0), P(0,1), P(1,0), P(1,1).
 using Quadrant = std::array<Hq4xRule, 4>;
 
-constexpr Hq4xRule R(Hq4xFormula f) { return {f, f, 0, 0}; }
+constexpr Hq4xRule R(Hq4xFormula f) {
+    return {f, f, 0, 0};
+}
 constexpr Hq4xRule Cond(uint8_t x, uint8_t y, Hq4xFormula differ, Hq4xFormula alike) {
     return {alike, differ, x, y};
 }
@@ -51,10 +64,9 @@ inline constexpr Quadrant kForm4 = {Cond(2, 6, F(O::Blend53, 5, 4), F(O::Blend31
                                     R(F(O::Blend53, 5, 4)), R(F(O::Blend71, 5, 4))};
 inline constexpr Quadrant kForm5 = {R(F(O::Blend53, 5, 2)), R(F(O::Blend53, 5, 2)),
                                     R(F(O::Blend71, 5, 2)), R(F(O::Blend71, 5, 2))};
-inline constexpr Quadrant kForm6 = {Cond(4, 8, F(O::Blend53, 5, 2), F(O::Blend31, 5, 4)),
-                                    R(F(O::Blend53, 5, 2)),
-                                    Cond(4, 8, F(O::Blend71, 5, 2), F(O::Blend31, 4, 5)),
-                                    R(F(O::Blend71, 5, 2))};
+inline constexpr Quadrant kForm6 = {
+    Cond(4, 8, F(O::Blend53, 5, 2), F(O::Blend31, 5, 4)), R(F(O::Blend53, 5, 2)),
+    Cond(4, 8, F(O::Blend71, 5, 2), F(O::Blend31, 4, 5)), R(F(O::Blend71, 5, 2))};
 inline constexpr Quadrant kCorner = {R(F(O::Blend53, 5, 1)), R(F(O::Blend31, 5, 1)),
                                      R(F(O::Blend31, 5, 1)), R(F(O::Blend71, 5, 1))};
 inline constexpr Quadrant kCentre = {R(Copy5), R(Copy5), R(Copy5), R(Copy5)};
@@ -94,12 +106,18 @@ inline constexpr ChoiceRow kChoicesD1Clear[6] = {
 // S as 5 bits: w3 0x01, w6 0x02, w7 0x04, w8 0x08, w9 0x10.
 constexpr uint8_t SetBit(char digit) {
     switch (digit) {
-    case '3': return 0x01;
-    case '6': return 0x02;
-    case '7': return 0x04;
-    case '8': return 0x08;
-    case '9': return 0x10;
-    default: return 0;
+    case '3':
+        return 0x01;
+    case '6':
+        return 0x02;
+    case '7':
+        return 0x04;
+    case '8':
+        return 0x08;
+    case '9':
+        return 0x10;
+    default:
+        return 0;
     }
 }
 
@@ -114,11 +132,13 @@ constexpr std::array<ChoicePair, 32> ParseChoices() {
         const char* s = row.sets;
         while (*s) {
             uint8_t set = 0;
-            while (*s && *s != ' ') set |= SetBit(*s++);
+            while (*s && *s != ' ')
+                set |= SetBit(*s++);
             out[set].ifDiffer = row.ifDiffer;
             out[set].ifAlike = row.ifAlike;
             ++out[set].rowsFound;
-            while (*s == ' ') ++s;
+            while (*s == ' ')
+                ++s;
         }
     }
     return out;
@@ -166,7 +186,8 @@ constexpr Quadrant TopLeft(const bool* d) {
     const Quadrant& differ = QuadrantOf(choice.ifDiffer);
     const Quadrant& alike = QuadrantOf(choice.ifAlike);
     Quadrant q{};
-    for (int i = 0; i < 4; ++i) q[i] = {alike[i].rule, differ[i].rule, 2, 4};
+    for (int i = 0; i < 4; ++i)
+        q[i] = {alike[i].rule, differ[i].rule, 2, 4};
     return q;
 }
 
@@ -187,11 +208,13 @@ constexpr std::array<std::array<Hq4xRule, 16>, 256> BuildRules() {
     std::array<std::array<Hq4xRule, 16>, 256> rules{};
     for (int p = 0; p < 256; ++p) {
         bool bit[10] = {};
-        for (int k = 1; k <= 9; ++k) bit[k] = (p & kNeighbourBit[k]) != 0;
+        for (int k = 1; k <= 9; ++k)
+            bit[k] = (p & kNeighbourBit[k]) != 0;
         for (int q = 0; q < 4; ++q) {
             const uint8_t* m = kMirror[q];
             bool d[10] = {};
-            for (int k = 1; k <= 9; ++k) d[k] = bit[m[k]];
+            for (int k = 1; k <= 9; ++k)
+                d[k] = bit[m[k]];
             const Quadrant tl = TopLeft(d);
             for (int i = 0; i < 4; ++i) {
                 const int r = i >> 1, c = i & 1;

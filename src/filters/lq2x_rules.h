@@ -21,22 +21,18 @@ inline constexpr uint8_t kRoles[4][8] = {
     {8, 6, 9, 7, 3, 4, 2, 1},
 };
 
-constexpr Lq2xAction K = Lq2xAction::Keep, B2 = Lq2xAction::Blend211,
-                     B6 = Lq2xAction::Blend611, B14 = Lq2xAction::Blend1411,
-                     RE = Lq2xAction::RowEdge, CE = Lq2xAction::ColEdge;
+constexpr Lq2xAction K = Lq2xAction::Keep, B2 = Lq2xAction::Blend211, B6 = Lq2xAction::Blend611,
+                     B14 = Lq2xAction::Blend1411, RE = Lq2xAction::RowEdge,
+                     CE = Lq2xAction::ColEdge;
 
 // Rows: flagged among D, V-far, H-far (none, H-far, V-far, V-far+H-far, D,
 // D+H-far, D+V-far, all three). Columns: flagged among H-back, V-back, D-back
 // (none, H-back, V-back, H-back+V-back, D-back, H-back+D-back, V-back+D-back, all).
 inline constexpr Lq2xAction kGrid[8][8] = {
-    {B2, B2, B2, B6, B2, B6, B6, B6},
-    {CE, B6, K, B6, CE, B6, B6, K},
-    {RE, K, B6, B6, RE, B6, B6, K},
-    {B6, K, K, K, B6, K, K, K},
-    {B2, B2, B2, B2, B2, B2, B2, B2},
-    {CE, B2, B2, B2, CE, CE, B2, B2},
-    {RE, B2, B2, B2, RE, B2, RE, B2},
-    {B14, B14, B14, B14, B14, B14, B14, B14},
+    {B2, B2, B2, B6, B2, B6, B6, B6}, {CE, B6, K, B6, CE, B6, B6, K},
+    {RE, K, B6, B6, RE, B6, B6, K},   {B6, K, K, K, B6, K, K, K},
+    {B2, B2, B2, B2, B2, B2, B2, B2}, {CE, B2, B2, B2, CE, CE, B2, B2},
+    {RE, B2, B2, B2, RE, B2, RE, B2}, {B14, B14, B14, B14, B14, B14, B14, B14},
 };
 
 constexpr bool Flagged(uint8_t pattern, uint8_t neighbour) {
@@ -81,9 +77,15 @@ inline void Lq2xFamilyRow(typename Ops::Texel* row0, typename Ops::Texel* row1,
             const Texel v = w[r[V]], h = w[r[H]];
             if (EqualEdges && v != h) continue;
             switch (ActionOf(pattern, t)) {
-            case Lq2xAction::Blend211: out[t] = Ops::Blend211(c, v, h); break;
-            case Lq2xAction::Blend611: out[t] = Ops::Blend611(c, v, h); break;
-            case Lq2xAction::Blend1411: out[t] = Ops::Blend1411(c, v, h); break;
+            case Lq2xAction::Blend211:
+                out[t] = Ops::Blend211(c, v, h);
+                break;
+            case Lq2xAction::Blend611:
+                out[t] = Ops::Blend611(c, v, h);
+                break;
+            case Lq2xAction::Blend1411:
+                out[t] = Ops::Blend1411(c, v, h);
+                break;
             case Lq2xAction::RowEdge:
                 out[t] = Ops::Blend332(v, h, c);
                 out[t ^ 1] = Ops::Blend31(c, v);
@@ -92,7 +94,8 @@ inline void Lq2xFamilyRow(typename Ops::Texel* row0, typename Ops::Texel* row1,
                 out[t] = Ops::Blend332(v, h, c);
                 out[t ^ 2] = Ops::Blend31(c, h);
                 break;
-            default: break;
+            default:
+                break;
             }
         }
         row0[2 * i] = out[0];

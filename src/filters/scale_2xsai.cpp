@@ -5,11 +5,16 @@
 
 namespace {
 
-template <typename Texel>
-int32_t Vote(Texel p, Texel q, Texel m, Texel n) {
+template <typename Texel> int32_t Vote(Texel p, Texel q, Texel m, Texel n) {
     int equalP = 0, equalQ = 0;
-    if (m == p) ++equalP; else if (m == q) ++equalQ;
-    if (n == p) ++equalP; else if (n == q) ++equalQ;
+    if (m == p)
+        ++equalP;
+    else if (m == q)
+        ++equalQ;
+    if (n == p)
+        ++equalP;
+    else if (n == q)
+        ++equalQ;
     return (equalP <= 1 ? 1 : 0) - (equalQ <= 1 ? 1 : 0);
 }
 
@@ -99,8 +104,12 @@ void Scale2xSai(const typename Ops::Texel* src, int32_t srcPitch, typename Ops::
 
 } // namespace
 
-int32_t Sai2xVote8888(uint32_t p, uint32_t q, uint32_t m, uint32_t n) { return Vote(p, q, m, n); }
-int32_t Sai2xVote4444(uint16_t p, uint16_t q, uint16_t m, uint16_t n) { return Vote(p, q, m, n); }
+int32_t Sai2xVote8888(uint32_t p, uint32_t q, uint32_t m, uint32_t n) {
+    return Vote(p, q, m, n);
+}
+int32_t Sai2xVote4444(uint16_t p, uint16_t q, uint16_t m, uint16_t n) {
+    return Vote(p, q, m, n);
+}
 
 void Scale2xSai8888(const uint32_t* src, uint32_t* dst, int32_t width, int32_t height,
                     int32_t pitch) {

@@ -32,8 +32,12 @@ uint32_t Hq4xRgbToYuv8888(uint32_t texel) {
 
 namespace {
 
-int32_t Field(uint32_t yuv, int shift) { return static_cast<int32_t>((yuv >> shift) & 0xFF); }
-int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
+int32_t Field(uint32_t yuv, int shift) {
+    return static_cast<int32_t>((yuv >> shift) & 0xFF);
+}
+int32_t Abs(int32_t v) {
+    return v < 0 ? -v : v;
+}
 
 // Compares two packed YUV words; alpha (bits 24-31) is zero in the 16-bit entries.
 bool YuvDiffer(uint32_t a, uint32_t b) {
@@ -70,14 +74,30 @@ struct Hq4x4444Ops {
 template <class Ops>
 void Apply(const Hq4xFormula& f, typename Ops::Texel* out, const typename Ops::Texel* w) {
     switch (f.op) {
-    case Hq4xOp::Blend31: Ops::Blend31(out, w[f.a], w[f.b]); break;
-    case Hq4xOp::Blend211: Ops::Blend211(out, w[f.a], w[f.b], w[f.c]); break;
-    case Hq4xOp::Blend71: Ops::Blend71(out, w[f.a], w[f.b]); break;
-    case Hq4xOp::Blend11: Ops::Blend11(out, w[f.a], w[f.b]); break;
-    case Hq4xOp::Blend521: Ops::Blend521(out, w[f.a], w[f.b], w[f.c]); break;
-    case Hq4xOp::Blend611: Ops::Blend611(out, w[f.a], w[f.b], w[f.c]); break;
-    case Hq4xOp::Blend53: Ops::Blend53(out, w[f.a], w[f.b]); break;
-    default: *out = w[f.a]; break;
+    case Hq4xOp::Blend31:
+        Ops::Blend31(out, w[f.a], w[f.b]);
+        break;
+    case Hq4xOp::Blend211:
+        Ops::Blend211(out, w[f.a], w[f.b], w[f.c]);
+        break;
+    case Hq4xOp::Blend71:
+        Ops::Blend71(out, w[f.a], w[f.b]);
+        break;
+    case Hq4xOp::Blend11:
+        Ops::Blend11(out, w[f.a], w[f.b]);
+        break;
+    case Hq4xOp::Blend521:
+        Ops::Blend521(out, w[f.a], w[f.b], w[f.c]);
+        break;
+    case Hq4xOp::Blend611:
+        Ops::Blend611(out, w[f.a], w[f.b], w[f.c]);
+        break;
+    case Hq4xOp::Blend53:
+        Ops::Blend53(out, w[f.a], w[f.b]);
+        break;
+    default:
+        *out = w[f.a];
+        break;
     }
 }
 
@@ -92,7 +112,8 @@ void ScaleHq4x(const typename Ops::Texel* src, typename Ops::Texel* dst, int32_t
         const Texel* row = src + static_cast<intptr_t>(y) * srcPitch;
         const Texel* above = y > 0 ? row - srcPitch : row;
         const Texel* below = y + 1 < height ? row + srcPitch : row;
-        uint8_t* blockRow = reinterpret_cast<uint8_t*>(dst) + static_cast<intptr_t>(4 * y) * dstPitch;
+        uint8_t* blockRow =
+            reinterpret_cast<uint8_t*>(dst) + static_cast<intptr_t>(4 * y) * dstPitch;
         for (int32_t x = 0; x < width; ++x) {
             GatherNeighbourhood(w, above, row, below, static_cast<uint32_t>(x),
                                 static_cast<uint32_t>(width));
@@ -103,7 +124,9 @@ void ScaleHq4x(const typename Ops::Texel* src, typename Ops::Texel* dst, int32_t
                     pattern |= kNeighbourBit[k];
             const auto& rules = kHq4xRules[pattern];
             for (int r = 0; r < 4; ++r) {
-                Texel* out = reinterpret_cast<Texel*>(blockRow + static_cast<intptr_t>(r) * dstPitch) + 4 * x;
+                Texel* out =
+                    reinterpret_cast<Texel*>(blockRow + static_cast<intptr_t>(r) * dstPitch) +
+                    4 * x;
                 for (int c = 0; c < 4; ++c) {
                     const Hq4xRule& rule = rules[4 * r + c];
                     const bool differ =

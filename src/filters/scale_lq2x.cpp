@@ -4,8 +4,7 @@
 
 namespace {
 
-template <class Ops>
-uint8_t InequalityPattern(const typename Ops::Texel* w) {
+template <class Ops> uint8_t InequalityPattern(const typename Ops::Texel* w) {
     uint8_t pattern = 0;
     for (int k = 1; k <= 9; ++k)
         if (k != 5 && w[k] != w[5]) pattern |= kNeighbourBit[k];
@@ -13,9 +12,8 @@ uint8_t InequalityPattern(const typename Ops::Texel* w) {
 }
 
 template <class Ops>
-void Lq2xRow(typename Ops::Texel* row0, typename Ops::Texel* row1,
-             const typename Ops::Texel* above, const typename Ops::Texel* row,
-             const typename Ops::Texel* below, uint32_t width) {
+void Lq2xRow(typename Ops::Texel* row0, typename Ops::Texel* row1, const typename Ops::Texel* above,
+             const typename Ops::Texel* row, const typename Ops::Texel* below, uint32_t width) {
     Lq2xFamilyRow<Ops, true>(row0, row1, above, row, below, width, InequalityPattern<Ops>);
 }
 

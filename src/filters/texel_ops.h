@@ -43,8 +43,8 @@ struct Texel4444Ops {
 // Gathers the 3x3 neighbourhood of column i into w[1..9], repeating the edge
 // columns; w[0] is unused.
 template <typename Texel>
-inline void GatherNeighbourhood(Texel* w, const Texel* above, const Texel* row,
-                                const Texel* below, uint32_t i, uint32_t width) {
+inline void GatherNeighbourhood(Texel* w, const Texel* above, const Texel* row, const Texel* below,
+                                uint32_t i, uint32_t width) {
     const uint32_t left = i > 0 ? i - 1 : i;
     const uint32_t right = i + 1 < width ? i + 1 : i;
     w[1] = above[left];
@@ -62,8 +62,7 @@ inline void GatherNeighbourhood(Texel* w, const Texel* above, const Texel* row,
 inline constexpr uint8_t kNeighbourBit[10] = {0, 0x01, 0x02, 0x04, 0x08, 0, 0x10, 0x20, 0x40, 0x80};
 
 // The brightness-contrast pattern of HQ2xS, also used by LQ2xS.
-template <class Ops>
-inline uint8_t BrightnessPattern(const typename Ops::Texel* w) {
+template <class Ops> inline uint8_t BrightnessPattern(const typename Ops::Texel* w) {
     int32_t y[10];
     int32_t lo = Ops::Brightness(w[1]), hi = lo;
     for (int k = 1; k <= 9; ++k) {

@@ -25,33 +25,30 @@ struct Channels4444 {
     static constexpr uint32_t kMax = 15;
 };
 
-template <class C>
-uint32_t Channel(typename C::Texel t, int k) {
+template <class C> uint32_t Channel(typename C::Texel t, int k) {
     return (uint32_t(t) >> (k * C::kBits)) & C::kMax;
 }
 
-template <typename Texel>
-Texel* RowAt(void* pixels, int32_t pitch, uint32_t y) {
+template <typename Texel> Texel* RowAt(void* pixels, int32_t pitch, uint32_t y) {
     return reinterpret_cast<Texel*>(static_cast<uint8_t*>(pixels) + intptr_t(y) * pitch);
 }
-template <typename Texel>
-const Texel* RowAt(const void* pixels, int32_t pitch, uint32_t y) {
-    return reinterpret_cast<const Texel*>(static_cast<const uint8_t*>(pixels) + intptr_t(y) * pitch);
+template <typename Texel> const Texel* RowAt(const void* pixels, int32_t pitch, uint32_t y) {
+    return reinterpret_cast<const Texel*>(static_cast<const uint8_t*>(pixels) +
+                                          intptr_t(y) * pitch);
 }
 
-template <class C>
-typename C::Texel Average(std::initializer_list<typename C::Texel> texels) {
+template <class C> typename C::Texel Average(std::initializer_list<typename C::Texel> texels) {
     uint32_t out = 0;
     for (int k = 0; k < 4; ++k) {
         uint32_t sum = 0;
-        for (auto t : texels) sum += Channel<C>(t, k);
+        for (auto t : texels)
+            sum += Channel<C>(t, k);
         out |= (sum / uint32_t(texels.size())) << (k * C::kBits);
     }
     return typename C::Texel(out);
 }
 
-template <class C>
-void ScaleBilinear2x(const TextureLockInfo& source, TextureLockInfo& target) {
+template <class C> void ScaleBilinear2x(const TextureLockInfo& source, TextureLockInfo& target) {
     using Texel = typename C::Texel;
     const uint32_t w = source.width, h = source.height;
     for (uint32_t y = 0; y < h; ++y) {
@@ -86,7 +83,8 @@ void SharpenTexels(typename C::Texel* pixels, uint32_t width, uint32_t height, u
     if (width < 3 || height < 3) return;
     Texel* copy = new (std::nothrow) Texel[size_t(height) * pitch];
     if (copy == nullptr) return;
-    for (size_t i = 0; i < size_t(height) * pitch; ++i) copy[i] = pixels[i];
+    for (size_t i = 0; i < size_t(height) * pitch; ++i)
+        copy[i] = pixels[i];
     for (uint32_t y = 1; y + 1 < height; ++y) {
         for (uint32_t x = 1; x + 1 < width; ++x) {
             const Texel* centre = copy + size_t(y) * pitch + x;
@@ -117,7 +115,8 @@ void SmoothTexels(typename C::Texel* pixels, uint32_t width, uint32_t height, ui
     if (width == 0 || height == 0) return;
     Texel* copy = new (std::nothrow) Texel[size_t(height) * pitch];
     if (copy == nullptr) return;
-    for (size_t i = 0; i < size_t(height) * pitch; ++i) copy[i] = pixels[i];
+    for (size_t i = 0; i < size_t(height) * pitch; ++i)
+        copy[i] = pixels[i];
     if (control == 1 || control == 2) {
         const uint32_t e = control == 1 ? 2 : 1, cw = control == 1 ? 4 : 8;
         for (uint32_t y = 0; y < height; ++y) {
@@ -146,7 +145,8 @@ void SmoothTexels(typename C::Texel* pixels, uint32_t width, uint32_t height, ui
                 uint32_t out = 0;
                 for (int k = 0; k < 4; ++k)
                     out |= ((Channel<C>(up[x], k) + Channel<C>(down[x], k) +
-                             Channel<C>(mid[x], k) * cw) >> s)
+                             Channel<C>(mid[x], k) * cw) >>
+                            s)
                            << (k * C::kBits);
                 pixels[size_t(y) * pitch + x] = Texel(out);
             }
@@ -169,8 +169,10 @@ void RunScaler(int32_t option, const TextureLockInfo& s, TextureLockInfo& t) {
     Texel* dst = static_cast<Texel*>(t.pixels);
     switch (option) {
     case 2:
-        if constexpr (k32) Scale2xSai8888(src, s.pitch, dst, t.pitch, sw, h);
-        else Scale2xSai4444(src, s.pitch, dst, t.pitch, sw, h);
+        if constexpr (k32)
+            Scale2xSai8888(src, s.pitch, dst, t.pitch, sw, h);
+        else
+            Scale2xSai4444(src, s.pitch, dst, t.pitch, sw, h);
         break;
     case 3:
     case 4:
@@ -191,12 +193,16 @@ void RunScaler(int32_t option, const TextureLockInfo& s, TextureLockInfo& t) {
         break;
     case 7:
         BuildHq4xYuvTable();
-        if constexpr (k32) ScaleHq4x8888(src, dst, s.width, s.height, s.pitch / 4, t.pitch);
-        else ScaleHq4x4444(src, dst, s.width, s.height, s.pitch / 2, t.pitch);
+        if constexpr (k32)
+            ScaleHq4x8888(src, dst, s.width, s.height, s.pitch / 4, t.pitch);
+        else
+            ScaleHq4x4444(src, dst, s.width, s.height, s.pitch / 2, t.pitch);
         break;
     default:
-        if constexpr (k32) ScaleBilinear2x8888(s, t);
-        else ScaleBilinear2x4444(s, t);
+        if constexpr (k32)
+            ScaleBilinear2x8888(s, t);
+        else
+            ScaleBilinear2x4444(s, t);
         break;
     }
 }
@@ -209,16 +215,20 @@ void ScaleBilinear2x8888(const TextureLockInfo& source, TextureLockInfo& target)
 void ScaleBilinear2x4444(const TextureLockInfo& source, TextureLockInfo& target) {
     ScaleBilinear2x<Channels4444>(source, target);
 }
-void SharpenTexels8888(uint32_t* pixels, uint32_t width, uint32_t height, uint32_t pitch, int32_t option) {
+void SharpenTexels8888(uint32_t* pixels, uint32_t width, uint32_t height, uint32_t pitch,
+                       int32_t option) {
     SharpenTexels<Channels8888>(pixels, width, height, pitch, option);
 }
-void SharpenTexels4444(uint16_t* pixels, uint32_t width, uint32_t height, uint32_t pitch, int32_t option) {
+void SharpenTexels4444(uint16_t* pixels, uint32_t width, uint32_t height, uint32_t pitch,
+                       int32_t option) {
     SharpenTexels<Channels4444>(pixels, width, height, pitch, option);
 }
-void SmoothTexels8888(uint32_t* pixels, uint32_t width, uint32_t height, uint32_t pitch, int32_t control) {
+void SmoothTexels8888(uint32_t* pixels, uint32_t width, uint32_t height, uint32_t pitch,
+                      int32_t control) {
     SmoothTexels<Channels8888>(pixels, width, height, pitch, control);
 }
-void SmoothTexels4444(uint16_t* pixels, uint32_t width, uint32_t height, uint32_t pitch, int32_t control) {
+void SmoothTexels4444(uint16_t* pixels, uint32_t width, uint32_t height, uint32_t pitch,
+                      int32_t control) {
     SmoothTexels<Channels4444>(pixels, width, height, pitch, control);
 }
 
@@ -230,7 +240,8 @@ void ApplyTextureEnhancement(CachedTexture* entry) {
         entry->enhancementState = 0;
         return;
     }
-    if (g_pluginOptions.TexRectOnly && g_runtimeState.lastPrimitiveKind != kTextureRectanglePrimitive)
+    if (g_pluginOptions.TexRectOnly &&
+        g_runtimeState.lastPrimitiveKind != kTextureRectanglePrimitive)
         return;
     DeviceTexture* source = entry->deviceTexture;
     if (source == nullptr) {
@@ -287,9 +298,11 @@ void ApplyTextureEnhancement(CachedTexture* entry) {
                     const uint32_t pitch = uint32_t(targetLock.pitch) / bytes;
                     const uint32_t w = factor * sourceLock.width, h = factor * sourceLock.height;
                     if (bytes == 4)
-                        SmoothTexels8888(static_cast<uint32_t*>(targetLock.pixels), w, h, pitch, control);
+                        SmoothTexels8888(static_cast<uint32_t*>(targetLock.pixels), w, h, pitch,
+                                         control);
                     else
-                        SmoothTexels4444(static_cast<uint16_t*>(targetLock.pixels), w, h, pitch, control);
+                        SmoothTexels4444(static_cast<uint16_t*>(targetLock.pixels), w, h, pitch,
+                                         control);
                 }
             }
             texture->Unlock(targetLock);

@@ -9,8 +9,7 @@
 
 namespace {
 
-template <typename T>
-std::vector<T> Texture(int side) {
+template <typename T> std::vector<T> Texture(int side) {
     // Blocky picture with a few colours, like a game texture.
     std::mt19937 rng(1);
     const T palette[] = {T(0xFF203040u), T(0xFFE0C0A0u), T(0xFF808080u), T(0x80FF0000u)};
@@ -23,37 +22,57 @@ std::vector<T> Texture(int side) {
 
 enum Kind { Sai, Hq2x, Hq2xS, Lq2x, Lq2xS, Hq4x };
 
-template <typename T>
-void Run(Kind kind, const T* s, T* d, int n);
+template <typename T> void Run(Kind kind, const T* s, T* d, int n);
 
-template <>
-void Run<uint32_t>(Kind kind, const uint32_t* s, uint32_t* d, int n) {
+template <> void Run<uint32_t>(Kind kind, const uint32_t* s, uint32_t* d, int n) {
     const int sp = n * 4, dp = n * 2 * 4;
     switch (kind) {
-    case Sai: Scale2xSai8888(s, d, n, n, n); break;
-    case Hq2x: ScaleHq2x8888(s, sp, d, dp, n, n); break;
-    case Hq2xS: ScaleHq2xS8888(s, sp, d, dp, n, n); break;
-    case Lq2x: ScaleLq2x8888(s, sp, d, dp, n, n); break;
-    case Lq2xS: ScaleLq2xS8888(s, sp, d, dp, n, n); break;
-    case Hq4x: ScaleHq4x8888(s, d, n, n, n, n * 16); break;
+    case Sai:
+        Scale2xSai8888(s, d, n, n, n);
+        break;
+    case Hq2x:
+        ScaleHq2x8888(s, sp, d, dp, n, n);
+        break;
+    case Hq2xS:
+        ScaleHq2xS8888(s, sp, d, dp, n, n);
+        break;
+    case Lq2x:
+        ScaleLq2x8888(s, sp, d, dp, n, n);
+        break;
+    case Lq2xS:
+        ScaleLq2xS8888(s, sp, d, dp, n, n);
+        break;
+    case Hq4x:
+        ScaleHq4x8888(s, d, n, n, n, n * 16);
+        break;
     }
 }
 
-template <>
-void Run<uint16_t>(Kind kind, const uint16_t* s, uint16_t* d, int n) {
+template <> void Run<uint16_t>(Kind kind, const uint16_t* s, uint16_t* d, int n) {
     const int sp = n * 2, dp = n * 2 * 2;
     switch (kind) {
-    case Sai: Scale2xSai4444(s, d, n, n, n); break;
-    case Hq2x: ScaleHq2x4444(s, sp, d, dp, n, n); break;
-    case Hq2xS: ScaleHq2xS4444(s, sp, d, dp, n, n); break;
-    case Lq2x: ScaleLq2x4444(s, sp, d, dp, n, n); break;
-    case Lq2xS: ScaleLq2xS4444(s, sp, d, dp, n, n); break;
-    case Hq4x: ScaleHq4x4444(s, d, n, n, n, n * 8); break;
+    case Sai:
+        Scale2xSai4444(s, d, n, n, n);
+        break;
+    case Hq2x:
+        ScaleHq2x4444(s, sp, d, dp, n, n);
+        break;
+    case Hq2xS:
+        ScaleHq2xS4444(s, sp, d, dp, n, n);
+        break;
+    case Lq2x:
+        ScaleLq2x4444(s, sp, d, dp, n, n);
+        break;
+    case Lq2xS:
+        ScaleLq2xS4444(s, sp, d, dp, n, n);
+        break;
+    case Hq4x:
+        ScaleHq4x4444(s, d, n, n, n, n * 8);
+        break;
     }
 }
 
-template <typename T>
-void BM_Filter(benchmark::State& state) {
+template <typename T> void BM_Filter(benchmark::State& state) {
     const Kind kind = Kind(state.range(0));
     const int n = int(state.range(1));
     const int scale = kind == Hq4x ? 4 : 2;
@@ -73,7 +92,8 @@ void BM_Filter(benchmark::State& state) {
 void Args(benchmark::internal::Benchmark* b) {
     b->ArgNames({"filter", "side"});
     for (int k = Sai; k <= Hq4x; ++k)
-        for (int side : {64, 256}) b->Args({k, side});
+        for (int side : {64, 256})
+            b->Args({k, side});
 }
 
 BENCHMARK_TEMPLATE(BM_Filter, uint32_t)->Apply(Args);

@@ -20,7 +20,8 @@ uint32_t Reference(const Weights& k, uint32_t a, uint32_t b, uint32_t c, int bit
     for (int l = 0; l < lanes; ++l) {
         const int s = l * bits;
         const uint32_t v =
-            (k.w1 * ((a >> s) & mask) + k.w2 * ((b >> s) & mask) + k.w3 * ((c >> s) & mask)) / k.total;
+            (k.w1 * ((a >> s) & mask) + k.w2 * ((b >> s) & mask) + k.w3 * ((c >> s) & mask)) /
+            k.total;
         out |= v << s;
     }
     return out;
@@ -34,7 +35,8 @@ uint16_t Out16(void (*f)(uint16_t*, uint16_t, uint16_t), uint16_t a, uint16_t b)
     f(&o, a, b);
     return o;
 }
-uint16_t Out16(void (*f)(uint16_t*, uint16_t, uint16_t, uint16_t), uint16_t a, uint16_t b, uint16_t c) {
+uint16_t Out16(void (*f)(uint16_t*, uint16_t, uint16_t, uint16_t), uint16_t a, uint16_t b,
+               uint16_t c) {
     uint16_t o;
     f(&o, a, b, c);
     return o;
@@ -44,7 +46,8 @@ uint32_t Out32(void (*f)(uint32_t*, uint32_t, uint32_t), uint32_t a, uint32_t b)
     f(&o, a, b);
     return o;
 }
-uint32_t Out32(void (*f)(uint32_t*, uint32_t, uint32_t, uint32_t), uint32_t a, uint32_t b, uint32_t c) {
+uint32_t Out32(void (*f)(uint32_t*, uint32_t, uint32_t, uint32_t), uint32_t a, uint32_t b,
+               uint32_t c) {
     uint32_t o;
     f(&o, a, b, c);
     return o;
@@ -61,17 +64,27 @@ std::vector<Case16> Blends16() {
         {{"Hq2x332", 3, 3, 2, 8}, Hq2xBlend332_4444},
         {{"Hq2x611", 6, 1, 1, 8}, Hq2xBlend611_4444},
         {{"Hq2x211", 2, 1, 1, 4}, Hq2xBlend211_4444},
-        {{"Hq2x31", 3, 1, 0, 4}, [](uint16_t a, uint16_t b, uint16_t) { return Hq2xBlend31_4444(a, b); }},
+        {{"Hq2x31", 3, 1, 0, 4},
+         [](uint16_t a, uint16_t b, uint16_t) { return Hq2xBlend31_4444(a, b); }},
         {{"Hq2x1411", 14, 1, 1, 16}, Hq2xBlend1411_4444},
-        {{"Hq4x31", 3, 1, 0, 4}, [](uint16_t a, uint16_t b, uint16_t) { return Out16(Hq4xBlend31_4444, a, b); }},
-        {{"Hq4x211", 2, 1, 1, 4}, [](uint16_t a, uint16_t b, uint16_t c) { return Out16(Hq4xBlend211_4444, a, b, c); }},
-        {{"Hq4x71", 7, 1, 0, 8}, [](uint16_t a, uint16_t b, uint16_t) { return Out16(Hq4xBlend71_4444, a, b); }},
-        {{"Hq4x11", 1, 1, 0, 2}, [](uint16_t a, uint16_t b, uint16_t) { return Out16(Hq4xBlend11_4444, a, b); }},
-        {{"Hq4x521", 5, 2, 1, 8}, [](uint16_t a, uint16_t b, uint16_t c) { return Out16(Hq4xBlend521_4444, a, b, c); }},
-        {{"Hq4x611", 6, 1, 1, 8}, [](uint16_t a, uint16_t b, uint16_t c) { return Out16(Hq4xBlend611_4444, a, b, c); }},
-        {{"Hq4x53", 5, 3, 0, 8}, [](uint16_t a, uint16_t b, uint16_t) { return Out16(Hq4xBlend53_4444, a, b); }},
-        {{"Sai11", 1, 1, 0, 2}, [](uint16_t a, uint16_t b, uint16_t) { return Sai2xBlend11_4444(a, b); }},
-        {{"Sai1111", 3, 1, 0, 4}, [](uint16_t a, uint16_t b, uint16_t) { return Sai2xBlend1111_4444(a, a, a, b); }},
+        {{"Hq4x31", 3, 1, 0, 4},
+         [](uint16_t a, uint16_t b, uint16_t) { return Out16(Hq4xBlend31_4444, a, b); }},
+        {{"Hq4x211", 2, 1, 1, 4},
+         [](uint16_t a, uint16_t b, uint16_t c) { return Out16(Hq4xBlend211_4444, a, b, c); }},
+        {{"Hq4x71", 7, 1, 0, 8},
+         [](uint16_t a, uint16_t b, uint16_t) { return Out16(Hq4xBlend71_4444, a, b); }},
+        {{"Hq4x11", 1, 1, 0, 2},
+         [](uint16_t a, uint16_t b, uint16_t) { return Out16(Hq4xBlend11_4444, a, b); }},
+        {{"Hq4x521", 5, 2, 1, 8},
+         [](uint16_t a, uint16_t b, uint16_t c) { return Out16(Hq4xBlend521_4444, a, b, c); }},
+        {{"Hq4x611", 6, 1, 1, 8},
+         [](uint16_t a, uint16_t b, uint16_t c) { return Out16(Hq4xBlend611_4444, a, b, c); }},
+        {{"Hq4x53", 5, 3, 0, 8},
+         [](uint16_t a, uint16_t b, uint16_t) { return Out16(Hq4xBlend53_4444, a, b); }},
+        {{"Sai11", 1, 1, 0, 2},
+         [](uint16_t a, uint16_t b, uint16_t) { return Sai2xBlend11_4444(a, b); }},
+        {{"Sai1111", 3, 1, 0, 4},
+         [](uint16_t a, uint16_t b, uint16_t) { return Sai2xBlend1111_4444(a, a, a, b); }},
     };
 }
 
@@ -106,23 +119,33 @@ std::vector<Case32> Blends32() {
         {{"Hq2x332", 3, 3, 2, 8}, Hq2xBlend332_8888},
         {{"Hq2x611", 6, 1, 1, 8}, Hq2xBlend611_8888},
         {{"Hq2x211", 2, 1, 1, 4}, Hq2xBlend211_8888},
-        {{"Hq2x31", 3, 1, 0, 4}, [](uint32_t a, uint32_t b, uint32_t) { return Hq2xBlend31_8888(a, b); }},
+        {{"Hq2x31", 3, 1, 0, 4},
+         [](uint32_t a, uint32_t b, uint32_t) { return Hq2xBlend31_8888(a, b); }},
         {{"Hq2x1411", 14, 1, 1, 16}, Hq2xBlend1411_8888},
-        {{"Hq4x31", 3, 1, 0, 4}, [](uint32_t a, uint32_t b, uint32_t) { return Out32(Hq4xBlend31_8888, a, b); }},
-        {{"Hq4x211", 2, 1, 1, 4}, [](uint32_t a, uint32_t b, uint32_t c) { return Out32(Hq4xBlend211_8888, a, b, c); }},
-        {{"Hq4x71", 7, 1, 0, 8}, [](uint32_t a, uint32_t b, uint32_t) { return Out32(Hq4xBlend71_8888, a, b); }},
-        {{"Hq4x11", 1, 1, 0, 2}, [](uint32_t a, uint32_t b, uint32_t) { return Out32(Hq4xBlend11_8888, a, b); }},
-        {{"Hq4x521", 5, 2, 1, 8}, [](uint32_t a, uint32_t b, uint32_t c) { return Out32(Hq4xBlend521_8888, a, b, c); }},
-        {{"Hq4x611", 6, 1, 1, 8}, [](uint32_t a, uint32_t b, uint32_t c) { return Out32(Hq4xBlend611_8888, a, b, c); }},
-        {{"Hq4x53", 5, 3, 0, 8}, [](uint32_t a, uint32_t b, uint32_t) { return Out32(Hq4xBlend53_8888, a, b); }},
-        {{"Sai11", 1, 1, 0, 2}, [](uint32_t a, uint32_t b, uint32_t) { return Sai2xBlend11_8888(a, b); }},
-        {{"Sai1111", 3, 1, 0, 4}, [](uint32_t a, uint32_t b, uint32_t) { return Sai2xBlend1111_8888(a, a, a, b); }},
+        {{"Hq4x31", 3, 1, 0, 4},
+         [](uint32_t a, uint32_t b, uint32_t) { return Out32(Hq4xBlend31_8888, a, b); }},
+        {{"Hq4x211", 2, 1, 1, 4},
+         [](uint32_t a, uint32_t b, uint32_t c) { return Out32(Hq4xBlend211_8888, a, b, c); }},
+        {{"Hq4x71", 7, 1, 0, 8},
+         [](uint32_t a, uint32_t b, uint32_t) { return Out32(Hq4xBlend71_8888, a, b); }},
+        {{"Hq4x11", 1, 1, 0, 2},
+         [](uint32_t a, uint32_t b, uint32_t) { return Out32(Hq4xBlend11_8888, a, b); }},
+        {{"Hq4x521", 5, 2, 1, 8},
+         [](uint32_t a, uint32_t b, uint32_t c) { return Out32(Hq4xBlend521_8888, a, b, c); }},
+        {{"Hq4x611", 6, 1, 1, 8},
+         [](uint32_t a, uint32_t b, uint32_t c) { return Out32(Hq4xBlend611_8888, a, b, c); }},
+        {{"Hq4x53", 5, 3, 0, 8},
+         [](uint32_t a, uint32_t b, uint32_t) { return Out32(Hq4xBlend53_8888, a, b); }},
+        {{"Sai11", 1, 1, 0, 2},
+         [](uint32_t a, uint32_t b, uint32_t) { return Sai2xBlend11_8888(a, b); }},
+        {{"Sai1111", 3, 1, 0, 4},
+         [](uint32_t a, uint32_t b, uint32_t) { return Sai2xBlend1111_8888(a, a, a, b); }},
     };
 }
 
 TEST(TexelBlends32, ExtremesAndRandomTexelsMatchTheFloorFormula) {
-    const uint32_t extremes[] = {0x00000000, 0xFFFFFFFF, 0xFF00FF00, 0x00FF00FF, 0x80808080,
-                                 0x7F7F7F7F, 0x01010101, 0xFEFEFEFE};
+    const uint32_t extremes[] = {0x00000000, 0xFFFFFFFF, 0xFF00FF00, 0x00FF00FF,
+                                 0x80808080, 0x7F7F7F7F, 0x01010101, 0xFEFEFEFE};
     std::mt19937 rng(2);
     for (const Case32& c : Blends32()) {
         for (uint32_t a : extremes)
@@ -167,9 +190,11 @@ TEST(TexelBlends, WorkedExamples) {
 
 TEST(TexelBlends, EqualArgumentsReturnTheTexel) {
     for (uint32_t t : {0x00000000u, 0xFFFFFFFFu, 0x12345678u, 0x80FF017Fu})
-        for (const Case32& c : Blends32()) EXPECT_EQ(c.f(t, t, t), t) << c.k.name;
+        for (const Case32& c : Blends32())
+            EXPECT_EQ(c.f(t, t, t), t) << c.k.name;
     for (uint16_t t : {uint16_t(0x0000), uint16_t(0xFFFF), uint16_t(0x1234), uint16_t(0x8F17)})
-        for (const Case16& c : Blends16()) EXPECT_EQ(c.f(t, t, t), t) << c.k.name;
+        for (const Case16& c : Blends16())
+            EXPECT_EQ(c.f(t, t, t), t) << c.k.name;
 }
 
 } // namespace

@@ -12,16 +12,17 @@ class FilterProperties : public ::testing::TestWithParam<FilterCase> {};
 template <typename T>
 Image<T> RandomImage(int w, int h, const std::vector<T>& palette, std::mt19937& rng) {
     Image<T> img(w, h);
-    for (auto& p : img.px) p = palette[rng() % palette.size()];
+    for (auto& p : img.px)
+        p = palette[rng() % palette.size()];
     return img;
 }
 
-template <typename T>
-void CheckUniform(const FilterCase& f, T colour) {
+template <typename T> void CheckUniform(const FilterCase& f, T colour) {
     for (auto [w, h] : {std::pair{1, 1}, {1, 5}, {5, 1}, {4, 3}, {7, 7}}) {
         Image<T> src(w, h, colour);
         Image<T> out = RunPacked(f, src);
-        for (T p : out.px) ASSERT_EQ(p, colour) << f.name << " " << w << "x" << h;
+        for (T p : out.px)
+            ASSERT_EQ(p, colour) << f.name << " " << w << "x" << h;
     }
 }
 
@@ -33,8 +34,7 @@ TEST_P(FilterProperties, UniformImageStaysUniform) {
 }
 
 // Thin sources in exactly sized buffers: ASan reports any access outside them.
-template <typename T>
-void CheckThin(const FilterCase& f, const std::vector<T>& palette) {
+template <typename T> void CheckThin(const FilterCase& f, const std::vector<T>& palette) {
     std::mt19937 rng(7);
     for (auto [w, h] : {std::pair{1, 1}, {1, 2}, {2, 1}, {1, 6}, {6, 1}, {2, 2}, {3, 2}}) {
         Image<T> src = RandomImage(w, h, palette, rng);
@@ -42,7 +42,8 @@ void CheckThin(const FilterCase& f, const std::vector<T>& palette) {
         EXPECT_EQ(out.w, w * f.scale);
         // A 1x1 source gives copies of its texel.
         if (w == 1 && h == 1) {
-            for (T p : out.px) EXPECT_EQ(p, src.px[0]) << f.name;
+            for (T p : out.px)
+                EXPECT_EQ(p, src.px[0]) << f.name;
         }
     }
 }
@@ -54,8 +55,7 @@ TEST_P(FilterProperties, ThinSourcesStayInsideTheirBuffers) {
 
 // Pitches with padding: the padding of the destination stays untouched and the
 // picture equals the packed run.
-template <typename T>
-void CheckPitches(const FilterCase& f, const std::vector<T>& palette) {
+template <typename T> void CheckPitches(const FilterCase& f, const std::vector<T>& palette) {
     std::mt19937 rng(11);
     const T sentinel = T(0xA5A5A5A5u);
     for (auto [w, h] : {std::pair{1, 1}, {3, 1}, {5, 4}}) {
@@ -63,7 +63,8 @@ void CheckPitches(const FilterCase& f, const std::vector<T>& palette) {
         const int sp = w + 3, dw = w * f.scale, dpitch = dw + 5, dh = h * f.scale;
         std::vector<T> in(size_t(sp) * (h - 1) + w, sentinel);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) in[size_t(y) * sp + x] = src.at(x, y);
+            for (int x = 0; x < w; ++x)
+                in[size_t(y) * sp + x] = src.at(x, y);
         std::vector<T> out(size_t(dpitch) * dh, sentinel);
         RunnerOf<T>(f)(in.data(), sp * int(sizeof(T)), out.data(), dpitch * int(sizeof(T)), w, h);
         Image<T> packed = RunPacked(f, src);
@@ -85,8 +86,7 @@ TEST_P(FilterProperties, HonoursPitchesAndLeavesPaddingAlone) {
 
 // The output of an image equals the crop of the output of that image padded by
 // its own edge texels.
-template <typename T>
-void CheckEdgeRepetition(const FilterCase& f, const std::vector<T>& palette) {
+template <typename T> void CheckEdgeRepetition(const FilterCase& f, const std::vector<T>& palette) {
     std::mt19937 rng(5);
     const int pad = f.windowReach;
     for (auto [w, h] : {std::pair{1, 1}, {1, 4}, {4, 1}, {5, 6}}) {
@@ -94,7 +94,8 @@ void CheckEdgeRepetition(const FilterCase& f, const std::vector<T>& palette) {
         Image<T> padded(w + 2 * pad, h + 2 * pad);
         for (int y = 0; y < padded.h; ++y)
             for (int x = 0; x < padded.w; ++x)
-                padded.at(x, y) = src.at(std::clamp(x - pad, 0, w - 1), std::clamp(y - pad, 0, h - 1));
+                padded.at(x, y) =
+                    src.at(std::clamp(x - pad, 0, w - 1), std::clamp(y - pad, 0, h - 1));
         Image<T> out = RunPacked(f, src), big = RunPacked(f, padded);
         for (int y = 0; y < out.h; ++y)
             for (int x = 0; x < out.w; ++x)
@@ -111,8 +112,7 @@ TEST_P(FilterProperties, EdgesRepeatTheEdgeTexels) {
 // Every one of the 256 neighbour configurations of a 3x3 image, with the
 // differing neighbours drawn from two colours: the output commutes with the
 // symmetries of the square.
-template <typename T>
-void CheckSymmetries(const FilterCase& f, T centre, T other1, T other2) {
+template <typename T> void CheckSymmetries(const FilterCase& f, T centre, T other1, T other2) {
     for (int pattern = 0; pattern < 256; ++pattern) {
         for (int pairs : {0x00, 0x5A, 0xA5, 0x0F}) {
             Image<T> img(3, 3, centre);
@@ -152,11 +152,13 @@ TEST_P(FilterProperties, BothDepthsMakeTheSameDecisions) {
     for (int round = 0; round < 40; ++round) {
         Image<uint16_t> s16 = RandomImage<uint16_t>(6 + round % 3, 5 + round % 4, palette, rng);
         Image<uint32_t> s32(s16.w, s16.h);
-        for (size_t i = 0; i < s16.px.size(); ++i) s32.px[i] = Expand4444(s16.px[i]);
+        for (size_t i = 0; i < s16.px.size(); ++i)
+            s32.px[i] = Expand4444(s16.px[i]);
         Image<uint16_t> o16 = RunPacked(f, s16);
         Image<uint32_t> o32 = RunPacked(f, s32);
         for (size_t i = 0; i < o16.px.size(); ++i)
-            ASSERT_EQ(Reduce8888(o32.px[i]), o16.px[i]) << f.name << " round " << round << " texel " << i;
+            ASSERT_EQ(Reduce8888(o32.px[i]), o16.px[i])
+                << f.name << " round " << round << " texel " << i;
     }
 }
 

@@ -11,22 +11,43 @@ struct Fx {
     unsigned wa, wb, wc, total;
     int a, b, c;
 };
-Fx Copy(int k) { return {1, 0, 0, 1, k, k, k}; }
-Fx B211(int a, int b, int c) { return {2, 1, 1, 4, a, b, c}; }
-Fx B611(int a, int b, int c) { return {6, 1, 1, 8, a, b, c}; }
-Fx B1411(int a, int b, int c) { return {14, 1, 1, 16, a, b, c}; }
-Fx B332(int a, int b, int c) { return {3, 3, 2, 8, a, b, c}; }
-Fx B521(int a, int b, int c) { return {5, 2, 1, 8, a, b, c}; }
-Fx B31(int a, int b) { return {3, 1, 0, 4, a, b, b}; }
-Fx B71(int a, int b) { return {7, 1, 0, 8, a, b, b}; }
-Fx B53(int a, int b) { return {5, 3, 0, 8, a, b, b}; }
-Fx B11(int a, int b) { return {1, 1, 0, 2, a, b, b}; }
+Fx Copy(int k) {
+    return {1, 0, 0, 1, k, k, k};
+}
+Fx B211(int a, int b, int c) {
+    return {2, 1, 1, 4, a, b, c};
+}
+Fx B611(int a, int b, int c) {
+    return {6, 1, 1, 8, a, b, c};
+}
+Fx B1411(int a, int b, int c) {
+    return {14, 1, 1, 16, a, b, c};
+}
+Fx B332(int a, int b, int c) {
+    return {3, 3, 2, 8, a, b, c};
+}
+Fx B521(int a, int b, int c) {
+    return {5, 2, 1, 8, a, b, c};
+}
+Fx B31(int a, int b) {
+    return {3, 1, 0, 4, a, b, b};
+}
+Fx B71(int a, int b) {
+    return {7, 1, 0, 8, a, b, b};
+}
+Fx B53(int a, int b) {
+    return {5, 3, 0, 8, a, b, b};
+}
+Fx B11(int a, int b) {
+    return {1, 1, 0, 2, a, b, b};
+}
 
 uint32_t Eval(const Fx& f, const uint32_t* w) {
     uint32_t out = 0;
     for (int s = 0; s < 32; s += 8) {
         const uint32_t v = (f.wa * ((w[f.a] >> s) & 0xFF) + f.wb * ((w[f.b] >> s) & 0xFF) +
-                            f.wc * ((w[f.c] >> s) & 0xFF)) / f.total;
+                            f.wc * ((w[f.c] >> s) & 0xFF)) /
+                           f.total;
         out |= v << s;
     }
     return out;
@@ -71,52 +92,53 @@ void Check2x(const std::string& filter, const std::vector<Example2x>& table) {
 
 TEST(Hq2xExamples, CompleteOutputsOfThePatternTable) {
     Check2x("HQ2x", {
-        {0x00, 0, B211(5, 2, 4), B211(5, 2, 6), B211(5, 4, 8), B211(5, 6, 8)},
-        {0x02, 0, B31(5, 1), B31(5, 3), B211(5, 4, 8), B211(5, 6, 8)},
-        {0x0B, 0, B211(5, 2, 4), B31(5, 3), B31(5, 7), B211(5, 6, 8)},
-        {0x0B, 0x08, Copy(5), B31(5, 3), B31(5, 7), B211(5, 6, 8)},
-        {0x5A, 0, B611(5, 2, 4), B611(5, 2, 6), B611(5, 4, 8), B611(5, 6, 8)},
-        {0x5A, 0x18, B31(5, 1), B31(5, 3), B31(5, 7), B31(5, 9)},
-        {0xCF, 0, B332(2, 4, 5), B521(5, 2, 6), B31(5, 7), B31(5, 6)},
-        {0xCF, 0x08, Copy(5), B31(5, 6), B31(5, 7), B31(5, 6)},
-        {0xFF, 0, B1411(5, 2, 4), B1411(5, 2, 6), B1411(5, 4, 8), B1411(5, 6, 8)},
-        {0xFF, 0x18, Copy(5), Copy(5), Copy(5), Copy(5)},
-        {0x12, 0, B31(5, 1), B211(5, 2, 6), B211(5, 8, 4), B31(5, 9)},
-        {0x12, 0x10, B31(5, 1), B31(5, 3), B211(5, 8, 4), B31(5, 9)},
-    });
+                        {0x00, 0, B211(5, 2, 4), B211(5, 2, 6), B211(5, 4, 8), B211(5, 6, 8)},
+                        {0x02, 0, B31(5, 1), B31(5, 3), B211(5, 4, 8), B211(5, 6, 8)},
+                        {0x0B, 0, B211(5, 2, 4), B31(5, 3), B31(5, 7), B211(5, 6, 8)},
+                        {0x0B, 0x08, Copy(5), B31(5, 3), B31(5, 7), B211(5, 6, 8)},
+                        {0x5A, 0, B611(5, 2, 4), B611(5, 2, 6), B611(5, 4, 8), B611(5, 6, 8)},
+                        {0x5A, 0x18, B31(5, 1), B31(5, 3), B31(5, 7), B31(5, 9)},
+                        {0xCF, 0, B332(2, 4, 5), B521(5, 2, 6), B31(5, 7), B31(5, 6)},
+                        {0xCF, 0x08, Copy(5), B31(5, 6), B31(5, 7), B31(5, 6)},
+                        {0xFF, 0, B1411(5, 2, 4), B1411(5, 2, 6), B1411(5, 4, 8), B1411(5, 6, 8)},
+                        {0xFF, 0x18, Copy(5), Copy(5), Copy(5), Copy(5)},
+                        {0x12, 0, B31(5, 1), B211(5, 2, 6), B211(5, 8, 4), B31(5, 9)},
+                        {0x12, 0x10, B31(5, 1), B31(5, 3), B211(5, 8, 4), B31(5, 9)},
+                    });
 }
 
 // HQ2xS takes every pair as alike, so darkening some flagged neighbours changes nothing
 // but the operands.
 TEST(Hq2xSExamples, CompleteOutputsWithoutPairTests) {
     for (int dark : {0x00, 0x18}) {
-        Check2x("HQ2xS", {
-            {0x00, dark, B211(5, 2, 4), B211(5, 2, 6), B211(5, 4, 8), B211(5, 6, 8)},
-            {0x02, dark, B31(5, 1), B31(5, 3), B211(5, 4, 8), B211(5, 6, 8)},
-            {0x0A, dark, B211(5, 2, 4), B31(5, 3), B31(5, 7), B211(5, 6, 8)},
-            {0x0B, dark, B211(5, 2, 4), B31(5, 3), B31(5, 7), B211(5, 6, 8)},
-            {0x12, dark, B31(5, 1), B211(5, 2, 6), B211(5, 4, 8), B31(5, 9)},
-            {0x5A, dark, B611(5, 2, 4), B611(5, 2, 6), B611(5, 4, 8), B611(5, 6, 8)},
-            {0xCF, dark, B332(2, 4, 5), B521(5, 2, 6), B31(5, 7), B31(5, 6)},
-            {0xFF, dark, B1411(5, 2, 4), B1411(5, 2, 6), B1411(5, 4, 8), B1411(5, 6, 8)},
-        });
+        Check2x("HQ2xS",
+                {
+                    {0x00, dark, B211(5, 2, 4), B211(5, 2, 6), B211(5, 4, 8), B211(5, 6, 8)},
+                    {0x02, dark, B31(5, 1), B31(5, 3), B211(5, 4, 8), B211(5, 6, 8)},
+                    {0x0A, dark, B211(5, 2, 4), B31(5, 3), B31(5, 7), B211(5, 6, 8)},
+                    {0x0B, dark, B211(5, 2, 4), B31(5, 3), B31(5, 7), B211(5, 6, 8)},
+                    {0x12, dark, B31(5, 1), B211(5, 2, 6), B211(5, 4, 8), B31(5, 9)},
+                    {0x5A, dark, B611(5, 2, 4), B611(5, 2, 6), B611(5, 4, 8), B611(5, 6, 8)},
+                    {0xCF, dark, B332(2, 4, 5), B521(5, 2, 6), B31(5, 7), B31(5, 6)},
+                    {0xFF, dark, B1411(5, 2, 4), B1411(5, 2, 6), B1411(5, 4, 8), B1411(5, 6, 8)},
+                });
     }
 }
 
 TEST(Lq2xSExamples, BaseColourAndRuleTable) {
     Check2x("LQ2xS", {
-        {0x00, 0, Copy(1), Copy(1), Copy(1), Copy(1)},
-        {0x0A, 0, B211(1, 2, 4), Copy(1), Copy(1), Copy(1)},
-        {0x0B, 0, B211(3, 2, 4), Copy(3), Copy(3), Copy(3)},
-        {0x0E, 0, B332(2, 4, 1), B31(1, 2), Copy(1), Copy(1)},
-        {0x2A, 0, B332(2, 4, 1), Copy(1), B31(1, 4), Copy(1)},
-        {0x1A, 0, B211(1, 2, 4), B211(1, 2, 6), Copy(1), Copy(1)},
-        {0x5A, 0, B611(1, 2, 4), B611(1, 2, 6), B611(1, 4, 8), B611(1, 6, 8)},
-        {0xDB, 0, B211(3, 2, 4), Copy(3), Copy(3), B211(3, 6, 8)},
-        {0xFF, 0, B1411(5, 2, 4), B1411(5, 2, 6), B1411(5, 4, 8), B1411(5, 6, 8)},
-        // Flagged edge neighbours that differ from each other are still blended.
-        {0x0A, 0x08, B211(1, 2, 4), Copy(1), Copy(1), Copy(1)},
-    });
+                         {0x00, 0, Copy(1), Copy(1), Copy(1), Copy(1)},
+                         {0x0A, 0, B211(1, 2, 4), Copy(1), Copy(1), Copy(1)},
+                         {0x0B, 0, B211(3, 2, 4), Copy(3), Copy(3), Copy(3)},
+                         {0x0E, 0, B332(2, 4, 1), B31(1, 2), Copy(1), Copy(1)},
+                         {0x2A, 0, B332(2, 4, 1), Copy(1), B31(1, 4), Copy(1)},
+                         {0x1A, 0, B211(1, 2, 4), B211(1, 2, 6), Copy(1), Copy(1)},
+                         {0x5A, 0, B611(1, 2, 4), B611(1, 2, 6), B611(1, 4, 8), B611(1, 6, 8)},
+                         {0xDB, 0, B211(3, 2, 4), Copy(3), Copy(3), B211(3, 6, 8)},
+                         {0xFF, 0, B1411(5, 2, 4), B1411(5, 2, 6), B1411(5, 4, 8), B1411(5, 6, 8)},
+                         // Flagged edge neighbours that differ from each other are still blended.
+                         {0x0A, 0x08, B211(1, 2, 4), Copy(1), Copy(1), Copy(1)},
+                     });
 }
 
 TEST(Lq2xExamples, EdgeCasesOfThePart) {
@@ -126,7 +148,8 @@ TEST(Lq2xExamples, EdgeCasesOfThePart) {
     img.at(1, 1) = 0xFF000000u;
     Image<uint32_t> out = RunPacked(lq, img);
     for (int y = 2; y < 4; ++y)
-        for (int x = 2; x < 4; ++x) EXPECT_EQ(out.at(x, y), 0xFF1F1F1Fu);
+        for (int x = 2; x < 4; ++x)
+            EXPECT_EQ(out.at(x, y), 0xFF1F1F1Fu);
 
     // w1, w2, w4 white, the rest black: pattern 0x0B.
     Image<uint32_t> b(3, 3, 0xFF000000u);
@@ -155,10 +178,12 @@ TEST(Lq2xExamples, EdgeCasesOfThePart) {
 
     // A straight boundary is reproduced without blends.
     Image<uint32_t> e(4, 4, 0xFF0000FFu);
-    for (int y = 0; y < 4; ++y) e.at(2, y) = e.at(3, y) = 0xFFFFFF00u;
+    for (int y = 0; y < 4; ++y)
+        e.at(2, y) = e.at(3, y) = 0xFFFFFF00u;
     out = RunPacked(lq, e);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(out.at(x, y), x < 4 ? 0xFF0000FFu : 0xFFFFFF00u);
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(out.at(x, y), x < 4 ? 0xFF0000FFu : 0xFFFFFF00u);
 }
 
 TEST(Lq2xSExamples, OneRowBelowTheThreshold) {
@@ -166,7 +191,8 @@ TEST(Lq2xSExamples, OneRowBelowTheThreshold) {
     row.at(0, 0) = 0xFF000000u;
     row.at(1, 0) = 0xFF000008u;
     Image<uint32_t> out = RunPacked(Filter("LQ2xS"), row);
-    for (uint32_t p : out.px) EXPECT_EQ(p, 0xFF000000u);
+    for (uint32_t p : out.px)
+        EXPECT_EQ(p, 0xFF000000u);
 }
 
 TEST(Hq2xSExamples, BrightnessDecides) {
@@ -196,14 +222,24 @@ TEST(Hq2xSExamples, BrightnessDecides) {
 }
 
 TEST(Hq2xExamples, ColourTests) {
-    struct C32 { uint32_t a, b; int32_t differ; };
-    for (const C32& c : std::vector<C32>{{0xFF404040, 0xFF000000, 0}, {0xFF414141, 0xFF000000, 1},
-                                         {0xFF808080, 0xFF878787, 0}, {0xFFFF0000, 0xFF000000, 1},
+    struct C32 {
+        uint32_t a, b;
+        int32_t differ;
+    };
+    for (const C32& c : std::vector<C32>{{0xFF404040, 0xFF000000, 0},
+                                         {0xFF414141, 0xFF000000, 1},
+                                         {0xFF808080, 0xFF878787, 0},
+                                         {0xFFFF0000, 0xFF000000, 1},
                                          {0x00123456, 0xFF123456, 0}})
         EXPECT_EQ(Hq2xDiffers8888(c.a, c.b), c.differ) << std::hex << c.a << " " << c.b;
-    struct C16 { uint16_t a, b; int32_t differ; };
-    for (const C16& c : std::vector<C16>{{0xF000, 0xFFFF, 0}, {0xFF00, 0xF00F, 1},
-                                         {0xF0F0, 0xFF0F, 1}, {0xFF00, 0xF000, 0},
+    struct C16 {
+        uint16_t a, b;
+        int32_t differ;
+    };
+    for (const C16& c : std::vector<C16>{{0xF000, 0xFFFF, 0},
+                                         {0xFF00, 0xF00F, 1},
+                                         {0xF0F0, 0xFF0F, 1},
+                                         {0xFF00, 0xF000, 0},
                                          {0x0123, 0xF123, 0}})
         EXPECT_EQ(Hq2xDiffers4444(c.a, c.b), c.differ) << std::hex << c.a << " " << c.b;
 }
@@ -222,18 +258,21 @@ struct Example4x {
 
 TEST(Hq4xExamples, PatternsZeroAndTen) {
     const std::vector<Example4x> table = {
-        {0x00, 0, {B211(5, 2, 4), B521(5, 2, 4), B521(5, 2, 6), B211(5, 2, 6),
-                   B521(5, 4, 2), B611(5, 4, 2), B611(5, 6, 2), B521(5, 6, 2),
-                   B521(5, 4, 8), B611(5, 4, 8), B611(5, 6, 8), B521(5, 6, 8),
-                   B211(5, 8, 4), B521(5, 8, 4), B521(5, 8, 6), B211(5, 8, 6)}},
-        {0x0A, 0x08, {B53(5, 1), B31(5, 1), B31(5, 3), B53(5, 3),
-                      B31(5, 1), B71(5, 1), B71(5, 3), B521(5, 6, 3),
-                      B31(5, 7), B71(5, 7), B611(5, 6, 8), B521(5, 6, 8),
-                      B53(5, 7), B521(5, 8, 7), B521(5, 8, 6), B211(5, 8, 6)}},
-        {0x0A, 0, {B11(2, 4), B11(2, 5), B31(5, 3), B53(5, 3),
-                   B11(4, 5), Copy(5), B71(5, 3), B521(5, 6, 3),
-                   B31(5, 7), B71(5, 7), B611(5, 6, 8), B521(5, 6, 8),
-                   B53(5, 7), B521(5, 8, 7), B521(5, 8, 6), B211(5, 8, 6)}},
+        {0x00,
+         0,
+         {B211(5, 2, 4), B521(5, 2, 4), B521(5, 2, 6), B211(5, 2, 6), B521(5, 4, 2), B611(5, 4, 2),
+          B611(5, 6, 2), B521(5, 6, 2), B521(5, 4, 8), B611(5, 4, 8), B611(5, 6, 8), B521(5, 6, 8),
+          B211(5, 8, 4), B521(5, 8, 4), B521(5, 8, 6), B211(5, 8, 6)}},
+        {0x0A,
+         0x08,
+         {B53(5, 1), B31(5, 1), B31(5, 3), B53(5, 3), B31(5, 1), B71(5, 1), B71(5, 3),
+          B521(5, 6, 3), B31(5, 7), B71(5, 7), B611(5, 6, 8), B521(5, 6, 8), B53(5, 7),
+          B521(5, 8, 7), B521(5, 8, 6), B211(5, 8, 6)}},
+        {0x0A,
+         0,
+         {B11(2, 4), B11(2, 5), B31(5, 3), B53(5, 3), B11(4, 5), Copy(5), B71(5, 3), B521(5, 6, 3),
+          B31(5, 7), B71(5, 7), B611(5, 6, 8), B521(5, 6, 8), B53(5, 7), B521(5, 8, 7),
+          B521(5, 8, 6), B211(5, 8, 6)}},
     };
     for (const Example4x& e : table) {
         uint32_t w[10];
@@ -248,7 +287,10 @@ TEST(Hq4xExamples, YuvAndColourTests) {
     EXPECT_EQ(Hq4xRgbToYuv8888(0xFFFFFFFF), 0xFFBF8080u);
     EXPECT_EQ(Hq4xRgbToYuv8888(0xFFFF0000), 0xFF3FBF60u);
     EXPECT_EQ(Hq4xRgbToYuv8888(0xFF010000), 0xFF00807Fu);
-    struct C { uint32_t a, b; bool differ; };
+    struct C {
+        uint32_t a, b;
+        bool differ;
+    };
     for (const C& c : std::vector<C>{
              {0xFF000000, 0xFF404040, false}, // Y 48
              {0xFF000000, 0xFF424242, true},  // Y 49
@@ -286,13 +328,23 @@ TEST(Hq4xExamples, SixteenBitTableAndColourTest) {
     EXPECT_NE(g_hq4xYuvTable[5], copy[5]);
     g_hq4xYuvTable[5] = copy[5];
 
-    struct C { uint16_t a, b; bool differ; };
-    for (const C& c : std::vector<C>{
-             {0x0000, 0x0444, false}, {0x0444, 0x0888, false}, {0x0000, 0x0555, true},
-             {0x0100, 0x0000, false}, {0x0200, 0x0000, true}, {0x0010, 0x0000, false},
-             {0x0020, 0x0000, true}, {0x0001, 0x0000, false}, {0x0002, 0x0000, true},
-             {0x0101, 0x0000, false}, {0x0202, 0x0000, true}, {0xF000, 0x0000, false},
-             {0x1234, 0xF234, false}}) {
+    struct C {
+        uint16_t a, b;
+        bool differ;
+    };
+    for (const C& c : std::vector<C>{{0x0000, 0x0444, false},
+                                     {0x0444, 0x0888, false},
+                                     {0x0000, 0x0555, true},
+                                     {0x0100, 0x0000, false},
+                                     {0x0200, 0x0000, true},
+                                     {0x0010, 0x0000, false},
+                                     {0x0020, 0x0000, true},
+                                     {0x0001, 0x0000, false},
+                                     {0x0002, 0x0000, true},
+                                     {0x0101, 0x0000, false},
+                                     {0x0202, 0x0000, true},
+                                     {0xF000, 0x0000, false},
+                                     {0x1234, 0xF234, false}}) {
         EXPECT_EQ(Hq4xDiffers4444(c.a, c.b), c.differ) << std::hex << c.a << " " << c.b;
         EXPECT_EQ(Hq4xDiffers4444(c.b, c.a), c.differ) << std::hex << c.b << " " << c.a;
     }

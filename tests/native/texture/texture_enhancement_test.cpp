@@ -26,8 +26,12 @@ class MemoryTexture : public DeviceTexture {
     bool Lock(TextureLockInfo& info) override {
         ++locks;
         if (failLock) return false;
-        info = {uint16_t(width), uint16_t(height), uint16_t(surfaceWidth), uint16_t(surfaceHeight),
-                int32_t(pitchTexels * GetBytesPerTexel()), bytes.data()};
+        info = {uint16_t(width),
+                uint16_t(height),
+                uint16_t(surfaceWidth),
+                uint16_t(surfaceHeight),
+                int32_t(pitchTexels * GetBytesPerTexel()),
+                bytes.data()};
         return true;
     }
     void Unlock(TextureLockInfo&) override { ++unlocks; }
@@ -37,13 +41,17 @@ class MemoryTexture : public DeviceTexture {
         std::memcpy(&v, &bytes[(size_t(y) * pitchTexels + x) * 4], 4);
         return v;
     }
-    void Set32(uint32_t x, uint32_t y, uint32_t v) { std::memcpy(&bytes[(size_t(y) * pitchTexels + x) * 4], &v, 4); }
+    void Set32(uint32_t x, uint32_t y, uint32_t v) {
+        std::memcpy(&bytes[(size_t(y) * pitchTexels + x) * 4], &v, 4);
+    }
     uint16_t Get16(uint32_t x, uint32_t y) const {
         uint16_t v;
         std::memcpy(&v, &bytes[(size_t(y) * pitchTexels + x) * 2], 2);
         return v;
     }
-    void Set16(uint32_t x, uint32_t y, uint16_t v) { std::memcpy(&bytes[(size_t(y) * pitchTexels + x) * 2], &v, 2); }
+    void Set16(uint32_t x, uint32_t y, uint16_t v) {
+        std::memcpy(&bytes[(size_t(y) * pitchTexels + x) * 2], &v, 2);
+    }
 
     uint32_t pitchTexels;
     std::vector<uint8_t> bytes;
@@ -83,7 +91,8 @@ class Enhancement : public ::testing::Test {
         auto* t = new MemoryTexture(w, h, is16);
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x)
-                is16 ? t->Set16(x, y, uint16_t(0xF000 | (x * 3 + y))) : t->Set32(x, y, 0xFF000000u | (x << 8) | y);
+                is16 ? t->Set16(x, y, uint16_t(0xF000 | (x * 3 + y)))
+                     : t->Set32(x, y, 0xFF000000u | (x << 8) | y);
         entry.deviceTexture = t;
         return t;
     }
@@ -95,28 +104,28 @@ struct DispatchCase {
     uint32_t w, h;
     uint32_t texRectOnly, smallOnly;
     int32_t primitive;
-    int32_t state;          // expected enhancementState
-    uint32_t enhancedW;     // 0: no enhanced texture
+    int32_t state;      // expected enhancementState
+    uint32_t enhancedW; // 0: no enhanced texture
     uint32_t enhancedH;
     int sourceLocks;
 };
 
 TEST_F(Enhancement, OptionsSizesAndPrimitiveKinds) {
     const DispatchCase table[] = {
-        {3, 256, 256, 0, 0, 0, 3, 512, 512, 1},   // HQ2x up to 512 sides
-        {7, 256, 256, 0, 0, 0, 7, 0, 0, 0},       // HQ4x refused before locking, remembered
+        {3, 256, 256, 0, 0, 0, 3, 512, 512, 1}, // HQ2x up to 512 sides
+        {7, 256, 256, 0, 0, 0, 7, 0, 0, 0},     // HQ4x refused before locking, remembered
         {7, 128, 128, 0, 0, 0, 7, 512, 512, 1},
-        {3, 128, 128, 0, 1, 0, 3, 256, 256, 1},   // SmallTextureOnly: 256 sides still enlarged
-        {3, 128, 256, 0, 1, 0, 3, 0, 0, 0},       // ... 384 not
-        {2, 300, 213, 0, 0, 0, 2, 0, 0, 0},       // 513 sides
+        {3, 128, 128, 0, 1, 0, 3, 256, 256, 1}, // SmallTextureOnly: 256 sides still enlarged
+        {3, 128, 256, 0, 1, 0, 3, 0, 0, 0},     // ... 384 not
+        {2, 300, 213, 0, 0, 0, 2, 0, 0, 0},     // 513 sides
         {2, 300, 212, 0, 0, 0, 2, 600, 424, 1},
         {1, 8, 4, 0, 0, 0, 1, 16, 8, 1},
-        {8, 8, 4, 0, 0, 0, 8, 16, 8, 1},          // unknown value: the 2x average
-        {4, 8, 4, 1, 0, 1, 0, 0, 0, 0},           // TexRectOnly and a triangle
-        {4, 8, 4, 1, 0, 5, 4, 16, 8, 1},          // TexRectOnly and a texture rectangle
+        {8, 8, 4, 0, 0, 0, 8, 16, 8, 1}, // unknown value: the 2x average
+        {4, 8, 4, 1, 0, 1, 0, 0, 0, 0},  // TexRectOnly and a triangle
+        {4, 8, 4, 1, 0, 5, 4, 16, 8, 1}, // TexRectOnly and a texture rectangle
         {5, 8, 1, 0, 0, 0, 5, 16, 2, 1},
         {6, 1, 8, 0, 0, 0, 6, 2, 16, 1},
-        {9, 8, 8, 0, 0, 0, 9, 0, 0, 1},           // sharpen in place
+        {9, 8, 8, 0, 0, 0, 9, 0, 0, 1}, // sharpen in place
         {10, 8, 8, 1, 0, 5, 10, 0, 0, 1},
         {0, 8, 8, 0, 0, 0, 0, 0, 0, 0},
     };
@@ -173,12 +182,15 @@ TEST_F(Enhancement, HonoursLockPitchesAndRunsTheChosenFilter) {
     // Same as the filter over packed copies.
     std::vector<uint32_t> packed(15), expect(60);
     for (uint32_t y = 0; y < 3; ++y)
-        for (uint32_t x = 0; x < 5; ++x) packed[y * 5 + x] = src->Get32(x, y);
+        for (uint32_t x = 0; x < 5; ++x)
+            packed[y * 5 + x] = src->Get32(x, y);
     ScaleHq2x8888(packed.data(), 20, expect.data(), 40, 5, 3);
     for (uint32_t y = 0; y < 6; ++y)
-        for (uint32_t x = 0; x < 10; ++x) EXPECT_EQ(out->Get32(x, y), expect[y * 10 + x]);
+        for (uint32_t x = 0; x < 10; ++x)
+            EXPECT_EQ(out->Get32(x, y), expect[y * 10 + x]);
     for (uint32_t y = 0; y < 6; ++y)
-        for (uint32_t x = 10; x < out->pitchTexels; ++x) EXPECT_EQ(out->Get32(x, y), 0xCDCDCDCDu);
+        for (uint32_t x = 10; x < out->pitchTexels; ++x)
+            EXPECT_EQ(out->Get32(x, y), 0xCDCDCDCDu);
     EXPECT_EQ(g_filterBitDepth, 32);
 }
 
@@ -191,10 +203,12 @@ TEST_F(Enhancement, SixteenBitTexturesUseSixteenBitFilters) {
     auto* out = static_cast<MemoryTexture*>(entry.enhancedTexture);
     std::vector<uint16_t> packed(16), expect(256);
     for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 4; ++x) packed[y * 4 + x] = src->Get16(x, y);
+        for (uint32_t x = 0; x < 4; ++x)
+            packed[y * 4 + x] = src->Get16(x, y);
     ScaleHq4x4444(packed.data(), expect.data(), 4, 4, 4, 32);
     for (uint32_t y = 0; y < 16; ++y)
-        for (uint32_t x = 0; x < 16; ++x) EXPECT_EQ(out->Get16(x, y), expect[y * 16 + x]);
+        for (uint32_t x = 0; x < 16; ++x)
+            EXPECT_EQ(out->Get16(x, y), expect[y * 16 + x]);
     EXPECT_EQ(g_hq4xYuvTableBuilt, 1);
 }
 
@@ -205,7 +219,8 @@ TEST_F(Enhancement, MismatchedTargetDepthIsLeftUnwritten) {
     ApplyTextureEnhancement(&entry);
     ASSERT_NE(entry.enhancedTexture, nullptr);
     auto* out = static_cast<MemoryTexture*>(entry.enhancedTexture);
-    for (uint8_t b : out->bytes) ASSERT_EQ(b, 0xCD);
+    for (uint8_t b : out->bytes)
+        ASSERT_EQ(b, 0xCD);
 }
 
 TEST_F(Enhancement, FailuresKeepOrDropAsSpecified) {
@@ -233,13 +248,15 @@ TEST_F(Enhancement, SmoothingAfterScaling) {
         entry = CachedTexture{};
         MemoryTexture* src = Source(4, 4);
         for (uint32_t y = 0; y < 4; ++y)
-            for (uint32_t x = 0; x < 4; ++x) src->Set32(x, y, 0x80402010u);
+            for (uint32_t x = 0; x < 4; ++x)
+                src->Set32(x, y, 0x80402010u);
         g_pluginOptions.TextureEnhancement = 1;
         g_pluginOptions.TextureEnhancementControl = control;
         ApplyTextureEnhancement(&entry);
         auto* out = static_cast<MemoryTexture*>(entry.enhancedTexture);
         for (uint32_t y = 0; y < 8; ++y)
-            for (uint32_t x = 0; x < 8; ++x) ASSERT_EQ(out->Get32(x, y), 0x80402010u) << control;
+            for (uint32_t x = 0; x < 8; ++x)
+                ASSERT_EQ(out->Get32(x, y), 0x80402010u) << control;
     }
 }
 
@@ -251,16 +268,16 @@ TEST(EnhancementFilters, BilinearTwoTimes) {
     ScaleBilinear2x8888(s, t);
     auto at = [&](int x, int y) { return dst[y * 5 + x]; };
     EXPECT_EQ(at(0, 0), 0x00000000u);
-    EXPECT_EQ(at(1, 0), 0x02040608u);                // (a + b) / 2
+    EXPECT_EQ(at(1, 0), 0x02040608u); // (a + b) / 2
     EXPECT_EQ(at(2, 0), 0x04080C10u);
-    EXPECT_EQ(at(3, 0), 0x04080C10u);                // last column: the texel
-    EXPECT_EQ(at(0, 1), 0x04000000u);                // (a + c) / 2
-    EXPECT_EQ(at(1, 1), 0x03410305u);                // (a + b + c + d) / 4 per channel
-    EXPECT_EQ(at(3, 1), at(2, 1));                   // last column: value of (2x, 2y + 1)
-    EXPECT_EQ(at(2, 1), 0x0283060Au);                // (b + d) / 2
-    EXPECT_EQ(at(0, 2), 0x08000000u);                // last row: the texel
-    EXPECT_EQ(at(1, 3), at(1, 2));                   // last row: value of (2x + 1, 2y)
-    EXPECT_EQ(at(4, 0), 0u);                         // padding untouched
+    EXPECT_EQ(at(3, 0), 0x04080C10u); // last column: the texel
+    EXPECT_EQ(at(0, 1), 0x04000000u); // (a + c) / 2
+    EXPECT_EQ(at(1, 1), 0x03410305u); // (a + b + c + d) / 4 per channel
+    EXPECT_EQ(at(3, 1), at(2, 1));    // last column: value of (2x, 2y + 1)
+    EXPECT_EQ(at(2, 1), 0x0283060Au); // (b + d) / 2
+    EXPECT_EQ(at(0, 2), 0x08000000u); // last row: the texel
+    EXPECT_EQ(at(1, 3), at(1, 2));    // last row: value of (2x + 1, 2y)
+    EXPECT_EQ(at(4, 0), 0u);          // padding untouched
 
     uint16_t s16[2] = {0x0F00, 0x00F1};
     uint16_t d16[8] = {};
@@ -307,17 +324,17 @@ TEST(EnhancementFilters, SmoothControls) {
         return px;
     };
     auto p1 = run(1);
-    EXPECT_EQ(p1[1 * 4 + 1], 0x20u);  // 0x80 * 4 >> 4
-    EXPECT_EQ(p1[0 * 4 + 1], 0x10u);  // side 0x80 * 2 >> 4
-    EXPECT_EQ(p1[0], 0u);             // column 0 not smoothed
+    EXPECT_EQ(p1[1 * 4 + 1], 0x20u); // 0x80 * 4 >> 4
+    EXPECT_EQ(p1[0 * 4 + 1], 0x10u); // side 0x80 * 2 >> 4
+    EXPECT_EQ(p1[0], 0u);            // column 0 not smoothed
     auto p2 = run(2);
-    EXPECT_EQ(p2[1 * 4 + 1], 0x40u);  // 0x80 * 8 >> 4
+    EXPECT_EQ(p2[1 * 4 + 1], 0x40u); // 0x80 * 8 >> 4
     EXPECT_EQ(p2[2 * 4 + 1], 0x08u);
     auto p3 = run(3);
-    EXPECT_EQ(p3[1 * 4 + 1], 0x40u);  // 0x80 * 2 >> 2
-    EXPECT_EQ(p3[0 * 4 + 1], 0u);     // even rows untouched
+    EXPECT_EQ(p3[1 * 4 + 1], 0x40u); // 0x80 * 2 >> 2
+    EXPECT_EQ(p3[0 * 4 + 1], 0u);    // even rows untouched
     auto p4 = run(4);
-    EXPECT_EQ(p4[1 * 4 + 1], 0x60u);  // 0x80 * 6 >> 3
+    EXPECT_EQ(p4[1 * 4 + 1], 0x60u); // 0x80 * 6 >> 3
     std::vector<uint16_t> s16(9, 0);
     s16[4] = 0x0008;
     SmoothTexels4444(s16.data(), 3, 3, 3, 4);
