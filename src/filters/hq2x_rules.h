@@ -73,6 +73,15 @@ inline constexpr Row kUpperLeftRows[32] = {
     {0xF4, {C31w4}, {C31w2}, {C31w1}, {C1411, Cw5}},
 };
 
+constexpr int RowIndex(uint8_t key) { return ((key >> 2) & 1) | ((key >> 3) & 0x1E); }
+
+constexpr bool RowsInKeyOrder() {
+    for (int i = 0; i < 32; ++i)
+        if (RowIndex(kUpperLeftRows[i].key) != i) return false;
+    return true;
+}
+static_assert(RowsInKeyOrder(), "row i of the upper-left table holds the key of index i");
+
 // Neighbour exchanges of the four output texels (upper-left, upper-right,
 // lower-left, lower-right), as permutations of the numbers 0..9.
 inline constexpr uint8_t kMirror[4][10] = {
@@ -111,7 +120,7 @@ constexpr Hq2xRule UpperLeftRule(uint8_t p) {
     if (low == 0x00 || low == 0x01) return {{Hq2xOp::Blend211, 5, 2, 4}, {}, 0, 0};
     if (low == 0x02 || low == 0x08) return {{Hq2xOp::Blend31, 5, 1, 0}, {}, 0, 0};
     const uint8_t key = p & 0xF4;
-    const Row& row = kUpperLeftRows[((key >> 2) & 1) | ((key >> 3) & 0x1E)];
+    const Row& row = kUpperLeftRows[RowIndex(key)];
     Cell cell{};
     uint8_t px = 2, py = 4;
     bool columnB = false;
