@@ -70,7 +70,9 @@ AlphaBlender* FakeFactory::MakeBlender(Render* renderer) {
     blender = g_fakeBlender;
     return blender;
 }
+FakeTextureMaker g_fakeTextureMaker = nullptr;
 DeviceTexture* FakeFactory::MakeTexture(uint32_t width, uint32_t height, int32_t usage) {
+    if (g_fakeTextureMaker) return g_fakeTextureMaker(width, height, usage);
     if (g_deviceLog.failTextures) return nullptr;
     g_deviceLog.texturesMade++;
     return new MemoryDeviceTexture(width, height, usage, g_deviceLog.sixteenBitTextures);

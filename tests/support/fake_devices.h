@@ -55,5 +55,9 @@ class FakeFactory : public GraphicsFactory {
     DeviceTexture* MakeTexture(uint32_t width, uint32_t height, int32_t usage) override;
 };
 
+// How FakeFactory::MakeTexture makes textures (null: it makes none).
+using FakeTextureMaker = DeviceTexture* (*)(uint32_t width, uint32_t height, int32_t usage);
+extern FakeTextureMaker g_fakeTextureMaker;
+
 // Makes GetGraphicsFactory build a FakeFactory (or fail when `available` is false).
 void UseFakeDevices(bool available = true);
