@@ -96,7 +96,7 @@ class Enhancement : public ::testing::Test {
         entry.deviceTexture = t;
         return t;
     }
-    CachedTexture entry;
+    CachedTexture entry{};
 };
 
 struct DispatchCase {
