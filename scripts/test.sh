@@ -1,6 +1,7 @@
 #!/bin/bash
 # Sets up the machine, builds every configuration and runs every test:
-# native unit tests, the same under ASan/UBSan, and the Wine tests under Xvfb.
+# native unit tests, the same under ASan/UBSan, a bounded fuzzing run, and the Wine
+# tests under Xvfb.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$ROOT/scripts/setup.sh"
@@ -13,11 +14,15 @@ echo "== native tests under AddressSanitizer and UBSan"
 (cd "$ROOT/build-native-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest -j"$JOBS" --output-on-failure --timeout 600) || status=1
 
+echo "== display-list fuzzing under AddressSanitizer and UBSan"
+bash "$ROOT/scripts/fuzz.sh" || status=1
+
 echo "== Wine tests"
 trap StopXvfb EXIT
 StartXvfb
 EnsureWinePrefix
-(cd "$ROOT/build-target" && ctest -j4 --output-on-failure --timeout 180) || status=1
+# One at a time: the Wine tests share the registry key and the prefix.
+(cd "$ROOT/build-target" && ctest -j1 --output-on-failure --timeout 180) || status=1
 StopXvfb
 timeout 60 wineserver -k 2>/dev/null || true
 exit $status

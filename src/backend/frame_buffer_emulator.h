@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct CachedTexture;
+
 struct ColorImageRecord {
     uint32_t format;
     uint32_t sizeCode;
@@ -29,9 +31,17 @@ class FrameBufferEmulator {
     virtual void FinishRenderTexture(bool save) {}
     virtual void ActivateRenderTexture() {}
     virtual void RevalidateRenderTextures() {}
+    virtual void DeleteRenderTextureSurfaces() {}
+    void ResetTracking() {}
     void NoteDisplayedAddress(uint32_t viOrigin) {}
     void NoteCpuRead(uint32_t address) {}
     void NoteCpuWrite(uint32_t address, uint32_t size) {}
+    // Index of the render texture holding `address`, or -1.
+    virtual int32_t FindRenderTextureAt(uint32_t address, bool validate) { return -1; }
+    // Writes a recent colour image back before it is read; its index or -1.
+    virtual int32_t FlushColorImageBeforeRead(uint32_t address) { return -1; }
+    // Copies render texture `index` into a cache entry.
+    virtual void LoadRenderTextureAsTile(CachedTexture* entry, int32_t index) {}
 
     uint8_t renderingToTexture = 0;
     int32_t currentRenderTextureIndex = -1;
