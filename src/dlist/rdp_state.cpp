@@ -15,7 +15,8 @@ RenderTextureRecord g_depthImageRecords[2];
 bool IsDepthImageAddress(uint32_t address) {
     const RenderTextureRecord& current = g_depthImageRecords[0];
     const RenderTextureRecord& previous = g_depthImageRecords[1];
-    if (address == current.image.address) return true;
+    // g_depthImage holds the current record's address.
+    if (address == g_depthImage.address) return true;
     return previous.image.address != 0 && address == previous.image.address &&
            g_runtimeState.displayListCount - current.frameStamp < 10;
 }
