@@ -115,8 +115,9 @@ void RdpFillRect(const uint32_t* command) {
     if (g_gameHackId == 4) {
         uint32_t n0 = 0, n1 = 0;
         if (PeekNextCommand(n0, n1) && (n0 >> 24) == 0xF6) {
-            while (PeekNextCommand(n0, n1) && (n0 >> 24) == 0xF6 && ConsumeNextCommand()) {
-            }
+            // Bounded: the peek fails once the pc leaves RDRAM.
+            while (PeekNextCommand(n0, n1) && (n0 >> 24) == 0xF6)
+                g_displayListStack[gDlistStackPointer].pc += 8;
             return;
         }
     }
