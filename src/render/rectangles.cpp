@@ -207,6 +207,7 @@ bool Render::DrawN64TexRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, 
     }
     ApplyCombinerAndBlender();
     const bool depthOff = cycle == 2 || cycle == 3 || !(g_rdp.otherModeLow & kZCompare);
+    const uint32_t depthWasOn = g_rsp.depthTestOn;
     if (depthOff) EnableDepthBuffer(false);
 
     const bool games15Or30 = g_gameHackId == 15 || g_gameHackId == 30;
@@ -251,7 +252,7 @@ bool Render::DrawN64TexRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, 
         UpdateTextureFilters();
     }
     SwitchFog(g_rsp.fogOn);
-    if (depthOff) EnableDepthBuffer(g_rsp.depthTestOn != 0);
+    if (depthOff) EnableDepthBuffer(depthWasOn != 0);
     return result;
 }
 

@@ -16,6 +16,11 @@ class CapturingRender : public RecordingRender {
         for (int i = 0; i < 4; i++) cornersAtDraw[i] = g_rectVertices[i];
         return RecordingRender::DrawPreparedTexRect();
     }
+    // As a device renderer does: the switch is kept in the RSP state.
+    void EnableDepthBuffer(bool on) override {
+        g_rsp.depthTestOn = on;
+        RecordingRender::EnableDepthBuffer(on);
+    }
 };
 
 class RectTest : public RdpTest {
@@ -302,6 +307,49 @@ TEST_F(RectTest, PrepareRectVerticesScalesToTheWindow) {
     EXPECT_FLOAT_EQ(g_rectVertices[1].u0, 1);
     EXPECT_FLOAT_EQ(g_rectVertices[3].v0, 0.5f);
     EXPECT_EQ(g_rectVertices[0].diffuse, 0xFFu);
+}
+
+TEST_F(RectTest, FillIntoAClearedRenderTextureWritesItsRdramImageOnly) {
+    RenderTextureRecord target{};
+    target.image.address = 0x180000;
+    target.image.size = 1; // 8-bit
+    target.imageWidth = 64;
+    g_currentRenderTexture = &target;
+    g_runtimeState.renderTextureActive = 1;
+    g_runtimeState.renderTextureCleared = 1;
+    g_runtimeState.savedFillRect[0] = g_runtimeState.savedFillRect[1] = -1;
+    g_runtimeState.savedFillRect[2] = g_runtimeState.savedFillRect[3] = -1;
+    g_rdp.otherModeHigh = kFillCycle;
+    g_rdp.fillColorRaw = 0x77;
+    Run(RdpFillRect, RectWord(0xF6, 3, 1), RectWord(0, 2, 0)); // (2,0)-(4,2) after growth
+    EXPECT_EQ(ReadRdramByte(0x180000 + 2), 0x77);
+    EXPECT_EQ(ReadRdramByte(0x180000 + 64 + 3), 0x77);
+    EXPECT_EQ(ReadRdramByte(0x180000 + 4), 0);
+    EXPECT_EQ(ReadRdramByte(0x180000 + 128 + 2), 0);
+    EXPECT_EQ(target.knownHeight, 2u);
+    EXPECT_EQ(g_runtimeState.savedFillRect[0], 2);
+    EXPECT_EQ(g_runtimeState.savedFillRect[3], 2);
+    EXPECT_FALSE(render_->Has("DrawFilledRect 0"));
+    EXPECT_EQ(emulator_.calls, std::vector<std::string>({"ActivateRenderTexture"}));
+}
+
+TEST_F(RectTest, GameNineteenMovesTheDepthClearByASignedDifference) {
+    g_gameHackId = 19;
+    g_colorImage.address = 0x100000;
+    g_colorImage.width = 320;
+    g_depthImage.address = 0x100000 + 320 * 20; // depth image above the colour image
+    g_depthImageRecords[1].image.address = 0x100000;
+    g_depthImageRecords[1].frameStamp = 0;
+    g_depthImageRecords[0].frameStamp = 0;
+    g_displayState.scaleX = g_displayState.scaleY = 1;
+    g_currentGameOptions.EmulateClear = 1;
+    g_rdp.otherModeHigh = kFillCycle;
+    g_rdp.fillColorRaw = 0x4242;
+    Run(RdpFillRect, RectWord(0xF6, 1, 20), RectWord(0, 0, 10));
+    // h = (-6400 / 320) >> 1 = -10: rows 0..10 are written.
+    EXPECT_EQ(ReadRdramHalf(0x100000), 0x4242);
+    EXPECT_EQ(ReadRdramHalf(0x100000 + 10 * 640), 0x4242);
+    EXPECT_EQ(ReadRdramHalf(0x100000 + 11 * 640), 0);
 }
 
 } // namespace
