@@ -431,3 +431,47 @@ TEST_F(RspTest, MoveMemoryDispatch) {
         EXPECT_EQ(g_combinedMatrix.m[0][0] == 4.0f, effect == "matrix") << std::hex << c.w0;
     }
 }
+
+TEST_F(RspTest, ObjectFormsOfF3dex2TriangleCommandsDrawNoTriangles) {
+    const std::pair<uint32_t, uint32_t> forms[] = {
+        {0x05000017, 0x80000010}, {0x0600002F, 0x80FFFFFF}, {0x0700002F, 0x80000000},
+        {0x0800002F, 0x80001000}};
+    UseType(5);
+    for (const auto& [w0, w1] : forms) {
+        render_->ops.clear();
+        RunAt(0x10000, w0, w1);
+        EXPECT_FALSE(render_->Has("DrawTriangleBatch")) << std::hex << w0;
+        EXPECT_EQ(g_rsp.renderVertexCount, 0u) << std::hex << w0;
+    }
+    // The same opcodes outside the object range are triangles (0x05, 0x06, 0x07) or an
+    // unknown command (0x08, which ends the list with hacks off).
+    RunAt(0x10000, 0x05000017, 0x7FFFFFFF);
+    EXPECT_TRUE(render_->Has("DrawTriangleBatch"));
+    RunAt(0x10000, 0x0800002F, 0x7FFFFFFF);
+    EXPECT_EQ(gDlistStackPointer, -1);
+}
+
+TEST_F(RspTest, ModifyVertexChecksSlotAndField) {
+    UseType(1);
+    g_vertexColors[5] = 0;
+    RunAt(0x10000, 0xB210000A, 0x11223344); // colour of vertex 5
+    EXPECT_NE(g_vertexColors[5], 0u);
+    const uint32_t before = g_vertexColors[40];
+    RunAt(0x10000, 0xB2120050, 0x11223344); // field 0x12: not a field
+    RunAt(0x10000, 0xB21000A0, 0x11223344); // vertex 80: past the buffer
+    EXPECT_EQ(g_vertexColors[40], before);
+    EXPECT_EQ(g_runtimeState.rspCycles, 120);
+}
+
+TEST_F(RspTest, SwitchToS2dexSelectsTypeOneWithTheTaskAddresses) {
+    SetTask(0x4000, 0x5000, 0x10000);
+    g_currentTask = Task();
+    UseType(5);
+    Put(0x20000, 0xC1000000, 0);
+    Gbi1SwitchToS2dex(RdramWordSpan(0x20000, 2));
+    EXPECT_EQ(g_microcodeType, 1u);
+    EXPECT_EQ(g_activeCommandMap, g_f3dex1CommandMap);
+    EXPECT_EQ(g_currentMicrocode.microcodeAddress, 0x4000u);
+    EXPECT_EQ(g_currentMicrocode.dataAddress, 0x5000u);
+    EXPECT_EQ(g_runtimeState.rspCycles, 80);
+}
