@@ -130,7 +130,7 @@ const char* FormatChannelTypeName(int32_t type) {
 }
 
 CombinerMux::CombinerMux()
-    : inputs{}, mux0(0), mux1(0), channelTypes{255, 255, 255, 255}, overallType(255),
+    : inputs{}, mux0(kNoMuxWord), mux1(kNoMuxWord), channelTypes{255, 255, 255, 255}, overallType(255),
       shadeColorConstant(0), shadeAlphaConstant(0), textureConstants{0, 0}, shadeInColor(0),
       shadeInAlpha(0), texel0Used(0), texel1Used(0), maxConstants(1), maxTextures(2) {}
 

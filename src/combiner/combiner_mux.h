@@ -6,6 +6,10 @@
 
 #include "combiner/combiner_codes.h"
 
+// Words of a default mux: mux0 holds only 24 bits of a real mode, so the first
+// mode selected is always prepared.
+constexpr uint32_t kNoMuxWord = 0xFFFFFFFF;
+
 class CombinerMux {
   public:
     CombinerMux();

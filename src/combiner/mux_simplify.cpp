@@ -288,7 +288,13 @@ void CombinerMux::CarryConstantsInShade() {
                       CountInputUses(MUX_PRIM, COLOR_CHANNEL1, 0x7F);
         if (e + p > 0) {
             const uint8_t k = p >= e ? MUX_PRIM : MUX_ENV;
-            ReplaceInChannels(k, MUX_SHADE, COLOR_CHANNEL0, COLOR_CHANNEL1);
+            if (UsesInputInAlpha(MUX_SHADE)) {
+                // The shade alpha is the vertex alpha that an alpha channel reads: keep the
+                // constant's alpha-replicated inputs as they are.
+                ReplaceInChannels(k, MUX_SHADE, COLOR_CHANNEL0, COLOR_CHANNEL1, 0x5F);
+            } else {
+                ReplaceInChannels(k, MUX_SHADE, COLOR_CHANNEL0, COLOR_CHANNEL1);
+            }
             shadeColorConstant = k;
             if (UsesInputInColor(MUX_SHADE | MUX_ALPHAREPLICATE, 0x7F)) {
                 shadeAlphaConstant = shadeColorConstant;

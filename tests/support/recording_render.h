@@ -67,6 +67,11 @@ class FakeCombiner : public ColorCombiner {
         lastMux0 = mux0;
         lastMux1 = mux1;
     }
+    void PrepareTextureDraw(uint32_t) override {}
+    void ApplyNormalCombiner() override {}
+    void ApplyCopyCycle() override {}
+    void ApplyFillCycle() override {}
+    void ApplyMuxCombiner() override {}
     void UseTextures(bool t0, bool t1) {
         texel0Used = t0;
         texel1Used = t1;
@@ -81,6 +86,9 @@ class FakeBlender : public AlphaBlender {
     void ApplyBlendMode() override { calls.push_back("ApplyBlendMode"); }
     void EnableNormalBlend() override { calls.push_back("EnableNormalBlend"); }
     void EnableOpaqueBlend() override { calls.push_back("EnableOpaqueBlend"); }
+    void SetBlendFactors(uint32_t, uint32_t) override { calls.push_back("SetBlendFactors"); }
+    void EnableBlending() override { calls.push_back("EnableBlending"); }
+    void DisableBlending() override { calls.push_back("DisableBlending"); }
 };
 
 // The combiner and blender the fake factory made last (null once destroyed).

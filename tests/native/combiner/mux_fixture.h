@@ -7,6 +7,9 @@
 #include "combiner/combiner_mux.h"
 #include "dlist/rdp_state.h"
 #include "render/rsp_state.h"
+#include "backend/graphics_factory.h"
+#include "fake_devices.h"
+#include "recording_render.h"
 #include "shell/options.h"
 
 // Resets the global state the combiner code reads.
@@ -20,6 +23,23 @@ class CombinerGlobalsTest : public ::testing::Test {
         std::memset(&g_effectiveGameOptions, 0, sizeof g_effectiveGameOptions);
     }
     void TearDown() override { SetUp(); }
+};
+
+// The globals reset, with a recording renderer made over the fake devices.
+class RenderOwnerTest : public CombinerGlobalsTest {
+  protected:
+    void SetUp() override {
+        CombinerGlobalsTest::SetUp();
+        UseFakeDevices();
+        renderer = new RecordingRender;
+    }
+    void TearDown() override {
+        delete renderer;
+        DestroyGraphicsFactory();
+        SetGraphicsFactoryCreator(nullptr);
+        CombinerGlobalsTest::TearDown();
+    }
+    RecordingRender* renderer = nullptr;
 };
 
 inline void SetChannel(CombinerMux& m, int c, uint8_t a, uint8_t b, uint8_t cc, uint8_t d) {
