@@ -5,6 +5,7 @@
 
 class AlphaBlender;
 class ColorCombiner;
+class DeviceTexture;
 class GraphicsContext;
 class Render;
 
@@ -20,6 +21,9 @@ class GraphicsFactory {
     virtual void DestroyContext() = 0;
     virtual void DestroyCombiner() = 0;
     virtual void DestroyBlender() = 0;
+    // A device texture of the current API (usage 0 normal, 1 render target, 2 no alpha);
+    // null when its API object could not be made. The caller owns it.
+    virtual DeviceTexture* MakeTexture(uint32_t width, uint32_t height, int32_t usage) = 0;
 };
 
 // Makes the factory for the current device kind on first use; throws

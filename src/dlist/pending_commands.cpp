@@ -18,12 +18,7 @@ void S2dexObjLdTxRectR(const uint32_t* command) { UnimplementedObjectCommand(com
 void S2dexObjMoveMem(const uint32_t* command) { UnimplementedObjectCommand(command); }
 
 
-// Texture-cache, enhancement, hi-res and write-back operations still to come.
-CachedTexture* TextureCache::LookUpEntry(const TextureSourceDesc&, bool, bool, bool) {
-    return nullptr;
-}
-CachedTexture* TextureCache::ConstantEntryForInput(uint32_t) { return nullptr; }
-CachedTexture* TextureCache::BlankEntry() { return nullptr; }
+// Enhancement, hi-res and write-back operations still to come.
 void ApplyTextureEnhancement(CachedTexture*) {}
 void BuildMirroredTexture(uint32_t, CachedTexture*) {}
 void ReleaseEnhancedTexture(CachedTexture*) {}

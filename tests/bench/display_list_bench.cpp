@@ -37,6 +37,11 @@ class NullCombiner : public ColorCombiner {
     void ApplyForCycleType() override {}
     bool InitializeDevice() override { return true; }
     void SelectMux(uint32_t, uint32_t) override {}
+    void PrepareTextureDraw(uint32_t) override {}
+    void ApplyNormalCombiner() override {}
+    void ApplyCopyCycle() override {}
+    void ApplyFillCycle() override {}
+    void ApplyMuxCombiner() override {}
 };
 
 class NullBlender : public AlphaBlender {
@@ -45,6 +50,9 @@ class NullBlender : public AlphaBlender {
     void ApplyBlendMode() override {}
     void EnableNormalBlend() override {}
     void EnableOpaqueBlend() override {}
+    void SetBlendFactors(uint32_t, uint32_t) override {}
+    void EnableBlending() override {}
+    void DisableBlending() override {}
 };
 
 class NullRender : public Render {
@@ -94,6 +102,7 @@ class NullFactory : public GraphicsFactory {
     void DestroyContext() override {}
     void DestroyCombiner() override {}
     void DestroyBlender() override {}
+    DeviceTexture* MakeTexture(uint32_t, uint32_t, int32_t) override { return nullptr; }
 };
 
 GraphicsFactory* MakeNullFactory() { return new NullFactory; }

@@ -1,6 +1,7 @@
 #include "fake_devices.h"
 
 #include "shell/host_records.h"
+#include "texture/memory_device_texture.h"
 
 DeviceLog g_deviceLog;
 
@@ -71,6 +72,11 @@ void FakeFactory::DestroyCombiner() {
 void FakeFactory::DestroyBlender() {
     delete g_fakeBlender;
     g_fakeBlender = nullptr;
+}
+DeviceTexture* FakeFactory::MakeTexture(uint32_t width, uint32_t height, int32_t usage) {
+    if (g_deviceLog.failTextures) return nullptr;
+    g_deviceLog.texturesMade++;
+    return new MemoryDeviceTexture(width, height, usage, g_deviceLog.sixteenBitTextures);
 }
 
 namespace {

@@ -15,6 +15,10 @@ struct DeviceLog {
     bool failOpenDisplay = false;
     bool throwInMakeRenderer = false;
     bool startFullScreen = false;
+    // Device textures: memory-backed, 16-bit when asked, none when failTextures is set.
+    bool failTextures = false;
+    bool sixteenBitTextures = false;
+    int texturesMade = 0;
     void Clear() {
         calls.clear();
         presents = 0;
@@ -50,6 +54,7 @@ class FakeFactory : public GraphicsFactory {
     AlphaBlender* MakeBlender(Render* renderer) override;
     void DestroyCombiner() override;
     void DestroyBlender() override;
+    DeviceTexture* MakeTexture(uint32_t width, uint32_t height, int32_t usage) override;
 };
 
 // Makes GetGraphicsFactory build a FakeFactory (or fail when `available` is false).

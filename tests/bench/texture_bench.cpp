@@ -1,0 +1,80 @@
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "backend/rdram_checksum.h"
+#include "dlist/tmem.h"
+#include "shell/host_records.h"
+#include "shell/options.h"
+#include "texture/memory_device_texture.h"
+#include "texture/texel_decoders.h"
+
+namespace {
+
+std::vector<uint8_t> g_benchRdram(0x400000, 0x5A);
+
+TextureSourceDesc BenchDesc(uint32_t format, uint32_t size) {
+    g_rdram.bytes = g_benchRdram.data();
+    g_rdramSize = 0x400000;
+    TextureSourceDesc d{};
+    d.width = d.height = d.convertWidth = d.convertHeight = 64;
+    d.address = 0x1000;
+    d.source = g_benchRdram.data() + 0x1000;
+    d.format = format;
+    d.size = size;
+    d.pitch = static_cast<int32_t>((64u << size) >> 1);
+    d.palette = g_tlutCopy;
+    d.tlutType = 0x8000;
+    d.tile = -1;
+    return d;
+}
+
+void Convert(benchmark::State& state, TexelDecoder decoder, uint32_t format, uint32_t size, bool sixteen) {
+    const TextureSourceDesc d = BenchDesc(format, size);
+    MemoryDeviceTexture texture(64, 64, 0, sixteen);
+    for (auto _ : state) {
+        decoder(&texture, d);
+        benchmark::DoNotOptimize(texture.memory.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 64 * 64);
+}
+
+void BM_Rgba16To8888(benchmark::State& s) { Convert(s, DecodeRgba16To8888, 0, 2, false); }
+void BM_Rgba16To4444(benchmark::State& s) { Convert(s, DecodeRgba16To4444, 0, 2, true); }
+void BM_Ci4To8888(benchmark::State& s) { Convert(s, DecodeCi4To8888, 2, 0, false); }
+void BM_Ci4To4444(benchmark::State& s) { Convert(s, DecodeCi4To4444, 2, 0, true); }
+void BM_Ia8To8888(benchmark::State& s) { Convert(s, DecodeIa8To8888, 3, 1, false); }
+void BM_Ia8To4444(benchmark::State& s) { Convert(s, DecodeIa8To4444, 3, 1, true); }
+
+void BM_Memcpy64x64x4(benchmark::State& state) {
+    std::vector<uint8_t> from(64 * 64 * 4, 1), to(64 * 64 * 4);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), to.size());
+        benchmark::DoNotOptimize(to.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 64 * 64);
+}
+
+void Hash(benchmark::State& state, int32_t fast) {
+    BenchDesc(0, 2);
+    g_effectiveGameOptions.fastTextureCrc = fast;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(HashRdramBlock(g_benchRdram.data() + 0x1000, 0, 0, 64, 64, 2, 128));
+    }
+    state.SetItemsProcessed(state.iterations() * 64 * 64);
+}
+void BM_HashFull(benchmark::State& s) { Hash(s, 0); }
+void BM_HashSampled(benchmark::State& s) { Hash(s, 1); }
+
+} // namespace
+
+BENCHMARK(BM_Rgba16To8888);
+BENCHMARK(BM_Rgba16To4444);
+BENCHMARK(BM_Ci4To8888);
+BENCHMARK(BM_Ci4To4444);
+BENCHMARK(BM_Ia8To8888);
+BENCHMARK(BM_Ia8To4444);
+BENCHMARK(BM_Memcpy64x64x4);
+BENCHMARK(BM_HashFull);
+BENCHMARK(BM_HashSampled);
