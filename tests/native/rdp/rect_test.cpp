@@ -352,4 +352,39 @@ TEST_F(RectTest, GameNineteenMovesTheDepthClearByASignedDifference) {
     EXPECT_EQ(ReadRdramHalf(0x100000 + 11 * 640), 0);
 }
 
+TEST_F(RectTest, FlippedTexRectTurnsTheCoordinates) {
+    g_rdp.otherModeHigh = kOneCycle;
+    g_tiles[0].shiftScaleS = g_tiles[0].shiftScaleT = 1;
+    g_tileTextures[0].scaleU = g_tileTextures[0].scaleV = 64;
+    PutHalves(0xA00, (64u << 16) | 128u, 0x04000800); // s 2, t 4, dsdx 1, dtdy 2
+    Run(RdpTexRectFlip, RectWord(0xE5, 40, 20), RectWord(0, 10, 10));
+    EXPECT_EQ(g_displayListStack[0].pc, 0xA10u);
+    EXPECT_EQ(g_runtimeState.drawnSinceColorImageChange, 1);
+    EXPECT_EQ(g_runtimeState.lastPrimitiveKind, 6);
+    EXPECT_EQ(g_runtimeState.primitivesInList, 2);
+    // s0 2, t0 4, s1 = 10 x 1 + 2, t1 = 30 x 2 + 4.
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[0].u0, 2 / 64.0f);
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[0].v0, 4 / 64.0f);
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[1].u0, 2 / 64.0f);
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[1].v0, 1.0f);
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[3].u0, 12 / 64.0f);
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[3].v0, 4 / 64.0f);
+    EXPECT_TRUE(render_->Has("SetAddressModeU 2 0"));
+    EXPECT_TRUE(render_->Has("SetAddressModeV 2 0"));
+}
+
+TEST_F(RectTest, CompactTexRectFormOfGames15And30) {
+    g_fakeCombiner->UseTextures(true, false);
+    g_gameHackId = 15;
+    Put(0xB00, 0xB4000000, 0);
+    Put(0xB08, 0xE7000000, 0); // not a half command: compact form
+    StartLevel(0xB00);
+    Run(RdpTexRect, RectWord(0xE4, 50, 50), RectWord(0, 10, 10));
+    EXPECT_EQ(g_displayListStack[0].pc, 0xB08u);
+    Put(0xB08, 0xB3000000, 0);
+    StartLevel(0xB00);
+    Run(RdpTexRect, RectWord(0xE4, 50, 50), RectWord(0, 10, 10));
+    EXPECT_EQ(g_displayListStack[0].pc, 0xB10u);
+}
+
 } // namespace

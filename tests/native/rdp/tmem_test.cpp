@@ -245,7 +245,11 @@ TEST(RowWords, Values) {
     EXPECT_EQ(DxtToLineWords(512), 4u);
 }
 
-TEST_F(RdpTest, TileOverTheEndOfTmemIsCutTo64By16) {
+class CutTable : public RdpTest, public ::testing::WithParamInterface<int32_t> {};
+INSTANTIATE_TEST_SUITE_P(BothMethods, CutTable, ::testing::Values(0, 1));
+
+TEST_P(CutTable, TileOverTheEndOfTmemIsCutTo64By16) {
+    g_currentGameOptions.AlternativeTxtSizeMethod = GetParam();
     SetImage16(0x10000, 64);
     SetTile16(0, 16, 256);
     Run(RdpLoadTile, 0xF4000000, 0x000FC07C);  // (0,0)-(63,31)
@@ -345,6 +349,41 @@ TEST_F(RdpTest, BindDrawTexturesUsesConstantTexturesAndTheNextTile) {
     EXPECT_TRUE(render_->Has("BindTileTexture 1"));
     EXPECT_EQ(cache_.blankRequests, 0);
     g_fakeCombiner->mux = nullptr;
+}
+
+TEST_F(RdpTest, FastTileLoadMovesTheLeftOffsetOut) {
+    g_currentGameOptions.FastLoadTile = 1;
+    SetImage16(0x10000, 64);
+    SetTile16(0, 8, 0);
+    Run(RdpLoadTile, 0xF4040000, 0x000BC03C); // (16,0)-(47,15)
+    Run(RdpSetTileSize, 0xF2000000, 0x0007C03C);
+    TextureSourceDesc request{};
+    ASSERT_TRUE(FillTextureRequest(0, request));
+    EXPECT_EQ(request.pitch, 128);
+    EXPECT_EQ(request.left, 0);
+    EXPECT_EQ(request.width, 64u); // 128 bytes of 16-bit texels
+    EXPECT_EQ(request.convertWidth, 64u);
+    EXPECT_EQ(request.convertHeight, 16u);
+    EXPECT_EQ(g_runtimeState.tileLoadSOffset[0], 16);
+    EXPECT_EQ(g_runtimeState.tileLoadSOffsetValid[0], 1);
+}
+
+TEST_F(RdpTest, CiTileGetsAPaletteTypeAndFourBitTilesTheirBank) {
+    const uint32_t image[2] = {0xFD400000 | 31, 0x10000}; // CI 4-bit
+    RdpSetTextureImage(image);
+    const uint32_t tile[2] = {0xF5400000 | (1 << 9), 0x00300000}; // CI 4-bit, palette 3
+    RdpSetTile(tile);
+    Run(RdpLoadBlock, 0xF3000000, 0x000FF800);
+    Run(RdpSetTileSize, 0xF2000000, 0x0007C07C);
+    g_rdp.otherModeHigh = 0;
+    TextureSourceDesc request{};
+    ASSERT_TRUE(FillTextureRequest(0, request));
+    EXPECT_EQ(request.tlutType, 0x8000u);
+    EXPECT_EQ(request.palette, g_tlutCopy + 48);
+    EXPECT_EQ(request.paletteNumber, 3u);
+    g_pluginOptions.fullTmemEffective = 1;
+    ASSERT_TRUE(FillTextureRequest(0, request));
+    EXPECT_EQ(request.palette, g_tlutCopy);
 }
 
 } // namespace
