@@ -13,7 +13,8 @@ class CapturingRender : public RecordingRender {
     bool DrawPreparedTexRect() override {
         filterAtDraw[0] = bilinearFilter[0];
         filterAtDraw[1] = bilinearFilter[1];
-        for (int i = 0; i < 4; i++) cornersAtDraw[i] = g_rectVertices[i];
+        for (int i = 0; i < 4; i++)
+            cornersAtDraw[i] = g_rectVertices[i];
         return RecordingRender::DrawPreparedTexRect();
     }
     // As a device renderer does: the switch is kept in the RSP state.
@@ -53,7 +54,9 @@ class RectTest : public RdpTest {
 constexpr uint32_t kFillCycle = 0xEF300000;
 constexpr uint32_t kOneCycle = 0xEF000000;
 
-uint32_t RectWord(uint32_t op, uint32_t x, uint32_t y) { return (op << 24) | (x << 14) | (y << 2); }
+uint32_t RectWord(uint32_t op, uint32_t x, uint32_t y) {
+    return (op << 24) | (x << 14) | (y << 2);
+}
 
 TEST_F(RectTest, FillOnTheDepthImageClearsDepthAndDrawsNothing) {
     g_depthImage.address = g_colorImage.address;
@@ -166,7 +169,8 @@ class FitTable : public ::testing::TestWithParam<FitCase> {};
 TEST_P(FitTable, Values) {
     const FitCase& c = GetParam();
     float first = -7, last = -7;
-    EXPECT_EQ(Render::FitTexRectRangeToTile(c.start, c.end, c.size, c.mask, c.scale, first, last), c.ok);
+    EXPECT_EQ(Render::FitTexRectRangeToTile(c.start, c.end, c.size, c.mask, c.scale, first, last),
+              c.ok);
     EXPECT_FLOAT_EQ(first, c.first);
     EXPECT_FLOAT_EQ(last, c.last);
 }
@@ -256,9 +260,9 @@ TEST_F(RectTest, ScreenClearLookAlikePresents) {
         {0, 0, 320, 240, 320, 0, 0, 320, 240, 1},
         {0, 0, 319, 100, 320, 0, 0, 320, 240, 1},
         {10, 10, 50, 50, 320, 0, 0, 320, 240, 0},
-        {8, 20, 312, 100, 640, 8, 20, 312, 200, 1},  // at the scissor's corner
-        {5, 20, 314, 100, 640, 8, 20, 312, 200, 1},  // centred: 5 + 314 = L + R - 1
-        {5, 30, 314, 189, 640, 8, 20, 312, 200, 1},  // 30 + 189 = T + B - 1
+        {8, 20, 312, 100, 640, 8, 20, 312, 200, 1}, // at the scissor's corner
+        {5, 20, 314, 100, 640, 8, 20, 312, 200, 1}, // centred: 5 + 314 = L + R - 1
+        {5, 30, 314, 189, 640, 8, 20, 312, 200, 1}, // 30 + 189 = T + B - 1
         {5, 30, 314, 100, 640, 8, 20, 312, 200, 0},
     };
     for (const Case& c : cases) {

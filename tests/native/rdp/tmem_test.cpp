@@ -30,8 +30,8 @@ TEST_F(RdpTest, LoadBlockRecordsTheLoadAndItsWords) {
     g_tmemLoadedBits[0] |= (1u << 16);
     Run(RdpLoadBlock, 0xF3000000, 0x0703F100); // lrs 63, dxt 0x100
     EXPECT_TRUE(IsTmemWordLoaded(0));
-    EXPECT_FALSE(IsTmemWordLoaded(5));  // inside the 16 words of the load
-    EXPECT_TRUE(IsTmemWordLoaded(16));  // beyond it
+    EXPECT_FALSE(IsTmemWordLoaded(5)); // inside the 16 words of the load
+    EXPECT_TRUE(IsTmemWordLoaded(16)); // beyond it
     const TmemLoadRecord& rec = g_tmemLoads[0];
     EXPECT_EQ(rec.loadKind, 2);
     EXPECT_EQ(rec.length, 64);
@@ -81,12 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LoadBlockImageTable,
     ::testing::Values(
         // 16 texels, one word per line: lines 1 and 3 have their halves exchanged.
-        BlockCase{15, 2048, {0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 8, 9, 10, 11,
-                             16, 17, 18, 19, 20, 21, 22, 23, 28, 29, 30, 31, 24, 25, 26, 27, 0}},
+        BlockCase{15, 2048, {0,  1,  2,  3,  4,  5,  6,  7,  12, 13, 14, 15, 8,  9,  10, 11, 16,
+                             17, 18, 19, 20, 21, 22, 23, 28, 29, 30, 31, 24, 25, 26, 27, 0}},
         // dxt 0: copied as it lies.
         BlockCase{7, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0}},
         // Two words per line (dxt 1024): words 2 and 3 swap halves.
-        BlockCase{15, 1024, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+        BlockCase{15, 1024, {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
                              20, 21, 22, 23, 16, 17, 18, 19, 28, 29, 30, 31, 24, 25, 26, 27}}));
 
 TEST_F(RdpTest, LoadBlockBeyondRdramOrTmemCopiesNothing) {
@@ -161,12 +161,14 @@ TEST_F(RdpTest, LoadTileRefusesRowsThatLeaveTmemOrRdram) {
 }
 
 TEST_F(RdpTest, LoadTlutAtTmem256FillsThePalette) {
-    for (uint32_t i = 0; i < 16; i++) WriteRdramHalf(0x3000 + 2 * i, uint16_t(0x1000 + i));
+    for (uint32_t i = 0; i < 16; i++)
+        WriteRdramHalf(0x3000 + 2 * i, uint16_t(0x1000 + i));
     SetImage16(0x3000, 1);
     SetTile16(7, 0, 256);
     g_reversePaletteDirty = 0;
     Run(RdpLoadTlut, 0xF0000000, 0x0703C000);
-    for (uint32_t i = 0; i < 16; i++) EXPECT_EQ(g_tlutCopy[i ^ 1], 0x1000 + i) << i;
+    for (uint32_t i = 0; i < 16; i++)
+        EXPECT_EQ(g_tlutCopy[i ^ 1], 0x1000 + i) << i;
     EXPECT_EQ(g_tlutCopy[16 ^ 1], 0);
     EXPECT_EQ(g_reversePaletteDirty, 1);
     EXPECT_EQ(g_lastLoadKind, 4);
@@ -176,13 +178,16 @@ TEST_F(RdpTest, LoadTlutAtTmem256FillsThePalette) {
 
 TEST_F(RdpTest, LoadTlutAtTmem0LeavesThePaletteAndFillsTmemWords) {
     g_pluginOptions.fullTmemEffective = 1;
-    for (uint32_t i = 0; i < 4; i++) WriteRdramHalf(0x3000 + 2 * i, uint16_t(0xA0B0 + i));
+    for (uint32_t i = 0; i < 4; i++)
+        WriteRdramHalf(0x3000 + 2 * i, uint16_t(0xA0B0 + i));
     SetImage16(0x3000, 1);
     SetTile16(7, 0, 0);
     Run(RdpLoadTlut, 0xF0000000, 0x0700C000); // 4 entries
-    for (uint16_t v : g_tlutCopy) EXPECT_EQ(v, 0);
-    EXPECT_EQ(TmemBytes(0, 24), std::vector<uint8_t>({0xA0, 0xB0, 0, 0, 0, 0, 0, 0, 0xA0, 0xB1, 0, 0,
-                                                       0, 0, 0, 0, 0xA0, 0xB2, 0, 0, 0, 0, 0, 0}));
+    for (uint16_t v : g_tlutCopy)
+        EXPECT_EQ(v, 0);
+    EXPECT_EQ(TmemBytes(0, 24),
+              std::vector<uint8_t>({0xA0, 0xB0, 0, 0, 0,    0,    0, 0, 0xA0, 0xB1, 0, 0,
+                                    0,    0,    0, 0, 0xA0, 0xB2, 0, 0, 0,    0,    0, 0}));
 }
 
 TEST_F(RdpTest, LoadTlutSkipsEntriesBeyondRdram) {
@@ -252,7 +257,7 @@ TEST_P(CutTable, TileOverTheEndOfTmemIsCutTo64By16) {
     g_currentGameOptions.AlternativeTxtSizeMethod = GetParam();
     SetImage16(0x10000, 64);
     SetTile16(0, 16, 256);
-    Run(RdpLoadTile, 0xF4000000, 0x000FC07C);  // (0,0)-(63,31)
+    Run(RdpLoadTile, 0xF4000000, 0x000FC07C);    // (0,0)-(63,31)
     Run(RdpSetTileSize, 0xF2000000, 0x000FC07C); // (0,0)-(63,31)
     TextureSourceDesc request{};
     ASSERT_TRUE(FillTextureRequest(0, request));
