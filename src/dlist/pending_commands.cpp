@@ -21,7 +21,6 @@ void S2dexObjMoveMem(const uint32_t* command) { UnimplementedObjectCommand(comma
 // Enhancement, hi-res and write-back operations still to come.
 void ApplyTextureEnhancement(CachedTexture*) {}
 void BuildMirroredTexture(uint32_t, CachedTexture*) {}
-void ReleaseEnhancedTexture(CachedTexture*) {}
 void InstallHiResReplacement(CachedTexture*) {}
 void CopyTexRectToRenderTextureMemory(uint32_t, uint32_t, uint32_t, uint32_t, float, float, float,
                                       float, uint32_t) {}

@@ -12,6 +12,7 @@
 #include "shell/host_records.h"
 #include "shell/messages.h"
 #include "shell/options.h"
+#include "texture/device_texture.h"
 #include "texture/hires_textures.h"
 #include "texture/texture_cache.h"
 #include "texture/texture_enhancement.h"
@@ -383,8 +384,10 @@ void BindDrawTextures() {
         if (entry != nullptr && entry->deviceTexture != nullptr) {
             if (entry->renderTextureIndex <= 0) {
                 if (entry->enhancedTexture && entry->enhancementState == 11 &&
-                    !g_pluginOptions.LoadHiResTextures)
-                    ReleaseEnhancedTexture(entry);
+                    !g_pluginOptions.LoadHiResTextures) {
+                    delete entry->enhancedTexture;
+                    entry->enhancedTexture = nullptr;
+                }
                 if (entry->enhancedTexture == nullptr) BuildMirroredTexture(tile, entry);
                 if (g_pluginOptions.LoadHiResTextures &&
                     (entry->enhancedTexture == nullptr || entry->enhancementState < 11))

@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "combiner/combiner_mux.h"
+#include "texture/memory_device_texture.h"
 #include "rdp_fixture.h"
 
 namespace {
@@ -389,6 +390,25 @@ TEST_F(RdpTest, CiTileGetsAPaletteTypeAndFourBitTilesTheirBank) {
     g_pluginOptions.fullTmemEffective = 1;
     ASSERT_TRUE(FillTextureRequest(0, request));
     EXPECT_EQ(request.palette, g_tlutCopy);
+}
+
+TEST_F(RdpTest, InstalledHiResImageIsDroppedWhenHiResLoadingIsOff) {
+    g_fakeCombiner->UseTextures(true, false);
+    SetImage16(0x10000, 32);
+    SetTile16(0, 8, 0);
+    Run(RdpLoadTile, 0xF4000000, 0x0007C07C);
+    Run(RdpSetTileSize, 0xF2000000, 0x0007C07C);
+    MemoryDeviceTexture device(32, 32, 0, false);
+    cache_.entry.deviceTexture = &device;
+    cache_.entry.renderTextureIndex = 0;
+    cache_.entry.enhancedTexture = new MemoryDeviceTexture(64, 64, 0, false);
+    cache_.entry.enhancementState = 11;
+    g_pluginOptions.LoadHiResTextures = 0;
+    BindDrawTextures();
+    EXPECT_EQ(cache_.entry.enhancedTexture, nullptr);
+    EXPECT_TRUE(render_->Has("BindTileTexture 0"));
+    EXPECT_EQ(cache_.blankRequests, 0);
+    cache_.entry.deviceTexture = nullptr;
 }
 
 } // namespace
