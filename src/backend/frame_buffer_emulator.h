@@ -34,6 +34,8 @@ class FrameBufferEmulator {
     virtual void RevalidateRenderTextures() {}
     // Records a new colour image and stores it into g_colorImage.
     virtual void OnColorImageChange(const ImageDescriptor& image) {}
+    virtual void DeleteRenderTextureSurfaces() {}
+    void ResetTracking() {}
     void NoteDisplayedAddress(uint32_t viOrigin) {}
     void NoteCpuRead(uint32_t address) {}
     void NoteCpuWrite(uint32_t address, uint32_t size) {}

@@ -54,6 +54,8 @@ void StartFrame() {
 }
 
 void PurgeIdleTextures() {
+    // Entries the configuration page forgot are released under the lock, at a list start.
+    g_textureCache.ReleaseForgottenEntries();
     if (g_runtimeState.listStartTime - g_runtimeState.lastTexturePurgeTime > 5000) {
         g_textureCache.ExpireIdle();
         g_runtimeState.lastTexturePurgeTime = g_runtimeState.listStartTime;

@@ -6,7 +6,6 @@
 #include "backend/frame_buffer_emulator.h"
 #include "texture/hires_textures.h"
 #include "texture/texture_cache.h"
-#include "texture/texture_enhancement.h"
 
 uint32_t g_vertexNormalBase = 0;
 
@@ -18,9 +17,7 @@ void S2dexObjLdTxRectR(const uint32_t* command) { UnimplementedObjectCommand(com
 void S2dexObjMoveMem(const uint32_t* command) { UnimplementedObjectCommand(command); }
 
 
-// Enhancement, hi-res and write-back operations still to come.
-void ApplyTextureEnhancement(CachedTexture*) {}
-void BuildMirroredTexture(uint32_t, CachedTexture*) {}
+// Hi-res and write-back operations still to come.
 void InstallHiResReplacement(CachedTexture*) {}
 void CopyTexRectToRenderTextureMemory(uint32_t, uint32_t, uint32_t, uint32_t, float, float, float,
                                       float, uint32_t) {}

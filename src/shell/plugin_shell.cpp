@@ -46,6 +46,7 @@ const uint8_t* TaskRecord() { return g_hostInfo.dmem ? g_hostInfo.dmem + 0xFC0 :
 
 // Frees whatever a failed start made; nothing escapes.
 void TearDownDevices() {
+    if (!HasGraphicsFactory()) return;
     try {
         GraphicsFactory* factory = GetGraphicsFactory();
         factory->DestroyRenderer();
@@ -175,7 +176,8 @@ void BeginRomSession() {
 }
 
 void CloseRom() {
-    CopyCurrentOptionsToGameEntry();
+    // Without an open game there is no entry to store.
+    if (Flag(g_runtimeState.gameRunning).load()) CopyCurrentOptionsToGameEntry();
     EndRomSession();
 }
 
@@ -193,10 +195,12 @@ void EndRomSession() {
             g_textureCache.ReturnAllToPool();
             g_textureCache.FreeAll();
             CloseRenderTextureAtRomClose();
-            GraphicsFactory* factory = GetGraphicsFactory();
-            factory->DestroyRenderer();
-            if (g_graphicsContext) g_graphicsContext->CloseDisplay();
-            factory->DestroyContext();
+            if (HasGraphicsFactory()) {
+                GraphicsFactory* factory = GetGraphicsFactory();
+                factory->DestroyRenderer();
+                if (g_graphicsContext) g_graphicsContext->CloseDisplay();
+                factory->DestroyContext();
+            }
         } catch (...) {
         }
     }

@@ -100,8 +100,6 @@ class NullFactory : public GraphicsFactory {
     AlphaBlender* MakeBlender(Render* r) override { return new NullBlender(r); }
     void DestroyRenderer() override {}
     void DestroyContext() override {}
-    void DestroyCombiner() override {}
-    void DestroyBlender() override {}
     DeviceTexture* MakeTexture(uint32_t, uint32_t, int32_t) override { return nullptr; }
 };
 

@@ -7,14 +7,14 @@ DeviceLog g_deviceLog;
 
 bool FakeContext::OpenDisplay(HostHandle, HostHandle, uint32_t w, uint32_t h, bool windowed) {
     g_deviceLog.calls.push_back("OpenDisplay " + std::to_string(w) + "x" + std::to_string(h));
-    windowed_ = !g_deviceLog.startFullScreen;
+    this->windowed = g_deviceLog.startFullScreen ? 0 : 1;
     return !g_deviceLog.failOpenDisplay;
 }
 void FakeContext::CloseDisplay() { g_deviceLog.calls.push_back("CloseDisplay"); }
 int FakeContext::SwitchScreenMode() {
-    windowed_ = !windowed_;
-    g_deviceLog.calls.push_back(windowed_ ? "SwitchScreenMode windowed" : "SwitchScreenMode full");
-    return windowed_ ? 0 : 1;
+    windowed = windowed ? 0 : 1;
+    g_deviceLog.calls.push_back(windowed ? "SwitchScreenMode windowed" : "SwitchScreenMode full");
+    return windowed ? 0 : 1;
 }
 void FakeContext::ClearTargets(uint32_t flags, uint32_t color, float) {
     g_deviceLog.calls.push_back("ClearTargets " + std::to_string(flags));
@@ -57,23 +57,22 @@ void FakeFactory::DestroyContext() {
     g_graphicsContext = nullptr;
 }
 
+// The factory owns them (and deletes them through DestroyCombiner/DestroyBlender).
 ColorCombiner* FakeFactory::MakeCombiner(Render* renderer) {
-    if (g_fakeCombiner == nullptr) g_fakeCombiner = new FakeCombiner(renderer);
-    return g_fakeCombiner;
+    delete combiner;
+    g_fakeCombiner = new FakeCombiner(renderer);
+    combiner = g_fakeCombiner;
+    return combiner;
 }
 AlphaBlender* FakeFactory::MakeBlender(Render* renderer) {
-    if (g_fakeBlender == nullptr) g_fakeBlender = new FakeBlender(renderer);
-    return g_fakeBlender;
+    delete blender;
+    g_fakeBlender = new FakeBlender(renderer);
+    blender = g_fakeBlender;
+    return blender;
 }
-void FakeFactory::DestroyCombiner() {
-    delete g_fakeCombiner;
-    g_fakeCombiner = nullptr;
-}
-void FakeFactory::DestroyBlender() {
-    delete g_fakeBlender;
-    g_fakeBlender = nullptr;
-}
+FakeTextureMaker g_fakeTextureMaker = nullptr;
 DeviceTexture* FakeFactory::MakeTexture(uint32_t width, uint32_t height, int32_t usage) {
+    if (g_fakeTextureMaker) return g_fakeTextureMaker(width, height, usage);
     if (g_deviceLog.failTextures) return nullptr;
     g_deviceLog.texturesMade++;
     return new MemoryDeviceTexture(width, height, usage, g_deviceLog.sixteenBitTextures);

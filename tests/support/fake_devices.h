@@ -52,10 +52,12 @@ class FakeFactory : public GraphicsFactory {
     void DestroyContext() override;
     ColorCombiner* MakeCombiner(Render* renderer) override;
     AlphaBlender* MakeBlender(Render* renderer) override;
-    void DestroyCombiner() override;
-    void DestroyBlender() override;
     DeviceTexture* MakeTexture(uint32_t width, uint32_t height, int32_t usage) override;
 };
+
+// How FakeFactory::MakeTexture makes textures (null: it makes none).
+using FakeTextureMaker = DeviceTexture* (*)(uint32_t width, uint32_t height, int32_t usage);
+extern FakeTextureMaker g_fakeTextureMaker;
 
 // Makes GetGraphicsFactory build a FakeFactory (or fail when `available` is false).
 void UseFakeDevices(bool available = true);
