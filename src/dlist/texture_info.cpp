@@ -388,7 +388,8 @@ void BindDrawTextures() {
                     delete entry->enhancedTexture;
                     entry->enhancedTexture = nullptr;
                 }
-                if (entry->enhancedTexture == nullptr) BuildMirroredTexture(g_tiles[tile & 7], entry);
+                if (entry->enhancedTexture == nullptr)
+                    BuildMirroredTexture(g_tiles[tile & 7], entry);
                 if (g_pluginOptions.LoadHiResTextures &&
                     (entry->enhancedTexture == nullptr || entry->enhancementState < 11))
                     InstallHiResReplacement(entry);

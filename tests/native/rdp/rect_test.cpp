@@ -391,4 +391,36 @@ TEST_F(RectTest, CompactTexRectFormOfGames15And30) {
     EXPECT_EQ(g_displayListStack[0].pc, 0xB10u);
 }
 
+TEST_F(RectTest, AccurateMappingFitsAWholePeriodAndClamps) {
+    g_fakeCombiner->UseTextures(true, false);
+    g_rdp.otherModeHigh = kOneCycle;
+    g_effectiveGameOptions.accurateTextureMapping = 1;
+    g_tiles[0].maskS = g_tiles[0].maskT = 4;
+    g_tiles[0].shiftScaleS = g_tiles[0].shiftScaleT = 1;
+    g_tileTextures[0].width = g_tileTextures[0].height = 16;
+    g_tileTextures[0].scaleU = g_tileTextures[0].scaleV = 16;
+    render_->DrawN64TexRect(0, 0, 16, 8, 0, 0, 1, 1, false, 0);
+    EXPECT_FLOAT_EQ(render_->texRectUv[0].u0, 0);
+    EXPECT_FLOAT_EQ(render_->texRectUv[0].u1, 1);
+    EXPECT_FLOAT_EQ(render_->texRectUv[0].v1, 0.5f);
+    EXPECT_TRUE(render_->Has("SetAddressModeU 2 0"));
+    EXPECT_TRUE(render_->Has("SetAddressModeV 2 0"));
+}
+
+TEST_F(RectTest, SecondTextureUsesTheNextTile) {
+    g_fakeCombiner->UseTextures(true, true);
+    g_rdp.otherModeHigh = kOneCycle;
+    for (int t = 0; t < 2; t++) {
+        g_tiles[t].shiftScaleS = g_tiles[t].shiftScaleT = 1;
+        g_tileTextures[t].scaleU = g_tileTextures[t].scaleV = 32;
+    }
+    g_tiles[1].slF2 = 8;
+    render_->DrawN64TexRect(0, 0, 16, 16, 8, 0, 1, 1, false, 0);
+    EXPECT_FLOAT_EQ(render_->texRectUv[0].u0, 8 / 32.0f);
+    EXPECT_FLOAT_EQ(render_->texRectUv[1].u0, 0);
+    EXPECT_FLOAT_EQ(render_->texRectUv[1].u1, 16 / 32.0f);
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[2].u1, 16 / 32.0f);
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[2].u0, 24 / 32.0f);
+}
+
 } // namespace

@@ -411,4 +411,34 @@ TEST_F(RdpTest, InstalledHiResImageIsDroppedWhenHiResLoadingIsOff) {
     cache_.entry.deviceTexture = nullptr;
 }
 
+struct MaskCase {
+    uint32_t maskS, clampS;
+    uint32_t width, convertWidth;
+};
+class MaskedTileTable : public RdpTest, public ::testing::WithParamInterface<MaskCase> {};
+INSTANTIATE_TEST_SUITE_P(Cases, MaskedTileTable,
+                         ::testing::Values(MaskCase{5, 0, 32, 32}, // wrap over 32
+                                           MaskCase{4, 1, 32, 16}, // clamp: 16 converted of 32
+                                           MaskCase{0, 0, 32, 32}));
+
+TEST_P(MaskedTileTable, BlockLoadedTileExtents) {
+    const MaskCase& c = GetParam();
+    SetImage16(0x10000, 1);
+    const uint32_t tile[2] = {0xF5100000 | (8 << 9), (4u << 14) | (c.clampS << 9) | (c.maskS << 4)};
+    RdpSetTile(tile);
+    Run(RdpLoadBlock, 0xF3000000, 0x001FF100);   // 512 texels, dxt 256: 8 words a line
+    Run(RdpSetTileSize, 0xF2000000, 0x0007C03C); // (0,0)-(31,15)
+    TextureSourceDesc request{};
+    ASSERT_TRUE(FillTextureRequest(0, request));
+    EXPECT_EQ(request.pitch, 64);
+    EXPECT_EQ(request.width, c.width);
+    EXPECT_EQ(request.convertWidth, c.convertWidth);
+    EXPECT_EQ(request.height, 16u);
+    EXPECT_EQ(request.convertHeight, 16u);
+    EXPECT_EQ(request.linesSwapped, 0);
+    EXPECT_EQ(request.maskS, c.maskS);
+    EXPECT_EQ(request.maskT, 4u);
+    EXPECT_EQ(request.clampS, c.clampS);
+}
+
 } // namespace
