@@ -441,4 +441,30 @@ TEST_P(MaskedTileTable, BlockLoadedTileExtents) {
     EXPECT_EQ(request.clampS, c.clampS);
 }
 
+struct SmallerCase {
+    uint32_t mirrorS;
+    uint32_t width, convertWidth;
+    uint8_t forcedWrapS;
+};
+class SmallerTextureTable : public RdpTest, public ::testing::WithParamInterface<SmallerCase> {};
+INSTANTIATE_TEST_SUITE_P(Cases, SmallerTextureTable,
+                         ::testing::Values(SmallerCase{0, 16, 16, 1}, SmallerCase{1, 32, 16, 0}));
+
+TEST_P(SmallerTextureTable, ClampedMaskOfHalfTheRectangle) {
+    const SmallerCase& c = GetParam();
+    g_currentGameOptions.UseSmallerTexture = 1;
+    SetImage16(0x10000, 1);
+    // mask S 4 (16 texels) with clamp over a 32-texel rectangle.
+    const uint32_t tile[2] = {0xF5100000 | (8 << 9),
+                              (4u << 14) | (1u << 9) | (c.mirrorS << 8) | (4u << 4)};
+    RdpSetTile(tile);
+    Run(RdpLoadBlock, 0xF3000000, 0x001FF100);
+    Run(RdpSetTileSize, 0xF2000000, 0x0007C03C);
+    TextureSourceDesc request{};
+    ASSERT_TRUE(FillTextureRequest(0, request));
+    EXPECT_EQ(request.width, c.width);
+    EXPECT_EQ(request.convertWidth, c.convertWidth);
+    EXPECT_EQ(g_tiles[0].forcedWrapS, c.forcedWrapS);
+}
+
 } // namespace
