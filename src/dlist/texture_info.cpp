@@ -14,6 +14,7 @@
 #include "shell/options.h"
 #include "texture/device_texture.h"
 #include "texture/hires_textures.h"
+#include "texture/texel_decoders.h"
 #include "texture/texture_cache.h"
 #include "texture/texture_enhancement.h"
 
@@ -292,6 +293,9 @@ bool ComputeTileExtentsA(uint32_t tileNo, const TmemLoadRecord& rec, TextureSour
     } else {
         pitch = int32_t(tile.line) * 8;
         request.linesSwapped = 1;
+        // A 4-bit tile inside a 16-bit block load reads its intensity nibbles flipped.
+        if (rec.tmem != int32_t(tile.tmem) && rec.dxt != 0 && rec.size == 2 && size == 0)
+            g_i4SwizzleFlip = 1;
     }
     tile.pitch = pitch;
     request.pitch = pitch;

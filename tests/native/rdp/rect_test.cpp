@@ -423,4 +423,67 @@ TEST_F(RectTest, SecondTextureUsesTheNextTile) {
     EXPECT_FLOAT_EQ(capture_->cornersAtDraw[2].u0, 24 / 32.0f);
 }
 
+// A texture rectangle from an 8-bit colour-indexed tile into an 8-bit colour-indexed
+// render texture goes to the render texture's RDRAM image.
+struct IndexedCopyCase {
+    const char* name;
+    int32_t game;
+    uint8_t active, cleared;
+    uint32_t tileFormat, tileSize;
+    int binds; // BindDrawTextures runs (directly or through the draw)
+    int32_t primitives;
+    uint8_t drewTextured;
+    bool deviceDraw;
+};
+
+class IndexedCopyTable : public RectTest, public ::testing::WithParamInterface<IndexedCopyCase> {};
+
+TEST_P(IndexedCopyTable, CopyDrawAndFlags) {
+    const IndexedCopyCase& c = GetParam();
+    g_fakeCombiner->UseTextures(true, false);
+    g_rdp.otherModeHigh = kOneCycle;
+    g_gameHackId = c.game;
+    g_effectiveGameOptions.frameBufferEmulationOn = 1;
+    RenderTextureRecord target{};
+    target.image.format = 2;
+    target.image.size = 1;
+    target.image.address = 0x180000;
+    target.imageWidth = 64;
+    target.knownHeight = 5;
+    g_currentRenderTexture = &target;
+    g_runtimeState.renderTextureActive = c.active;
+    g_runtimeState.renderTextureCleared = c.cleared;
+    g_runtimeState.drawnSinceColorImageChange = 1;
+    g_tiles[2].format = c.tileFormat;
+    g_tiles[2].size = c.tileSize;
+    g_tiles[2].shiftScaleS = g_tiles[2].shiftScaleT = 1;
+    g_rsp.currentTile = 0;
+    PutHalves(0xC00, 0, 0x04000400);
+    Run(RdpTexRect, RectWord(0xE4, 40, 30), 0x02000000 | RectWord(0, 8, 4));
+    EXPECT_EQ(g_displayListStack[0].pc, 0xC10u);
+    EXPECT_EQ(render_->Count("BindTileTexture 2"), c.binds);
+    EXPECT_EQ(g_runtimeState.primitivesInList, c.primitives);
+    EXPECT_EQ(g_runtimeState.drewTexturedIntoRenderTexture, c.drewTextured);
+    EXPECT_EQ(render_->Has("DrawPreparedTexRect"), c.deviceDraw);
+    EXPECT_EQ(target.knownHeight, c.active ? 30u : 5u);
+    EXPECT_EQ(g_rsp.currentTile, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IndexedCopyTable,
+    ::testing::Values(
+        // Game 9 only binds the texture for the copy.
+        IndexedCopyCase{"GameNineCopiesOnly", 9, 1, 0, 2, 1, 1, 0, 0, false},
+        // Copied and drawn (the renderer draws nothing into an 8-bit render texture).
+        IndexedCopyCase{"CopiedAndDrawn", 0, 1, 0, 2, 1, 1, 2, 0, false},
+        IndexedCopyCase{"ClearedTextureIsOnlyCopied", 0, 1, 1, 2, 1, 0, 0, 0, false},
+        // Not the render texture's format and size: an ordinary textured rectangle.
+        IndexedCopyCase{"SixteenBitTile", 0, 1, 0, 0, 2, 1, 2, 1, false},
+        IndexedCopyCase{"FourBitIndexedTile", 0, 1, 1, 2, 0, 1, 2, 1, false},
+        // No render texture active: drawn on the screen.
+        IndexedCopyCase{"NotRenderingToATexture", 0, 0, 0, 2, 1, 1, 2, 1, true}),
+    [](const ::testing::TestParamInfo<IndexedCopyCase>& info) {
+        return std::string(info.param.name);
+    });
+
 } // namespace

@@ -200,6 +200,138 @@ TEST_F(RdpTest, PreviousDepthImageCountsForNineLists) {
     EXPECT_EQ(g_depthImageRecords[1].image.address, 0x100000u);
 }
 
+// Records the viewport and scissor steps a command takes.
+class ViewportRecordingRender : public RecordingRender {
+  public:
+    void ComputeWindowViewport() override {
+        Record("ComputeWindowViewport");
+        RecordingRender::ComputeWindowViewport();
+    }
+    void RefreshScissor() override { Record("RefreshScissor"); }
+    void ApplyViewport() override { Record("ApplyViewport"); }
+    std::vector<std::string> Steps() const {
+        std::vector<std::string> steps;
+        for (const std::string& op : ops)
+            if (op == "ComputeWindowViewport" || op == "RefreshScissor" || op == "ApplyViewport")
+                steps.push_back(op);
+        return steps;
+    }
+};
+
+class SplitScreenTest : public RdpTest {
+  protected:
+    void SetUp() override {
+        RdpTest::SetUp();
+        delete render_;
+        viewport_ = new ViewportRecordingRender;
+        render_ = viewport_;
+        g_pRender = render_;
+        g_displayState.scaleX = g_displayState.scaleY = 2.0f;
+        g_rsp.viewportUlx = g_rsp.viewportUly = g_rsp.viewportLrx = g_rsp.viewportLry = 0;
+        g_rdpScissor.left = g_rdpScissor.right = 7;
+        g_gameHackId = 13;
+    }
+    // `window`: the window viewport at scale 2 as well (the scissor command detects
+    // the screen size and so sets its own scale).
+    void ExpectViewport(int32_t ulx, int32_t lrx, bool window = true) {
+        EXPECT_EQ(g_rsp.viewportUlx, ulx);
+        EXPECT_EQ(g_rsp.viewportUly, 0);
+        EXPECT_EQ(g_rsp.viewportLrx, lrx);
+        EXPECT_EQ(g_rsp.viewportLry, 240);
+        if (!window) return;
+        EXPECT_EQ(g_displayState.windowViewportX, ulx * 2);
+        EXPECT_EQ(g_displayState.windowViewportRight, lrx * 2);
+    }
+    ViewportRecordingRender* viewport_ = nullptr;
+};
+
+using Steps = std::vector<std::string>;
+
+TEST_F(SplitScreenTest, ColorImageOffA256ByteBoundaryDrawsTheRightHalf) {
+    Run(RdpSetColorImage, 0xFF10013F, 0x00100080); // 320 wide
+    EXPECT_EQ(g_rdpScissor.left, 160);
+    EXPECT_EQ(g_rdpScissor.right, 320);
+    ExpectViewport(160, 320);
+    EXPECT_EQ(viewport_->Steps(), Steps({"ComputeWindowViewport", "RefreshScissor",
+                                         "ComputeWindowViewport", "ApplyViewport"}));
+    EXPECT_EQ(g_colorImage.address, 0x100080u);
+}
+
+TEST_F(SplitScreenTest, ColorImageOnA256ByteBoundaryDrawsFromTheLeft) {
+    Run(RdpSetColorImage, 0xFF10013F, 0x00100000); // 320 wide: the whole width
+    EXPECT_EQ(g_rdpScissor.left, 0);
+    EXPECT_EQ(g_rdpScissor.right, 320);
+    ExpectViewport(0, 320);
+    EXPECT_EQ(viewport_->Steps(), Steps({"ComputeWindowViewport", "ApplyViewport",
+                                         "ComputeWindowViewport", "RefreshScissor"}));
+    Run(RdpSetColorImage, 0xFF10009F, 0x00200000); // 160 wide: the left half
+    EXPECT_EQ(g_rdpScissor.left, 0);
+    EXPECT_EQ(g_rdpScissor.right, 160);
+    ExpectViewport(0, 160);
+}
+
+TEST_F(SplitScreenTest, OtherGamesKeepTheScissor) {
+    g_gameHackId = 0;
+    Run(RdpSetColorImage, 0xFF10013F, 0x00100080);
+    EXPECT_EQ(g_rdpScissor.left, 7);
+    EXPECT_EQ(g_rdpScissor.right, 7);
+    EXPECT_TRUE(viewport_->Steps().empty());
+}
+
+TEST_F(SplitScreenTest, ScissorMovesRightForTheSecondHalf) {
+    g_colorImage.address = 0x100080;
+    Run(RdpSetScissor, 0xED000000, 0x002803C0); // (0,0)-(160,240)
+    EXPECT_EQ(g_rdpScissor.left, 160);
+    EXPECT_EQ(g_rdpScissor.right, 320);
+    EXPECT_EQ(g_rdpScissor.bottom, 240);
+    ExpectViewport(160, 320, false);
+    const Steps steps = viewport_->Steps();
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(Steps(steps.end() - 3, steps.end()),
+              Steps({"ComputeWindowViewport", "RefreshScissor", "ApplyViewport"}));
+
+    g_colorImage.address = 0x100000;
+    g_rsp.viewportUlx = g_rsp.viewportLrx = 0;
+    Run(RdpSetScissor, 0xED000000, 0x002803C0);
+    EXPECT_EQ(g_rdpScissor.left, 0);
+    EXPECT_EQ(g_rdpScissor.right, 160);
+    EXPECT_EQ(g_rsp.viewportLrx, 0); // the viewport is left alone
+}
+
+// Depth test bit 4, depth write bit 5, alpha compare bits 0-1, cycle type bits 20-21.
+struct OtherModeCase {
+    uint32_t w0, w1;
+    const char* depthTest;
+    const char* depthWrite;
+    const char* alphaTest;
+    uint32_t cycleType;
+};
+class OtherModeFieldTable : public RdpTest, public ::testing::WithParamInterface<OtherModeCase> {};
+TEST_P(OtherModeFieldTable, Decoded) {
+    const OtherModeCase& c = GetParam();
+    g_rdp.lastOtherModeLow = 0xFFFFFFFF; // anything else: the low word is applied
+    Run(RdpSetOtherMode, c.w0, c.w1);
+    EXPECT_TRUE(render_->Has(c.depthTest));
+    EXPECT_TRUE(render_->Has(c.depthWrite));
+    EXPECT_TRUE(render_->Has(c.alphaTest));
+    EXPECT_EQ(CurrentCycleType(), c.cycleType);
+    EXPECT_EQ(g_rdp.otherModeLow, c.w1);
+    EXPECT_EQ(g_rdp.lastOtherModeLow, c.w1);
+    EXPECT_EQ(g_runtimeState.rdpCycles, 10);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OtherModeFieldTable,
+    ::testing::Values(OtherModeCase{0xEF000000, 0x00000010, "EnableDepthTest 1",
+                                    "EnableDepthWrite 0", "EnableAlphaTest 0", 0},
+                      OtherModeCase{0xEF100000, 0x00000020, "EnableDepthTest 0",
+                                    "EnableDepthWrite 1", "EnableAlphaTest 0", 1},
+                      OtherModeCase{0xEF200000, 0x00000002, "EnableDepthTest 0",
+                                    "EnableDepthWrite 0", "EnableAlphaTest 1", 2},
+                      OtherModeCase{0xEF300000, 0x00000033, "EnableDepthTest 1",
+                                    "EnableDepthWrite 1", "EnableAlphaTest 1", 3},
+                      OtherModeCase{0xEF000000, 0xFFFFFFCC, "EnableDepthTest 0",
+                                    "EnableDepthWrite 0", "EnableAlphaTest 0", 0}));
+
 TEST_F(RdpTest, HandlersSitInEveryMap) {
     const CommandHandler* maps[] = {g_f3dCommandMap, g_f3dex1CommandMap, g_f3dex2CommandMap,
                                     g_s2dex2CommandMap};
