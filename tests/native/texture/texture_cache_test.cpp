@@ -155,6 +155,51 @@ TEST_F(CacheTest, NarrowSurfaceConvertsOnlyItsWidth) {
     EXPECT_EQ(e->key.convertWidth, 16u); // restored after the conversion
 }
 
+// Notes its own deletion.
+class TrackedTexture : public MemoryDeviceTexture {
+  public:
+    explicit TrackedTexture(int& deletions) : MemoryDeviceTexture(8, 4, 0), deletions_(deletions) {}
+    ~TrackedTexture() override { ++deletions_; }
+
+  private:
+    int& deletions_;
+};
+
+TEST_F(CacheTest, ConversionDropsTheEnhancedTexture) {
+    int deletions = 0;
+    WriteRdramHalf(0x1000, 0xF801);
+    const TextureSourceDesc d = Desc(0, 2, 4, 2, 8);
+    CachedTexture* e = cache->LookUpEntry(d, true, true, true);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->enhancedTexture, nullptr);
+    EXPECT_EQ(e->enhancementState, 0);
+    e->enhancedTexture = new TrackedTexture(deletions);
+    e->enhancementState = 3;
+    // Hits in this list and the next keep it.
+    EXPECT_EQ(cache->LookUpEntry(d, true, true, true), e);
+    NextList();
+    EXPECT_EQ(cache->LookUpEntry(d, true, true, true), e);
+    EXPECT_NE(e->enhancedTexture, nullptr);
+    EXPECT_EQ(e->enhancementState, 3);
+    EXPECT_EQ(deletions, 0);
+    // Changed texels: converted again, the enhanced texture deleted and the state reset.
+    WriteRdramHalf(0x1000, 0x07C1);
+    NextList();
+    EXPECT_EQ(cache->LookUpEntry(d, true, true, true), e);
+    EXPECT_EQ(Tex(e)->TexelAt(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(e->enhancedTexture, nullptr);
+    EXPECT_EQ(e->enhancementState, 0);
+    EXPECT_EQ(deletions, 1);
+    // The same for a hi-res image (state 11) when CRC checks are off for the game.
+    e->enhancedTexture = new TrackedTexture(deletions);
+    e->enhancementState = 11;
+    g_currentGameOptions.DisableTextureCRC = 1;
+    EXPECT_EQ(cache->LookUpEntry(d, true, true, true), e);
+    EXPECT_EQ(e->enhancedTexture, nullptr);
+    EXPECT_EQ(e->enhancementState, 0);
+    EXPECT_EQ(deletions, 2);
+}
+
 TEST_F(CacheTest, FailedConversionDoesNotStayValid) {
     CachedTexture* e = cache->LookUpEntry(Desc(0, 2, 4, 2, 8), true, true, false);
     Tex(e)->failLock = true;
