@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "combiner/combiner_mux.h"
@@ -49,6 +50,16 @@ inline void SetChannel(CombinerMux& m, int c, uint8_t a, uint8_t b, uint8_t cc, 
     ch[1] = b;
     ch[2] = cc;
     ch[3] = d;
+}
+
+using MuxInputs = std::array<uint8_t, 4>;
+
+// All four channels: colour and alpha of the first cycle, then of the second.
+inline void SetChannels(CombinerMux& m, const MuxInputs& c0, const MuxInputs& a0,
+                        const MuxInputs& c1, const MuxInputs& a1) {
+    const MuxInputs* channels[4] = {&c0, &a0, &c1, &a1};
+    for (int c = 0; c < 4; ++c)
+        std::memcpy(m.Channel(c), channels[c]->data(), 4);
 }
 
 inline uint32_t Word(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {

@@ -15,7 +15,7 @@ constexpr uint8_t T0 = MUX_TEXEL0, T1 = MUX_TEXEL1, PR = MUX_PRIM, SH = MUX_SHAD
 
 struct SimplifyRow {
     const char* what;
-    uint8_t c0[4], a0[4], c1[4], a1[4];
+    MuxInputs c0, a0, c1, a1;
     int maxConstants;
     bool lodOn;
     uint8_t outC0[4], outA0[4];
@@ -26,10 +26,7 @@ struct SimplifyRow {
 
 CombinerMux RunSimplify(const SimplifyRow& r) {
     CombinerMux m;
-    SetChannel(m, COLOR_CHANNEL0, r.c0[0], r.c0[1], r.c0[2], r.c0[3]);
-    SetChannel(m, ALPHA_CHANNEL0, r.a0[0], r.a0[1], r.a0[2], r.a0[3]);
-    SetChannel(m, COLOR_CHANNEL1, r.c1[0], r.c1[1], r.c1[2], r.c1[3]);
-    SetChannel(m, ALPHA_CHANNEL1, r.a1[0], r.a1[1], r.a1[2], r.a1[3]);
+    SetChannels(m, r.c0, r.a0, r.c1, r.a1);
     m.shadeInColor = m.UsesInputInColor(SH);
     m.shadeInAlpha = m.UsesInputInAlpha(SH);
     m.shadeColorConstant = m.shadeAlphaConstant = 0;
@@ -358,10 +355,8 @@ TEST_F(MuxSimplifyTest, PipelineCases) {
 
 TEST_F(MuxSimplifyTest, ReplaceCombinedInFirstCycle) {
     CombinerMux m;
-    SetChannel(m, COLOR_CHANNEL0, CO, MUX_COMBALPHA, CO | AR, T0);
-    SetChannel(m, ALPHA_CHANNEL0, CO | CMP, Z, T0, Z);
-    SetChannel(m, COLOR_CHANNEL1, CO, Z, T0, Z);
-    SetChannel(m, ALPHA_CHANNEL1, CO, Z, T0, Z);
+    SetChannels(m, {CO, MUX_COMBALPHA, CO | AR, T0}, {CO | CMP, Z, T0, Z}, {CO, Z, T0, Z},
+                {CO, Z, T0, Z});
     m.ReplaceCombinedInFirstCycle();
     EXPECT_EQ(m.GetChannelWord(COLOR_CHANNEL0), Word(SH, SH | AR, SH | AR, T0));
     EXPECT_EQ(m.GetChannelWord(ALPHA_CHANNEL0), Word(SH | CMP, Z, T0, Z));
@@ -383,10 +378,7 @@ TEST_F(MuxSimplifyTest, ReplaceCombinedInFirstCycle) {
 TEST_F(MuxSimplifyTest, Texture1HackOnlyInTheSecondCycle) {
     g_currentGameOptions.Texture1Hack = 1;
     CombinerMux m;
-    SetChannel(m, COLOR_CHANNEL0, T1, Z, SH, Z);
-    SetChannel(m, ALPHA_CHANNEL0, Z, Z, Z, T1);
-    SetChannel(m, COLOR_CHANNEL1, T1 | AR, Z, CO, Z);
-    SetChannel(m, ALPHA_CHANNEL1, T1, Z, CO, Z);
+    SetChannels(m, {T1, Z, SH, Z}, {Z, Z, Z, T1}, {T1 | AR, Z, CO, Z}, {T1, Z, CO, Z});
     ShaderMux s;
     s.CopyFrom(m);
     s.Simplify();
@@ -397,10 +389,7 @@ TEST_F(MuxSimplifyTest, Texture1HackOnlyInTheSecondCycle) {
 
 TEST_F(MuxSimplifyTest, ConstantsIntoFreeTextureSlots) {
     CombinerMux m;
-    SetChannel(m, COLOR_CHANNEL0, PR, EN, LF, PLF);
-    SetChannel(m, ALPHA_CHANNEL0, PR | AR, Z, Z, Z);
-    SetChannel(m, COLOR_CHANNEL1, Z, Z, Z, CO);
-    SetChannel(m, ALPHA_CHANNEL1, Z, Z, Z, CO);
+    SetChannels(m, {PR, EN, LF, PLF}, {PR | AR, Z, Z, Z}, {Z, Z, Z, CO}, {Z, Z, Z, CO});
     m.CarryConstantsInTextures();
     EXPECT_EQ(m.textureConstants[0], PR);
     EXPECT_EQ(m.textureConstants[1], EN);
@@ -581,10 +570,7 @@ TEST_F(MuxSimplifyTest, SpreadComplexChannels) {
 
 TEST_F(MuxSimplifyTest, ShaderMuxLeavesChannelsUnclassified) {
     ShaderMux m;
-    SetChannel(m, COLOR_CHANNEL0, CO, Z, T0, Z);
-    SetChannel(m, ALPHA_CHANNEL0, Z, Z, Z, T1);
-    SetChannel(m, COLOR_CHANNEL1, CO, Z, T0, Z);
-    SetChannel(m, ALPHA_CHANNEL1, Z, Z, Z, CO);
+    SetChannels(m, {CO, Z, T0, Z}, {Z, Z, Z, T1}, {CO, Z, T0, Z}, {Z, Z, Z, CO});
     m.Simplify();
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(m.channelTypes[c], 0);
@@ -597,10 +583,7 @@ TEST_F(MuxSimplifyTest, ShaderMuxLeavesChannelsUnclassified) {
 
 TEST_F(MuxSimplifyTest, ConstantUnitMuxMovesEnvAndLodButNotPrim) {
     OpenGLConstantUnitMux m;
-    SetChannel(m, COLOR_CHANNEL0, PR, EN, T0, EN);
-    SetChannel(m, ALPHA_CHANNEL0, Z, Z, Z, T0);
-    SetChannel(m, COLOR_CHANNEL1, Z, Z, Z, CO);
-    SetChannel(m, ALPHA_CHANNEL1, Z, Z, Z, CO);
+    SetChannels(m, {PR, EN, T0, EN}, {Z, Z, Z, T0}, {Z, Z, Z, CO}, {Z, Z, Z, CO});
     m.Simplify();
     EXPECT_EQ(m.GetChannelWord(COLOR_CHANNEL0), Word(PR, T1, T0, T1));
     EXPECT_EQ(m.textureConstants[0], 0);
@@ -609,10 +592,7 @@ TEST_F(MuxSimplifyTest, ConstantUnitMuxMovesEnvAndLodButNotPrim) {
     EXPECT_TRUE(m.texel1Used);
 
     OpenGLConstantUnitMux n;
-    SetChannel(n, COLOR_CHANNEL0, EN, PR, LF, PR);
-    SetChannel(n, ALPHA_CHANNEL0, Z, Z, Z, PLF);
-    SetChannel(n, COLOR_CHANNEL1, Z, Z, Z, CO);
-    SetChannel(n, ALPHA_CHANNEL1, Z, Z, Z, CO);
+    SetChannels(n, {EN, PR, LF, PR}, {Z, Z, Z, PLF}, {Z, Z, Z, CO}, {Z, Z, Z, CO});
     n.Simplify();
     EXPECT_EQ(n.textureConstants[0], EN);
     EXPECT_EQ(n.textureConstants[1], LF);
@@ -634,10 +614,7 @@ TEST_F(MuxSimplifyTest, ExtensionMuxMergesConstants) {
 
 TEST_F(MuxSimplifyTest, StageMuxSplitsTwoTexelProducts) {
     StageMux m;
-    SetChannel(m, COLOR_CHANNEL0, T0, Z, T1, Z);
-    SetChannel(m, ALPHA_CHANNEL0, Z, Z, Z, T0);
-    SetChannel(m, COLOR_CHANNEL1, Z, Z, Z, CO);
-    SetChannel(m, ALPHA_CHANNEL1, Z, Z, Z, CO);
+    SetChannels(m, {T0, Z, T1, Z}, {Z, Z, Z, T0}, {Z, Z, Z, CO}, {Z, Z, Z, CO});
     m.ClassifyChannels(true);
     // Classified as (T1, 0, T0, 0) by the exchanges, then one texel per cycle.
     EXPECT_EQ(m.GetChannelWord(COLOR_CHANNEL0), Word(Z, Z, Z, T1));
@@ -681,12 +658,38 @@ uint32_t ConstantColour(int code, const RdpInputs& in) {
     }
 }
 
-TEST_F(MuxSimplifyTest, ExactModesKeepTheirColours) {
-    std::mt19937 rng(12345);
-    auto pick = [&](std::initializer_list<uint32_t> values) {
+// The inputs of the simplified mode: the shade and texels carry the constants moved there.
+RdpInputs CarriedInputs(const CombinerMux& m, const RdpInputs& in) {
+    RdpInputs carried = in;
+    if (m.shadeColorConstant != 0) {
+        carried.shade =
+            (carried.shade & 0xFF000000) | (ConstantColour(m.shadeColorConstant, in) & 0xFFFFFF);
+    }
+    if (m.shadeAlphaConstant != 0) {
+        carried.shade =
+            (carried.shade & 0xFFFFFF) | (ConstantColour(m.shadeAlphaConstant, in) & 0xFF000000);
+    }
+    if (m.textureConstants[0]) carried.texel0 = ConstantColour(m.textureConstants[0], in);
+    if (m.textureConstants[1]) carried.texel1 = ConstantColour(m.textureConstants[1], in);
+    return carried;
+}
+
+// Picks one of a list of values at random.
+auto PickerFor(std::mt19937& rng) {
+    return [&rng](std::initializer_list<uint32_t> values) {
         std::uniform_int_distribution<size_t> d(0, values.size() - 1);
         return *(values.begin() + d(rng));
     };
+}
+
+RdpInputs RandomInputs(std::mt19937& rng) {
+    return RdpInputs{uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()),
+                     uint32_t(rng()), uint8_t(rng()),  uint8_t(rng())};
+}
+
+TEST_F(MuxSimplifyTest, ExactModesKeepTheirColours) {
+    std::mt19937 rng(12345);
+    auto pick = PickerFor(rng);
     int checked = 0;
     for (int iter = 0; iter < 4000; ++iter) {
         CombineFields f{};
@@ -720,27 +723,13 @@ TEST_F(MuxSimplifyTest, ExactModesKeepTheirColours) {
         if (uint32_t(m.shadeColorConstant) > 255 || uint32_t(m.shadeAlphaConstant) > 255) continue;
         ++checked;
         for (int sample = 0; sample < 8; ++sample) {
-            RdpInputs in{uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()),
-                         uint32_t(rng()), uint8_t(rng()),  uint8_t(rng())};
+            const RdpInputs in = RandomInputs(rng);
             // The raw mode runs one cycle: its second cycle repeats the first.
             uint8_t oneCycle[16];
             std::memcpy(oneCycle, raw.inputs, 8);
             std::memcpy(oneCycle + 8, "\0\0\0\x02\0\0\0\x02", 8);
             const uint32_t want = EvaluateCombiner(oneCycle, in);
-            RdpInputs carried = in;
-            uint32_t shade = in.shade;
-            if (m.shadeColorConstant != 0) {
-                shade =
-                    (shade & 0xFF000000) | (ConstantColour(m.shadeColorConstant, in) & 0xFFFFFF);
-            }
-            if (m.shadeAlphaConstant != 0) {
-                shade =
-                    (shade & 0xFFFFFF) | (ConstantColour(m.shadeAlphaConstant, in) & 0xFF000000);
-            }
-            carried.shade = shade;
-            if (m.textureConstants[0]) carried.texel0 = ConstantColour(m.textureConstants[0], in);
-            if (m.textureConstants[1]) carried.texel1 = ConstantColour(m.textureConstants[1], in);
-            const uint32_t got = EvaluateCombiner(m.inputs, carried);
+            const uint32_t got = EvaluateCombiner(m.inputs, CarriedInputs(m, in));
             for (int comp = 0; comp < 4; ++comp) {
                 ASSERT_NEAR(ByteOf(got, comp), ByteOf(want, comp), 2)
                     << std::hex << "mux " << mux0 << " " << mux1 << " comp " << comp;
@@ -754,10 +743,7 @@ TEST_F(MuxSimplifyTest, ExactModesKeepTheirColours) {
 // COMBINED * X or X + COMBINED give the same colours, raw and simplified.
 TEST_F(MuxSimplifyTest, ExactTwoCycleModesKeepTheirColours) {
     std::mt19937 rng(777);
-    auto pick = [&](std::initializer_list<uint32_t> values) {
-        std::uniform_int_distribution<size_t> d(0, values.size() - 1);
-        return *(values.begin() + d(rng));
-    };
+    auto pick = PickerFor(rng);
     int checked = 0;
     for (int iter = 0; iter < 4000; ++iter) {
         CombineFields f{};
@@ -796,21 +782,9 @@ TEST_F(MuxSimplifyTest, ExactTwoCycleModesKeepTheirColours) {
         if (uint32_t(m.shadeColorConstant) > 255 || uint32_t(m.shadeAlphaConstant) > 255) continue;
         ++checked;
         for (int sample = 0; sample < 8; ++sample) {
-            RdpInputs in{uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()),
-                         uint32_t(rng()), uint8_t(rng()),  uint8_t(rng())};
+            const RdpInputs in = RandomInputs(rng);
             const uint32_t want = EvaluateCombiner(raw.inputs, in);
-            RdpInputs carried = in;
-            if (m.shadeColorConstant != 0) {
-                carried.shade = (carried.shade & 0xFF000000) |
-                                (ConstantColour(m.shadeColorConstant, in) & 0xFFFFFF);
-            }
-            if (m.shadeAlphaConstant != 0) {
-                carried.shade = (carried.shade & 0xFFFFFF) |
-                                (ConstantColour(m.shadeAlphaConstant, in) & 0xFF000000);
-            }
-            if (m.textureConstants[0]) carried.texel0 = ConstantColour(m.textureConstants[0], in);
-            if (m.textureConstants[1]) carried.texel1 = ConstantColour(m.textureConstants[1], in);
-            const uint32_t got = EvaluateCombiner(m.inputs, carried);
+            const uint32_t got = EvaluateCombiner(m.inputs, CarriedInputs(m, in));
             for (int comp = 0; comp < 4; ++comp) {
                 ASSERT_NEAR(ByteOf(got, comp), ByteOf(want, comp), 3)
                     << std::hex << "mux " << mux0 << " " << mux1 << " comp " << comp;

@@ -559,10 +559,7 @@ class TwoUnitBuilderTest : public CombinerGlobalsTest {
         CombinerGlobalsTest::SetUp();
         current = &m;
         builder.mux = &current;
-        SetChannel(m, COLOR_CHANNEL0, Z, Z, Z, T0);
-        SetChannel(m, ALPHA_CHANNEL0, Z, Z, Z, T0);
-        SetChannel(m, COLOR_CHANNEL1, Z, Z, Z, CO);
-        SetChannel(m, ALPHA_CHANNEL1, Z, Z, Z, CO);
+        SetChannels(m, {Z, Z, Z, T0}, {Z, Z, Z, T0}, {Z, Z, Z, CO}, {Z, Z, Z, CO});
         m.channelTypes[0] = m.channelTypes[1] = 1;
         m.channelTypes[2] = m.channelTypes[3] = 0;
         m.mux0 = 0x00123456;
