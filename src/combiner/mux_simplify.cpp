@@ -457,24 +457,27 @@ void CombinerMux::SpreadComplexChannels() {
         int32_t& ft = channelTypes[part];
         int32_t& st = channelTypes[part + 2];
         const uint8_t oldD = f[D];
-        auto spreadIntoProduct = [&]() {
-            if (IsCode(s[C], MUX_COMBINED)) SwapInputCodes(s[A], s[C]);
-            s[B] = s[C];
-            s[D] = s[C];
-            s[C] = static_cast<uint8_t>(oldD | (s[A] & 0xE0));
-            st = CM_FMT_TYPE_AB_ADD_CD;
-        };
-        switch (ft) {
-        case CM_FMT_TYPE7_A_SUB_B_ADD_D:
+        // D moves to the second cycle, added there or spread into its product; false if it can't.
+        auto moveDToSecondCycle = [&]() {
             if (st == CM_FMT_TYPE_NOT_USED) {
                 s[A] = oldD;
                 s[D] = MUX_COMBINED;
                 st = CM_FMT_TYPE2_A_ADD_D;
-            } else if (st == CM_FMT_TYPE3_A_MOD_C) {
-                spreadIntoProduct();
-            } else {
-                break;
+                return true;
             }
+            if (st == CM_FMT_TYPE3_A_MOD_C) {
+                if (IsCode(s[C], MUX_COMBINED)) SwapInputCodes(s[A], s[C]);
+                s[B] = s[C];
+                s[D] = s[C];
+                s[C] = static_cast<uint8_t>(oldD | (s[A] & 0xE0));
+                st = CM_FMT_TYPE_AB_ADD_CD;
+                return true;
+            }
+            return false;
+        };
+        switch (ft) {
+        case CM_FMT_TYPE7_A_SUB_B_ADD_D:
+            if (!moveDToSecondCycle()) break;
             f[D] = MUX_0;
             ft = CM_FMT_TYPE4_A_SUB_B;
             break;
@@ -490,15 +493,7 @@ void CombinerMux::SpreadComplexChannels() {
             break;
         case CM_FMT_TYPE_NOT_CHECKED:
         case CM_FMT_TYPE_A_SUB_B_MOD_C_ADD_A:
-            if (st == CM_FMT_TYPE_NOT_USED) {
-                s[A] = oldD;
-                s[D] = MUX_COMBINED;
-                st = CM_FMT_TYPE2_A_ADD_D;
-            } else if (st == CM_FMT_TYPE3_A_MOD_C) {
-                spreadIntoProduct();
-            } else {
-                break;
-            }
+            if (!moveDToSecondCycle()) break;
             f[D] = f[B];
             f[B] = f[C];
             ft = CM_FMT_TYPE_AB_SUB_CD;

@@ -329,6 +329,18 @@ struct TmemTexelRule {
     }
 };
 
+// Texels of a tile's rows of 8-byte TMEM words: `texelFn(rowStart, swap, x)` gives texel x,
+// where odd rows read with their 32-bit words swapped.
+template <typename Out, typename TexelFn>
+void ConvertTmemRows(DeviceTexture* texture, const TextureSourceDesc& desc, TexelFn&& texelFn) {
+    const TmemReader tmem(desc.tile);
+    RunConversion<Out>(texture, desc, [&](uint32_t y, typename Out::Texel* row, uint32_t columns) {
+        const uint64_t start = tmem.RowStart(y, 8);
+        const uint64_t swap = (y & 1) ? 4 : 0;
+        for (uint32_t x = 0; x < columns; ++x) row[x] = texelFn(start, swap, x);
+    });
+}
+
 // 4- or 8-bit texels through a TmemTexelRule, from TMEM or (no tile) from RDRAM.
 template <typename Out, bool FourBit>
 void DecodeTmemIndexed(DeviceTexture* texture, const TextureSourceDesc& desc) {
@@ -342,17 +354,12 @@ void DecodeTmemIndexed(DeviceTexture* texture, const TextureSourceDesc& desc) {
         }
         return;
     }
-    const TmemReader tmem(desc.tile);
-    RunConversion<Out>(texture, desc, [&](uint32_t y, typename Out::Texel* row, uint32_t columns) {
-        const uint64_t start = tmem.RowStart(y, 8);
-        const uint64_t swap = (y & 1) ? 4 : 0;
-        for (uint32_t x = 0; x < columns; ++x) {
-            if constexpr (FourBit) {
-                const uint8_t b = TmemReader::Byte((start + x / 2) ^ swap);
-                row[x] = rule((x & 1) ? (b & 0xF) : (b >> 4));
-            } else {
-                row[x] = rule(TmemReader::Byte((start + x) ^ swap));
-            }
+    ConvertTmemRows<Out>(texture, desc, [&](uint64_t start, uint64_t swap, uint32_t x) {
+        if constexpr (FourBit) {
+            const uint8_t b = TmemReader::Byte((start + x / 2) ^ swap);
+            return rule((x & 1) ? (b & 0xF) : (b >> 4));
+        } else {
+            return rule(TmemReader::Byte((start + x) ^ swap));
         }
     });
 }
@@ -371,13 +378,8 @@ void DecodeTmem16Bit(DeviceTexture* texture, const TextureSourceDesc& desc) {
         ConvertRdram16Bit<Out>(texture, desc, convert);
         return;
     }
-    const TmemReader tmem(desc.tile);
-    RunConversion<Out>(texture, desc, [&](uint32_t y, typename Out::Texel* row, uint32_t columns) {
-        const uint64_t start = tmem.RowStart(y, 8);
-        const uint64_t swap = (y & 1) ? 4 : 0;
-        for (uint32_t x = 0; x < columns; ++x) {
-            row[x] = convert(TmemReader::Half((start + 2 * static_cast<uint64_t>(x)) ^ swap));
-        }
+    ConvertTmemRows<Out>(texture, desc, [&](uint64_t start, uint64_t swap, uint32_t x) {
+        return convert(TmemReader::Half((start + 2 * static_cast<uint64_t>(x)) ^ swap));
     });
 }
 
