@@ -414,45 +414,25 @@ TEST_F(MuxSimplifyTest, ConstantsIntoFreeTextureSlots) {
     EXPECT_EQ(m.GetChannelWord(COLOR_CHANNEL0), Word(PR, EN, Z, Z));
 }
 
-struct PairRow {
-    const char* what;
-    int typeF, typeS;
-    uint8_t f[4], s[4];
-    uint8_t outF[4], outS[4];
-    int outTypeF, outTypeS;
-};
-
-void CheckPairs(const PairRow* rows, size_t n, bool spread) {
+void CheckPairs(const ChannelPairRow* rows, size_t n, bool spread) {
     for (size_t i = 0; i < n; ++i) {
-        const PairRow& r = rows[i];
+        const ChannelPairRow& r = rows[i];
         for (int part = 0; part < 2; ++part) {
             CombinerMux m;
-            SetChannel(m, part, r.f[0], r.f[1], r.f[2], r.f[3]);
-            SetChannel(m, part + 2, r.s[0], r.s[1], r.s[2], r.s[3]);
-            SetChannel(m, 1 - part, Z, Z, Z, T0);
-            SetChannel(m, 3 - part, Z, Z, Z, CO);
-            m.channelTypes[part] = r.typeF;
-            m.channelTypes[part + 2] = r.typeS;
-            m.channelTypes[1 - part] = 1;
-            m.channelTypes[3 - part] = 0;
+            SetChannelPair(m, r, part, T0);
             if (spread) {
                 m.SpreadComplexChannels();
             } else {
                 m.SplitIntoTwoCycles();
             }
-            EXPECT_EQ(m.GetChannelWord(part), Word(r.outF[0], r.outF[1], r.outF[2], r.outF[3]))
-                << r.what << " part " << part;
-            EXPECT_EQ(m.GetChannelWord(part + 2), Word(r.outS[0], r.outS[1], r.outS[2], r.outS[3]))
-                << r.what << " part " << part;
-            EXPECT_EQ(m.channelTypes[part], r.outTypeF) << r.what;
-            EXPECT_EQ(m.channelTypes[part + 2], r.outTypeS) << r.what;
+            ExpectChannelPair(m, r, part);
             EXPECT_EQ(m.GetChannelWord(1 - part), Word(Z, Z, Z, T0)) << r.what;
         }
     }
 }
 
 TEST_F(MuxSimplifyTest, SplitIntoTwoCycles) {
-    const PairRow rows[] = {
+    const ChannelPairRow rows[] = {
         {"5", 5, 0, {T0, Z, SH, PR}, PASS_COMBINED, {T0, Z, SH, Z}, {PR, Z, O, CO}, 2, 3},
         {"7", 7, 0, {T0, PR, O, SH}, PASS_COMBINED, {T0, PR, O, Z}, {SH, Z, O, CO}, 4, 3},
         {"8", 8, 0, {T0, PR, SH, Z}, PASS_COMBINED, {T0, PR, O, Z}, {SH, Z, CO, Z}, 4, 2},
@@ -497,7 +477,7 @@ TEST_F(MuxSimplifyTest, ShaderAndConstantUnitMuxesDoNotSplit) {
 }
 
 TEST_F(MuxSimplifyTest, SpreadComplexChannels) {
-    const PairRow rows[] = {
+    const ChannelPairRow rows[] = {
         {"7 alone", 7, 0, {T0, PR, O, SH}, PASS_COMBINED, {T0, PR, O, Z}, {SH, Z, Z, CO}, 4, 3},
         {"7 then product",
          7,

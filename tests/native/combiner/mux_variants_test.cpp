@@ -37,16 +37,8 @@ TEST_F(MuxVariantsTest, RedecodeForTheShaderPath) {
     EXPECT_EQ(m.mux1, m1);
 }
 
-struct ReorderRow {
-    const char* what;
-    int typeF, typeS;
-    uint8_t f[4], s[4];
-    uint8_t outF[4], outS[4];
-    int outTypeF, outTypeS;
-};
-
 TEST_F(MuxVariantsTest, StageMuxReordersTwoTexelChannels) {
-    const ReorderRow rows[] = {
+    const ChannelPairRow rows[] = {
         {"product, second cycle free",
          2,
          0,
@@ -120,24 +112,12 @@ TEST_F(MuxVariantsTest, StageMuxReordersTwoTexelChannels) {
          2,
          0},
     };
-    for (const ReorderRow& r : rows) {
+    for (const ChannelPairRow& r : rows) {
         for (int part = 0; part < 2; ++part) {
             StageMux m;
-            SetChannel(m, part, r.f[0], r.f[1], r.f[2], r.f[3]);
-            SetChannel(m, part + 2, r.s[0], r.s[1], r.s[2], r.s[3]);
-            SetChannel(m, 1 - part, Z, Z, Z, SH);
-            SetChannel(m, 3 - part, Z, Z, Z, CO);
-            m.channelTypes[part] = r.typeF;
-            m.channelTypes[part + 2] = r.typeS;
-            m.channelTypes[1 - part] = 1;
-            m.channelTypes[3 - part] = 0;
+            SetChannelPair(m, r, part, SH);
             m.ReorderInputsForStages();
-            EXPECT_EQ(m.GetChannelWord(part), Word(r.outF[0], r.outF[1], r.outF[2], r.outF[3]))
-                << r.what << " part " << part;
-            EXPECT_EQ(m.GetChannelWord(part + 2), Word(r.outS[0], r.outS[1], r.outS[2], r.outS[3]))
-                << r.what << " part " << part;
-            EXPECT_EQ(m.channelTypes[part], r.outTypeF) << r.what;
-            EXPECT_EQ(m.channelTypes[part + 2], r.outTypeS) << r.what;
+            ExpectChannelPair(m, r, part);
         }
     }
 }
