@@ -74,6 +74,7 @@ TEST_F(MuxClassifyTest, ChannelFormsByRule) {
 
 // The rules that change the colour on purpose, one row each.
 TEST_F(MuxClassifyTest, ColourChangingRules) {
+    // clang-format off
     const ClassRow rows[] = {
         // (T0 - 1) * SH + PR is taken as PR.
         {"B ONE drops the product", {T0, O, SH, PR}, true, 0, {Z, Z, Z, PR}, 1},
@@ -83,15 +84,12 @@ TEST_F(MuxClassifyTest, ColourChangingRules) {
         {"(0 - B) * C + B becomes B * C", {Z, PR, SH, PR}, true, 0, {PR, Z, SH, Z}, 2},
         // (T0 - PR) * SH + SH becomes (T0 - ~PR) * SH.
         {"C equals D folds into B", {T0, PR, SH, SH}, true, 0, {T0, PR | CMP, SH, Z}, 8},
-        {"game 4: B * TEXEL1 becomes B * ~TEXEL0",
-         {Z, PR, T1, PR},
-         true,
-         4,
-         {PR, Z, T0 | CMP, Z},
-         2},
+        {"game 4: B * TEXEL1 becomes B * ~TEXEL0", {Z, PR, T1, PR}, true,
+         4, {PR, Z, T0 | CMP, Z}, 2},
         {"game 4 without complements", {Z, PR, T1, PR}, false, 4, {Z, Z, Z, Z}, 1},
         {"other games keep TEXEL1", {Z, PR, T1, PR}, true, 5, {T1, Z, PR, Z}, 2},
     };
+    // clang-format on
     for (const ClassRow& r : rows)
         CheckClassifiedRow(r);
 }
