@@ -105,6 +105,7 @@ void ReadTexRectOperands(uint32_t& stWord, uint32_t& slopeWord, bool allowCompac
     slopeWord = f;
 }
 
+// The corners and tile of a texture rectangle command.
 struct TexRectCorners {
     int32_t ulx, uly, lrx, lry;
     uint32_t tileNo;
