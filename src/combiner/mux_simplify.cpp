@@ -29,6 +29,13 @@ bool ChannelReads(const uint8_t* ch, uint8_t code, uint8_t mask = MUX_MASK) {
     return false;
 }
 
+void SetInputs(uint8_t* ch, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+    ch[A] = a;
+    ch[B] = b;
+    ch[C] = c;
+    ch[D] = d;
+}
+
 // If C is exactly a texel, exchange A and C; then if A is exactly COMBINED, exchange them.
 void TwoExchanges(uint8_t* ch) {
     if (IsExactTexel(ch[C])) SwapInputCodes(ch[A], ch[C]);
@@ -246,21 +253,21 @@ void CombinerMux::ClassifyChannels(bool allowComplements) {
     }
 
     // Move a second cycle that does not read the first one's result up.
+    auto moveUp = [&](int second) {
+        std::memcpy(Channel(second - 2), Channel(second), 4);
+        channelTypes[second - 2] = channelTypes[second];
+        ClearChannelToCombined(second);
+        channelTypes[second] = CM_FMT_TYPE_NOT_USED;
+    };
     if (channelTypes[COLOR_CHANNEL1] != CM_FMT_TYPE_NOT_USED &&
         !UsesInputInChannel(MUX_COMBINED, COLOR_CHANNEL1) &&
         !UsesInputInChannel(MUX_COMBINED, ALPHA_CHANNEL1)) {
-        std::memcpy(Channel(COLOR_CHANNEL0), Channel(COLOR_CHANNEL1), 4);
-        channelTypes[COLOR_CHANNEL0] = channelTypes[COLOR_CHANNEL1];
-        ClearChannelToCombined(COLOR_CHANNEL1);
-        channelTypes[COLOR_CHANNEL1] = CM_FMT_TYPE_NOT_USED;
+        moveUp(COLOR_CHANNEL1);
     }
     if (channelTypes[ALPHA_CHANNEL1] != CM_FMT_TYPE_NOT_USED &&
         !UsesInputInChannel(MUX_COMBINED, ALPHA_CHANNEL1) &&
         !UsesInputInChannel(MUX_COMBINED | MUX_ALPHAREPLICATE, COLOR_CHANNEL1, 0x5F)) {
-        std::memcpy(Channel(ALPHA_CHANNEL0), Channel(ALPHA_CHANNEL1), 4);
-        channelTypes[ALPHA_CHANNEL0] = channelTypes[ALPHA_CHANNEL1];
-        ClearChannelToCombined(ALPHA_CHANNEL1);
-        channelTypes[ALPHA_CHANNEL1] = CM_FMT_TYPE_NOT_USED;
+        moveUp(ALPHA_CHANNEL1);
     }
 
     // A * C followed by X + COMBINED is A * C + X in one cycle.
@@ -416,10 +423,7 @@ void CombinerMux::SplitIntoTwoCycles() {
         case CM_FMT_TYPE_NOT_CHECKED:
         case CM_FMT_TYPE_A_SUB_B_MOD_C_ADD_A: {
             const int32_t t = channelTypes[part];
-            s[A] = f[D];
-            s[B] = MUX_0;
-            s[C] = MUX_1;
-            s[D] = MUX_COMBINED;
+            SetInputs(s, f[D], MUX_0, MUX_1, MUX_COMBINED);
             channelTypes[part + 2] = CM_FMT_TYPE2_A_ADD_D;
             f[D] = MUX_0;
             channelTypes[part] = t == CM_FMT_TYPE5_A_MOD_C_ADD_D   ? CM_FMT_TYPE3_A_MOD_C
@@ -428,25 +432,18 @@ void CombinerMux::SplitIntoTwoCycles() {
             break;
         }
         case CM_FMT_TYPE8_A_SUB_B_MOD_C:
-            s[A] = f[C];
-            s[B] = MUX_0;
-            s[C] = MUX_COMBINED;
-            s[D] = MUX_0;
+        case CM_FMT_TYPE9_A_B_C_D: {
+            const bool addsB = channelTypes[part] == CM_FMT_TYPE9_A_B_C_D;
+            SetInputs(s, f[C], MUX_0, MUX_COMBINED, MUX_0);
             channelTypes[part + 2] = CM_FMT_TYPE3_A_MOD_C;
             f[C] = MUX_1;
-            channelTypes[part] = CM_FMT_TYPE4_A_SUB_B;
+            if (addsB) {
+                f[D] = f[B];
+                f[B] = MUX_0;
+            }
+            channelTypes[part] = addsB ? CM_FMT_TYPE2_A_ADD_D : CM_FMT_TYPE4_A_SUB_B;
             break;
-        case CM_FMT_TYPE9_A_B_C_D:
-            s[A] = f[C];
-            s[B] = MUX_0;
-            s[C] = MUX_COMBINED;
-            s[D] = MUX_0;
-            channelTypes[part + 2] = CM_FMT_TYPE3_A_MOD_C;
-            f[C] = MUX_1;
-            f[D] = f[B];
-            f[B] = MUX_0;
-            channelTypes[part] = CM_FMT_TYPE2_A_ADD_D;
-            break;
+        }
         default:
             break;
         }
@@ -460,24 +457,27 @@ void CombinerMux::SpreadComplexChannels() {
         int32_t& ft = channelTypes[part];
         int32_t& st = channelTypes[part + 2];
         const uint8_t oldD = f[D];
-        auto spreadIntoProduct = [&]() {
-            if (IsCode(s[C], MUX_COMBINED)) SwapInputCodes(s[A], s[C]);
-            s[B] = s[C];
-            s[D] = s[C];
-            s[C] = static_cast<uint8_t>(oldD | (s[A] & 0xE0));
-            st = CM_FMT_TYPE_AB_ADD_CD;
-        };
-        switch (ft) {
-        case CM_FMT_TYPE7_A_SUB_B_ADD_D:
+        // D moves to the second cycle, added there or spread into its product; false if it can't.
+        auto moveDToSecondCycle = [&]() {
             if (st == CM_FMT_TYPE_NOT_USED) {
                 s[A] = oldD;
                 s[D] = MUX_COMBINED;
                 st = CM_FMT_TYPE2_A_ADD_D;
-            } else if (st == CM_FMT_TYPE3_A_MOD_C) {
-                spreadIntoProduct();
-            } else {
-                break;
+                return true;
             }
+            if (st == CM_FMT_TYPE3_A_MOD_C) {
+                if (IsCode(s[C], MUX_COMBINED)) SwapInputCodes(s[A], s[C]);
+                s[B] = s[C];
+                s[D] = s[C];
+                s[C] = static_cast<uint8_t>(oldD | (s[A] & 0xE0));
+                st = CM_FMT_TYPE_AB_ADD_CD;
+                return true;
+            }
+            return false;
+        };
+        switch (ft) {
+        case CM_FMT_TYPE7_A_SUB_B_ADD_D:
+            if (!moveDToSecondCycle()) break;
             f[D] = MUX_0;
             ft = CM_FMT_TYPE4_A_SUB_B;
             break;
@@ -493,15 +493,7 @@ void CombinerMux::SpreadComplexChannels() {
             break;
         case CM_FMT_TYPE_NOT_CHECKED:
         case CM_FMT_TYPE_A_SUB_B_MOD_C_ADD_A:
-            if (st == CM_FMT_TYPE_NOT_USED) {
-                s[A] = oldD;
-                s[D] = MUX_COMBINED;
-                st = CM_FMT_TYPE2_A_ADD_D;
-            } else if (st == CM_FMT_TYPE3_A_MOD_C) {
-                spreadIntoProduct();
-            } else {
-                break;
-            }
+            if (!moveDToSecondCycle()) break;
             f[D] = f[B];
             f[B] = f[C];
             ft = CM_FMT_TYPE_AB_SUB_CD;
@@ -571,18 +563,19 @@ void StageMux::ReorderInputsForStages() {
                 SwapInputCodes(f[A], s[A]);
             }
         };
+        // One texel per cycle: the first keeps A, the second applies the other operand.
+        auto moveOperandToSecond = [&](int operandSlot) {
+            const uint8_t a = f[A];
+            const uint8_t operand = f[operandSlot];
+            SetInputs(f, MUX_0, MUX_0, MUX_0, a);
+            channelTypes[part + 2] = ft;
+            channelTypes[part] = CM_FMT_TYPE1_D;
+            SetInputs(s, operand, MUX_0, operandSlot == C ? MUX_COMBINED : MUX_0,
+                      operandSlot == D ? MUX_COMBINED : MUX_0);
+        };
         if (ft == CM_FMT_TYPE3_A_MOD_C) {
             if (st == CM_FMT_TYPE_NOT_USED) {
-                const uint8_t a = f[A];
-                const uint8_t c = f[C];
-                f[A] = f[B] = f[C] = MUX_0;
-                f[D] = a;
-                channelTypes[part] = CM_FMT_TYPE1_D;
-                s[A] = c;
-                s[B] = MUX_0;
-                s[C] = MUX_COMBINED;
-                s[D] = MUX_0;
-                channelTypes[part + 2] = CM_FMT_TYPE3_A_MOD_C;
+                moveOperandToSecond(C);
             } else if (st == CM_FMT_TYPE3_A_MOD_C) {
                 if (s[A] == MUX_COMBINED) SwapInputCodes(s[A], s[C]);
                 exchangeWithFirst(C);
@@ -592,16 +585,7 @@ void StageMux::ReorderInputsForStages() {
             }
         } else if (ft == CM_FMT_TYPE2_A_ADD_D) {
             if (st == CM_FMT_TYPE_NOT_USED) {
-                const uint8_t a = f[A];
-                const uint8_t d = f[D];
-                f[A] = f[B] = f[C] = MUX_0;
-                f[D] = a;
-                channelTypes[part] = CM_FMT_TYPE1_D;
-                s[A] = d;
-                s[B] = MUX_0;
-                s[C] = MUX_0;
-                s[D] = MUX_COMBINED;
-                channelTypes[part + 2] = CM_FMT_TYPE2_A_ADD_D;
+                moveOperandToSecond(D);
             } else if (st == CM_FMT_TYPE2_A_ADD_D) {
                 if (s[A] == MUX_COMBINED) SwapInputCodes(s[A], s[D]);
                 exchangeWithFirst(D);

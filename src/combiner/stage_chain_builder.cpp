@@ -201,6 +201,14 @@ void SetCombinedWith(uint8_t* ch, int slot, uint8_t x) {
 
 } // namespace
 
+int StageChainBuilder::EmitNextStageWith(int channel, int i, GeneratedCombiner& r, int slot,
+                                         uint8_t x) {
+    i = AdvanceStage(i);
+    SetCombinedWith((*mux)->Channel(channel), slot, x);
+    return slot == D ? EmitSumStage(channel, i, r)
+                     : EmitTwoInputStage(channel, i, r, STAGE_MODULATE);
+}
+
 int StageChainBuilder::EmitAModCAddD(int channel, int i, GeneratedCombiner& r) {
     uint8_t* ch = (*mux)->Channel(channel);
     ChannelGuard guard(ch);
@@ -208,9 +216,7 @@ int StageChainBuilder::EmitAModCAddD(int channel, int i, GeneratedCombiner& r) {
         const uint8_t d = ch[D];
         ch[D] = MUX_0;
         i = EmitTwoInputStage(channel, i, r, STAGE_MODULATE);
-        i = AdvanceStage(i);
-        SetCombinedWith(ch, D, d);
-        return EmitSumStage(channel, i, r);
+        return EmitNextStageWith(channel, i, r, D, d);
     }
     if (CountTexelsInChannel(ch) == 2) {
         CombineStage& s = r.stages[ClampStage(i)];
@@ -267,9 +273,7 @@ int StageChainBuilder::EmitASubBAddD(int channel, int i, GeneratedCombiner& r) {
     const uint8_t d = ch[D];
     ch[D] = MUX_0;
     i = EmitASubB(channel, i, r);
-    i = AdvanceStage(i);
-    SetCombinedWith(ch, D, d);
-    return EmitSumStage(channel, i, r);
+    return EmitNextStageWith(channel, i, r, D, d);
 }
 
 int StageChainBuilder::EmitASubBModC(int channel, int i, GeneratedCombiner& r) {
@@ -278,9 +282,7 @@ int StageChainBuilder::EmitASubBModC(int channel, int i, GeneratedCombiner& r) {
     const uint8_t c = ch[C];
     ch[C] = MUX_0;
     i = EmitASubB(channel, i, r);
-    i = AdvanceStage(i);
-    SetCombinedWith(ch, C, c);
-    return EmitTwoInputStage(channel, i, r, STAGE_MODULATE);
+    return EmitNextStageWith(channel, i, r, C, c);
 }
 
 int StageChainBuilder::EmitABCD(int channel, int i, GeneratedCombiner& r) {
@@ -290,9 +292,7 @@ int StageChainBuilder::EmitABCD(int channel, int i, GeneratedCombiner& r) {
     ch[D] = ch[B];
     ch[B] = MUX_0;
     i = EmitSumStage(channel, i, r);
-    i = AdvanceStage(i);
-    SetCombinedWith(ch, C, c);
-    return EmitTwoInputStage(channel, i, r, STAGE_MODULATE);
+    return EmitNextStageWith(channel, i, r, C, c);
 }
 
 int StageChainBuilder::EmitNotChecked(int channel, int i, GeneratedCombiner& r) {
@@ -344,27 +344,31 @@ int StageChainBuilder::EmitNotChecked(int channel, int i, GeneratedCombiner& r) 
         }
         const uint8_t d = ch[D];
         i = EmitASubBModC(channel, i, r);
-        i = AdvanceStage(i);
-        SetCombinedWith(ch, D, d);
-        return EmitSumStage(channel, i, r);
+        return EmitNextStageWith(channel, i, r, D, d);
     }
     const uint8_t d = ch[D];
     ch[D] = MUX_0;
     i = EmitASubBModC(channel, i, r);
-    i = AdvanceStage(i);
-    SetCombinedWith(ch, D, d);
-    return EmitSumStage(channel, i, r);
+    return EmitNextStageWith(channel, i, r, D, d);
 }
 
-int StageChainBuilder::Find() {
-    const CombinerMux* m = *mux;
+namespace {
+
+// Index of the record built for the mode's mux words; -1 if none.
+template <typename Record>
+int FindRecordFor(const std::vector<Record>& records, const CombinerMux& m) {
     for (size_t k = 0; k < records.size(); ++k) {
-        if (records[k].mux0 == m->mux0 && records[k].mux1 == m->mux1) {
-            currentIndex = int(k);
-            return currentIndex;
-        }
+        if (records[k].mux0 == m.mux0 && records[k].mux1 == m.mux1) return int(k);
     }
     return -1;
+}
+
+} // namespace
+
+int StageChainBuilder::Find() {
+    const int k = FindRecordFor(records, **mux);
+    if (k >= 0) currentIndex = k;
+    return k;
 }
 
 int StageChainBuilder::Append(GeneratedCombiner& record) {
@@ -527,14 +531,9 @@ void TwoUnitCombineBuilder::ChooseUnitConstants(TwoUnitCombineRecord& record) {
 }
 
 int TwoUnitCombineBuilder::FindRecord() {
-    const CombinerMux* m = *mux;
-    for (size_t k = 0; k < records.size(); ++k) {
-        if (records[k].mux0 == m->mux0 && records[k].mux1 == m->mux1) {
-            currentIndex = int(k);
-            return currentIndex;
-        }
-    }
-    return -1;
+    const int k = FindRecordFor(records, **mux);
+    if (k >= 0) currentIndex = k;
+    return k;
 }
 
 int TwoUnitCombineBuilder::AppendRecord(TwoUnitCombineRecord& record) {

@@ -57,6 +57,8 @@ class StageChainBuilder {
     int EmitNotChecked(int channel, int i, GeneratedCombiner& r);
 
     int AdvanceStage(int i) const;
+    // One stage on: COMBINED times x (slot C) or COMBINED plus x (slot D).
+    int EmitNextStageWith(int channel, int i, GeneratedCombiner& r, int slot, uint8_t x);
     int EmitPassThroughStage(StageOperationRecord& op, int i) const;
     int SkipToTextureStage(int channel, int i, GeneratedCombiner& r, int texture) const;
     int SkipToTextureStage(int channel, int i, GeneratedCombiner& r) const;

@@ -105,6 +105,27 @@ void ReadTexRectOperands(uint32_t& stWord, uint32_t& slopeWord, bool allowCompac
     slopeWord = f;
 }
 
+// The corners and tile of a texture rectangle command.
+struct TexRectCorners {
+    int32_t ulx, uly, lrx, lry;
+    uint32_t tileNo;
+};
+
+TexRectCorners DecodeTexRect(uint32_t w0, uint32_t w1) {
+    return {int32_t((w1 >> 14) & 0x3FF), int32_t((w1 >> 2) & 0x3FF), int32_t((w0 >> 14) & 0x3FF),
+            int32_t((w0 >> 2) & 0x3FF), (w1 >> 24) & 7};
+}
+
+// Copy (2) and fill (3) cycles include the lower-right edge; copy steps four texels a pixel.
+void WidenForCycleType(int32_t& lrx, int32_t& lry, float& dsdx) {
+    const uint32_t cycle = CurrentCycleType();
+    if (cycle == 2 || cycle == 3) {
+        lrx++;
+        lry++;
+    }
+    if (cycle == 2) dsdx /= 4;
+}
+
 } // namespace
 
 void RdpFillRect(const uint32_t* command) {
@@ -171,9 +192,7 @@ void RdpTexRect(const uint32_t* command) {
     ReadTexRectOperands(stWord, slopeWord, true);
     if (!rs.renderTextureActive && g_colorImage.address == g_depthImage.address) return;
 
-    const int32_t ulx = int32_t((w1 >> 14) & 0x3FF), uly = int32_t((w1 >> 2) & 0x3FF);
-    int32_t lrx = int32_t((w0 >> 14) & 0x3FF), lry = int32_t((w0 >> 2) & 0x3FF);
-    const uint32_t tileNo = (w1 >> 24) & 7;
+    auto [ulx, uly, lrx, lry, tileNo] = DecodeTexRect(w0, w1);
     const RdpScissor& sc = g_rdpScissor;
     if (ulx >= sc.right || uly >= sc.bottom || lrx < sc.left || lry < sc.top) return;
 
@@ -181,15 +200,7 @@ void RdpTexRect(const uint32_t* command) {
     SelectCurrentTile(tileNo);
     const float s = int16_t(stWord >> 16) / 32.0f, t = int16_t(stWord & 0xFFFF) / 32.0f;
     float dsdx = int16_t(slopeWord >> 16) / 1024.0f, dtdy = int16_t(slopeWord & 0xFFFF) / 1024.0f;
-    const uint32_t cycle = CurrentCycleType();
-    if (cycle == 2) {
-        lrx++;
-        lry++;
-        dsdx /= 4;
-    } else if (cycle == 3) {
-        lrx++;
-        lry++;
-    }
+    WidenForCycleType(lrx, lry, dsdx);
     if (dsdx == 0) dsdx = 1;
     if (dtdy == 0) dtdy = 1;
 
@@ -237,23 +248,13 @@ void RdpTexRectFlip(const uint32_t* command) {
     uint32_t stWord = 0, slopeWord = 0;
     ReadTexRectOperands(stWord, slopeWord, false);
 
-    const int32_t ulx = int32_t((w1 >> 14) & 0x3FF), uly = int32_t((w1 >> 2) & 0x3FF);
-    int32_t lrx = int32_t((w0 >> 14) & 0x3FF), lry = int32_t((w0 >> 2) & 0x3FF);
-    const uint32_t tileNo = (w1 >> 24) & 7;
+    auto [ulx, uly, lrx, lry, tileNo] = DecodeTexRect(w0, w1);
     const uint32_t savedTile = g_rsp.currentTile;
     SelectCurrentTile(tileNo);
     const float s = uint16_t(stWord >> 16) / 32.0f, t = uint16_t(stWord & 0xFFFF) / 32.0f;
     float dsdx = int16_t(slopeWord >> 16) / 1024.0f;
     const float dtdy = int16_t(slopeWord & 0xFFFF) / 1024.0f;
-    const uint32_t cycle = CurrentCycleType();
-    if (cycle == 2) {
-        lrx++;
-        lry++;
-        dsdx /= 4;
-    } else if (cycle == 3) {
-        lrx++;
-        lry++;
-    }
+    WidenForCycleType(lrx, lry, dsdx);
     const TileDescriptor& tile = g_tiles[tileNo];
     const float s0 = s * tile.shiftScaleS - tile.sl, t0 = t * tile.shiftScaleT - tile.tl;
     const float s1 = (lry - uly) * dsdx * tile.shiftScaleS + s0;

@@ -12,6 +12,31 @@
 #include "shell/options.h"
 #include "shell/rdram_access.h"
 
+namespace {
+
+// Notes a block (kind 2) or tile (kind 3) load of the texture image at the tile's TMEM word.
+void RecordLoad(const TileDescriptor& tile, int32_t kind, uint32_t length, uint32_t dxt,
+                int32_t swapped, uint32_t sl, uint32_t sh, uint32_t tl, uint32_t th) {
+    if (tile.tmem >= uint32_t(kTmemWords)) return;
+    TmemLoadRecord& rec = g_tmemLoads[tile.tmem];
+    rec.format = int32_t(g_textureImage.format);
+    rec.size = int32_t(g_textureImage.size);
+    rec.imageWidth = int32_t(g_textureImage.width);
+    rec.loadKind = kind;
+    rec.address = int32_t(g_textureImage.address);
+    rec.length = int32_t(length);
+    rec.dxt = int32_t(dxt);
+    rec.swapped = swapped;
+    rec.line = int32_t(tile.line);
+    rec.sl = int32_t(sl);
+    rec.sh = int32_t(sh);
+    rec.tl = int32_t(tl);
+    rec.th = int32_t(th);
+    rec.tmem = int32_t(tile.tmem);
+}
+
+} // namespace
+
 bool IsTmemWordLoaded(uint32_t word) {
     if (word >= uint32_t(kTmemWords)) return false;
     return (g_tmemLoadedBits[word / 32] >> (word % 32)) & 1;
@@ -137,23 +162,7 @@ void RdpLoadBlock(const uint32_t* command) {
     tile.sizeValid = 0;
     MarkSharedTiles(tile.tmem, 2);
 
-    if (tile.tmem < uint32_t(kTmemWords)) {
-        TmemLoadRecord& rec = g_tmemLoads[tile.tmem];
-        rec.format = int32_t(g_textureImage.format);
-        rec.size = int32_t(g_textureImage.size);
-        rec.imageWidth = int32_t(g_textureImage.width);
-        rec.loadKind = 2;
-        rec.address = int32_t(g_textureImage.address);
-        rec.length = int32_t(n);
-        rec.dxt = int32_t(dxt);
-        rec.swapped = dxt == 0 ? 1 : 0;
-        rec.line = int32_t(tile.line);
-        rec.sl = int32_t(uls);
-        rec.sh = int32_t(lrs);
-        rec.tl = int32_t(ult);
-        rec.th = int32_t(dxt);
-        rec.tmem = int32_t(tile.tmem);
-    }
+    RecordLoad(tile, 2, n, dxt, dxt == 0 ? 1 : 0, uls, lrs, ult, dxt);
     g_lastLoadKind = 2;
     if (g_pluginOptions.fullTmemEffective) FillBlockImage(tile, uls, ult, lrs, dxt);
 }
@@ -221,23 +230,7 @@ void RdpLoadTile(const uint32_t* command) {
     uint32_t words = tile.line * (lrt - ult + 1);
     if (tile.size == 3) words *= 2;
     RecordTmemLoadStart(tile.tmem, words);
-    if (tile.tmem < uint32_t(kTmemWords)) {
-        TmemLoadRecord& rec = g_tmemLoads[tile.tmem];
-        rec.format = int32_t(g_textureImage.format);
-        rec.size = int32_t(g_textureImage.size);
-        rec.imageWidth = int32_t(g_textureImage.width);
-        rec.loadKind = 3;
-        rec.address = int32_t(g_textureImage.address);
-        rec.length = int32_t(4 * words);
-        rec.dxt = 0;
-        rec.swapped = 0;
-        rec.line = int32_t(tile.line);
-        rec.sl = int32_t(uls);
-        rec.sh = int32_t(lrs);
-        rec.tl = int32_t(ult);
-        rec.th = int32_t(lrt);
-        rec.tmem = int32_t(tile.tmem);
-    }
+    RecordLoad(tile, 3, 4 * words, 0, 0, uls, lrs, ult, lrt);
     g_lastLoadKind = 3;
 }
 

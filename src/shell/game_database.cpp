@@ -225,24 +225,28 @@ bool IsGameDatabaseDirty() {
     return g_databaseDirty;
 }
 
-const char* TakeLeft(const char* text, size_t n) {
-    static char buffer[1024];
+namespace {
+
+// Copies up to n characters of one end of the text into the buffer (each caller has its own).
+const char* TakeEnd(char (&buffer)[1024], const char* text, size_t n, bool right) {
     size_t length = std::strlen(text);
     if (n > length) n = length;
     if (n > sizeof buffer - 1) n = sizeof buffer - 1;
-    std::memcpy(buffer, text, n);
+    std::memcpy(buffer, right ? text + length - n : text, n);
     buffer[n] = 0;
     return buffer;
 }
 
+} // namespace
+
+const char* TakeLeft(const char* text, size_t n) {
+    static char buffer[1024];
+    return TakeEnd(buffer, text, n, false);
+}
+
 const char* TakeRight(const char* text, size_t n) {
     static char buffer[1024];
-    size_t length = std::strlen(text);
-    if (n > length) n = length;
-    if (n > sizeof buffer - 1) n = sizeof buffer - 1;
-    std::memcpy(buffer, text + length - n, n);
-    buffer[n] = 0;
-    return buffer;
+    return TakeEnd(buffer, text, n, true);
 }
 
 void TrimLineEnd(char* text) {

@@ -15,9 +15,16 @@ void FormatArgs(char* out, size_t size, const char* format, va_list args) {
     if (n < 0) out[0] = 0;
 }
 
-void FormatCaption(char* caption, size_t size) {
-    std::snprintf(caption, size, "%s %s", kBuildName, kBuildVersion);
-}
+// A message's text and the plug-in's name and version as its caption.
+struct MessageText {
+    char text[kMessageBufferSize];
+    char caption[128];
+
+    MessageText(const char* format, va_list args) {
+        FormatArgs(text, sizeof text, format, args);
+        std::snprintf(caption, sizeof caption, "%s %s", kBuildName, kBuildVersion);
+    }
+};
 
 } // namespace
 
@@ -29,32 +36,26 @@ void FormatMessageText(char* out, size_t size, const char* format, ...) {
 }
 
 void ReportError(const char* format, ...) {
-    char text[kMessageBufferSize];
     va_list args;
     va_start(args, format);
-    FormatArgs(text, sizeof text, format, args);
+    const MessageText m(format, args);
     va_end(args);
-    char caption[128];
-    FormatCaption(caption, sizeof caption);
 
     bool toStatusBar = g_runtimeState.windowSwitchRequested != 0 ||
                        (g_graphicsContext != nullptr && !g_graphicsContext->IsWindowedMode());
     if (toStatusBar) {
-        if (g_hostInfo.statusBar) GetPlatform().SetWindowCaption(g_hostInfo.statusBar, text);
+        if (g_hostInfo.statusBar) GetPlatform().SetWindowCaption(g_hostInfo.statusBar, m.text);
     } else {
-        GetPlatform().ShowMessageBox(caption, text, true);
+        GetPlatform().ShowMessageBox(m.caption, m.text, true);
     }
 }
 
 void ShowInfoBox(const char* format, ...) {
-    char text[kMessageBufferSize];
     va_list args;
     va_start(args, format);
-    FormatArgs(text, sizeof text, format, args);
+    const MessageText m(format, args);
     va_end(args);
-    char caption[128];
-    FormatCaption(caption, sizeof caption);
-    GetPlatform().ShowMessageBox(caption, text, false);
+    GetPlatform().ShowMessageBox(m.caption, m.text, false);
 }
 
 void EmitDebugTrace(const char*, ...) {}

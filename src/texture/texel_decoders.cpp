@@ -216,50 +216,18 @@ bool PaletteConverter(const TextureSourceDesc& desc, typename Out::Texel (*&conv
     return false;
 }
 
-template <typename Out>
-void DecodeCi4(DeviceTexture* texture, const TextureSourceDesc& desc) {
+// Colour-indexed texels; `Bits` is 4 or 8.
+template <typename Out, int Bits>
+void DecodeCi(DeviceTexture* texture, const TextureSourceDesc& desc) {
     typename Out::Texel (*convert)(uint16_t) = nullptr;
     if (!PaletteConverter<Out>(desc, convert)) return;
     const uint16_t* palette = desc.palette;
-    ConvertRdram4Bit<Out>(texture, desc, [&](uint8_t n) { return convert(palette[n ^ 1]); });
-}
-
-template <typename Out>
-void DecodeCi8(DeviceTexture* texture, const TextureSourceDesc& desc) {
-    typename Out::Texel (*convert)(uint16_t) = nullptr;
-    if (!PaletteConverter<Out>(desc, convert)) return;
-    const uint16_t* palette = desc.palette;
-    ConvertRdram8Bit<Out>(texture, desc, [&](uint8_t b) { return convert(palette[b ^ 1]); });
-}
-
-template <typename Out>
-void DecodeRgba16(DeviceTexture* texture, const TextureSourceDesc& desc) {
-    ConvertRdram16Bit<Out>(texture, desc, [](uint16_t v) { return Out::Rgba5551(v); });
-}
-
-template <typename Out>
-void DecodeIa16(DeviceTexture* texture, const TextureSourceDesc& desc) {
-    ConvertRdram16Bit<Out>(texture, desc, [](uint16_t v) { return Out::Ia88(v); });
-}
-
-template <typename Out>
-void DecodeIa4(DeviceTexture* texture, const TextureSourceDesc& desc) {
-    ConvertRdram4Bit<Out>(texture, desc, [](uint8_t n) { return Out::Ia31(n); });
-}
-
-template <typename Out>
-void DecodeI4(DeviceTexture* texture, const TextureSourceDesc& desc) {
-    ConvertRdram4Bit<Out>(texture, desc, [](uint8_t n) { return Out::I4(n); });
-}
-
-template <typename Out>
-void DecodeIa8(DeviceTexture* texture, const TextureSourceDesc& desc) {
-    ConvertRdram8Bit<Out>(texture, desc, [](uint8_t b) { return Out::Ia8(b); });
-}
-
-template <typename Out>
-void DecodeI8(DeviceTexture* texture, const TextureSourceDesc& desc) {
-    ConvertRdram8Bit<Out>(texture, desc, [](uint8_t b) { return Out::I8(b); });
+    auto lookup = [&](uint8_t index) { return convert(palette[index ^ 1]); };
+    if constexpr (Bits == 4) {
+        ConvertRdram4Bit<Out>(texture, desc, lookup);
+    } else {
+        ConvertRdram8Bit<Out>(texture, desc, lookup);
+    }
 }
 
 template <typename Out>
@@ -361,38 +329,38 @@ struct TmemTexelRule {
     }
 };
 
-template <typename Out>
-void DecodeTmem4Bit(DeviceTexture* texture, const TextureSourceDesc& desc) {
-    const TmemTexelRule<Out> rule(desc, true);
-    if (!rule.Usable()) return;
-    if (desc.tile < 0) {
-        ConvertRdram4Bit<Out>(texture, desc, rule);
-        return;
-    }
+// Texels of a tile's rows of 8-byte TMEM words: `texelFn(rowStart, swap, x)` gives texel x,
+// where odd rows read with their 32-bit words swapped.
+template <typename Out, typename TexelFn>
+void ConvertTmemRows(DeviceTexture* texture, const TextureSourceDesc& desc, TexelFn&& texelFn) {
     const TmemReader tmem(desc.tile);
     RunConversion<Out>(texture, desc, [&](uint32_t y, typename Out::Texel* row, uint32_t columns) {
         const uint64_t start = tmem.RowStart(y, 8);
         const uint64_t swap = (y & 1) ? 4 : 0;
-        for (uint32_t x = 0; x < columns; ++x) {
-            const uint8_t b = TmemReader::Byte((start + x / 2) ^ swap);
-            row[x] = rule((x & 1) ? (b & 0xF) : (b >> 4));
-        }
+        for (uint32_t x = 0; x < columns; ++x) row[x] = texelFn(start, swap, x);
     });
 }
 
-template <typename Out>
-void DecodeTmem8Bit(DeviceTexture* texture, const TextureSourceDesc& desc) {
-    const TmemTexelRule<Out> rule(desc, false);
+// 4- or 8-bit texels through a TmemTexelRule, from TMEM or (no tile) from RDRAM.
+template <typename Out, bool FourBit>
+void DecodeTmemIndexed(DeviceTexture* texture, const TextureSourceDesc& desc) {
+    const TmemTexelRule<Out> rule(desc, FourBit);
     if (!rule.Usable()) return;
     if (desc.tile < 0) {
-        ConvertRdram8Bit<Out>(texture, desc, rule);
+        if constexpr (FourBit) {
+            ConvertRdram4Bit<Out>(texture, desc, rule);
+        } else {
+            ConvertRdram8Bit<Out>(texture, desc, rule);
+        }
         return;
     }
-    const TmemReader tmem(desc.tile);
-    RunConversion<Out>(texture, desc, [&](uint32_t y, typename Out::Texel* row, uint32_t columns) {
-        const uint64_t start = tmem.RowStart(y, 8);
-        const uint64_t swap = (y & 1) ? 4 : 0;
-        for (uint32_t x = 0; x < columns; ++x) row[x] = rule(TmemReader::Byte((start + x) ^ swap));
+    ConvertTmemRows<Out>(texture, desc, [&](uint64_t start, uint64_t swap, uint32_t x) {
+        if constexpr (FourBit) {
+            const uint8_t b = TmemReader::Byte((start + x / 2) ^ swap);
+            return rule((x & 1) ? (b & 0xF) : (b >> 4));
+        } else {
+            return rule(TmemReader::Byte((start + x) ^ swap));
+        }
     });
 }
 
@@ -410,45 +378,38 @@ void DecodeTmem16Bit(DeviceTexture* texture, const TextureSourceDesc& desc) {
         ConvertRdram16Bit<Out>(texture, desc, convert);
         return;
     }
-    const TmemReader tmem(desc.tile);
-    RunConversion<Out>(texture, desc, [&](uint32_t y, typename Out::Texel* row, uint32_t columns) {
-        const uint64_t start = tmem.RowStart(y, 8);
-        const uint64_t swap = (y & 1) ? 4 : 0;
-        for (uint32_t x = 0; x < columns; ++x) {
-            row[x] = convert(TmemReader::Half((start + 2 * static_cast<uint64_t>(x)) ^ swap));
-        }
+    ConvertTmemRows<Out>(texture, desc, [&](uint64_t start, uint64_t swap, uint32_t x) {
+        return convert(TmemReader::Half((start + 2 * static_cast<uint64_t>(x)) ^ swap));
     });
 }
 
 } // namespace
 
-void DecodeTmem4BitTo8888(DeviceTexture* t, const TextureSourceDesc& d) { DecodeTmem4Bit<Out8888>(t, d); }
-void DecodeTmem8BitTo8888(DeviceTexture* t, const TextureSourceDesc& d) { DecodeTmem8Bit<Out8888>(t, d); }
-void DecodeTmem16BitTo8888(DeviceTexture* t, const TextureSourceDesc& d) { DecodeTmem16Bit<Out8888>(t, d); }
-void DecodeCi4To8888(DeviceTexture* t, const TextureSourceDesc& d) { DecodeCi4<Out8888>(t, d); }
-void DecodeCi8To8888(DeviceTexture* t, const TextureSourceDesc& d) { DecodeCi8<Out8888>(t, d); }
-void DecodeRgba16To8888(DeviceTexture* t, const TextureSourceDesc& d) { DecodeRgba16<Out8888>(t, d); }
-void DecodeRgba32To8888(DeviceTexture* t, const TextureSourceDesc& d) { DecodeRgba32<Out8888>(t, d); }
-void DecodeYuv16To8888(DeviceTexture* t, const TextureSourceDesc& d) { DecodeYuv16<Out8888>(t, d); }
-void DecodeIa4To8888(DeviceTexture* t, const TextureSourceDesc& d) { DecodeIa4<Out8888>(t, d); }
-void DecodeIa8To8888(DeviceTexture* t, const TextureSourceDesc& d) { DecodeIa8<Out8888>(t, d); }
-void DecodeIa16To8888(DeviceTexture* t, const TextureSourceDesc& d) { DecodeIa16<Out8888>(t, d); }
-void DecodeI4To8888(DeviceTexture* t, const TextureSourceDesc& d) { DecodeI4<Out8888>(t, d); }
-void DecodeI8To8888(DeviceTexture* t, const TextureSourceDesc& d) { DecodeI8<Out8888>(t, d); }
+// Both depths of each converter; the plain RDRAM ones pick texels with an Out rule.
+#define VANT_DECODER_PAIR(Name, ...)                                                               \
+    void Name##To8888(DeviceTexture* t, const TextureSourceDesc& d) {                              \
+        using Out = Out8888;                                                                       \
+        __VA_ARGS__;                                                                               \
+    }                                                                                              \
+    void Name##To4444(DeviceTexture* t, const TextureSourceDesc& d) {                              \
+        using Out = Out4444;                                                                       \
+        __VA_ARGS__;                                                                               \
+    }
 
-void DecodeTmem4BitTo4444(DeviceTexture* t, const TextureSourceDesc& d) { DecodeTmem4Bit<Out4444>(t, d); }
-void DecodeTmem8BitTo4444(DeviceTexture* t, const TextureSourceDesc& d) { DecodeTmem8Bit<Out4444>(t, d); }
-void DecodeTmem16BitTo4444(DeviceTexture* t, const TextureSourceDesc& d) { DecodeTmem16Bit<Out4444>(t, d); }
-void DecodeCi4To4444(DeviceTexture* t, const TextureSourceDesc& d) { DecodeCi4<Out4444>(t, d); }
-void DecodeCi8To4444(DeviceTexture* t, const TextureSourceDesc& d) { DecodeCi8<Out4444>(t, d); }
-void DecodeRgba16To4444(DeviceTexture* t, const TextureSourceDesc& d) { DecodeRgba16<Out4444>(t, d); }
-void DecodeRgba32To4444(DeviceTexture* t, const TextureSourceDesc& d) { DecodeRgba32<Out4444>(t, d); }
-void DecodeYuv16To4444(DeviceTexture* t, const TextureSourceDesc& d) { DecodeYuv16<Out4444>(t, d); }
-void DecodeIa4To4444(DeviceTexture* t, const TextureSourceDesc& d) { DecodeIa4<Out4444>(t, d); }
-void DecodeIa8To4444(DeviceTexture* t, const TextureSourceDesc& d) { DecodeIa8<Out4444>(t, d); }
-void DecodeIa16To4444(DeviceTexture* t, const TextureSourceDesc& d) { DecodeIa16<Out4444>(t, d); }
-void DecodeI4To4444(DeviceTexture* t, const TextureSourceDesc& d) { DecodeI4<Out4444>(t, d); }
-void DecodeI8To4444(DeviceTexture* t, const TextureSourceDesc& d) { DecodeI8<Out4444>(t, d); }
+VANT_DECODER_PAIR(DecodeTmem4Bit, (DecodeTmemIndexed<Out, true>(t, d)))
+VANT_DECODER_PAIR(DecodeTmem8Bit, (DecodeTmemIndexed<Out, false>(t, d)))
+VANT_DECODER_PAIR(DecodeTmem16Bit, DecodeTmem16Bit<Out>(t, d))
+VANT_DECODER_PAIR(DecodeCi4, (DecodeCi<Out, 4>(t, d)))
+VANT_DECODER_PAIR(DecodeCi8, (DecodeCi<Out, 8>(t, d)))
+VANT_DECODER_PAIR(DecodeRgba16, ConvertRdram16Bit<Out>(t, d, [](uint16_t v) { return Out::Rgba5551(v); }))
+VANT_DECODER_PAIR(DecodeRgba32, DecodeRgba32<Out>(t, d))
+VANT_DECODER_PAIR(DecodeYuv16, DecodeYuv16<Out>(t, d))
+VANT_DECODER_PAIR(DecodeIa4, ConvertRdram4Bit<Out>(t, d, [](uint8_t n) { return Out::Ia31(n); }))
+VANT_DECODER_PAIR(DecodeIa8, ConvertRdram8Bit<Out>(t, d, [](uint8_t b) { return Out::Ia8(b); }))
+VANT_DECODER_PAIR(DecodeIa16, ConvertRdram16Bit<Out>(t, d, [](uint16_t v) { return Out::Ia88(v); }))
+VANT_DECODER_PAIR(DecodeI4, ConvertRdram4Bit<Out>(t, d, [](uint8_t n) { return Out::I4(n); }))
+VANT_DECODER_PAIR(DecodeI8, ConvertRdram8Bit<Out>(t, d, [](uint8_t b) { return Out::I8(b); }))
+#undef VANT_DECODER_PAIR
 
 // Rows: RGBA, YUV, CI, IA, I, then formats 5-7; columns: 4, 8, 16, 32 bits.
 #define VANT_DECODER_TABLE(T4, T8, T16, CI4, CI8, RGBA16, RGBA32, YUV16, IA4, IA8, IA16, I4, I8) \
@@ -462,30 +423,26 @@ void DecodeI8To4444(DeviceTexture* t, const TextureSourceDesc& d) { DecodeI8<Out
         nullptr, nullptr                                                                           \
     }
 
-const TexelDecoder g_decoders8888Tmem[32] = VANT_DECODER_TABLE(
-    DecodeTmem4BitTo8888, DecodeTmem8BitTo8888, DecodeTmem16BitTo8888, DecodeTmem4BitTo8888, DecodeTmem8BitTo8888,
-    DecodeTmem16BitTo8888, DecodeRgba32To8888, DecodeYuv16To8888, DecodeTmem4BitTo8888, DecodeTmem8BitTo8888,
-    DecodeTmem16BitTo8888, DecodeTmem4BitTo8888, DecodeTmem8BitTo8888);
-const TexelDecoder g_decoders8888[32] = VANT_DECODER_TABLE(
-    DecodeCi4To8888, DecodeCi8To8888, DecodeRgba16To8888, DecodeCi4To8888, DecodeCi8To8888, DecodeRgba16To8888,
-    DecodeRgba32To8888, DecodeYuv16To8888, DecodeIa4To8888, DecodeIa8To8888, DecodeIa16To8888, DecodeI4To8888,
-    DecodeI8To8888);
-const TexelDecoder g_decoders8888Tlut[32] = VANT_DECODER_TABLE(
-    DecodeCi4To8888, DecodeCi8To8888, DecodeRgba16To8888, DecodeCi4To8888, DecodeCi8To8888, DecodeRgba16To8888,
-    DecodeRgba32To8888, DecodeYuv16To8888, DecodeCi4To8888, DecodeCi8To8888, DecodeIa16To8888, DecodeCi4To8888,
-    DecodeCi8To8888);
-const TexelDecoder g_decoders4444Tmem[32] = VANT_DECODER_TABLE(
-    DecodeTmem4BitTo4444, DecodeTmem8BitTo4444, DecodeTmem16BitTo4444, DecodeTmem4BitTo4444, DecodeTmem8BitTo4444,
-    DecodeTmem16BitTo4444, DecodeRgba32To4444, DecodeYuv16To4444, DecodeTmem4BitTo4444, DecodeTmem8BitTo4444,
-    DecodeTmem16BitTo4444, DecodeTmem4BitTo4444, DecodeTmem8BitTo4444);
-const TexelDecoder g_decoders4444[32] = VANT_DECODER_TABLE(
-    DecodeCi4To4444, DecodeCi8To4444, DecodeRgba16To4444, DecodeCi4To4444, DecodeCi8To4444, DecodeRgba16To4444,
-    DecodeRgba32To4444, DecodeYuv16To4444, DecodeIa4To4444, DecodeIa8To4444, DecodeIa16To4444, DecodeI4To4444,
-    DecodeI8To4444);
-const TexelDecoder g_decoders4444Tlut[32] = VANT_DECODER_TABLE(
-    DecodeCi4To4444, DecodeCi8To4444, DecodeRgba16To4444, DecodeCi4To4444, DecodeCi8To4444, DecodeRgba16To4444,
-    DecodeRgba32To4444, DecodeYuv16To4444, DecodeCi4To4444, DecodeCi8To4444, DecodeIa16To4444, DecodeCi4To4444,
-    DecodeCi8To4444);
+#define VANT_TMEM_TABLE(D)                                                                         \
+    VANT_DECODER_TABLE(DecodeTmem4BitTo##D, DecodeTmem8BitTo##D, DecodeTmem16BitTo##D,             \
+                       DecodeTmem4BitTo##D, DecodeTmem8BitTo##D, DecodeTmem16BitTo##D,             \
+                       DecodeRgba32To##D, DecodeYuv16To##D, DecodeTmem4BitTo##D,                   \
+                       DecodeTmem8BitTo##D, DecodeTmem16BitTo##D, DecodeTmem4BitTo##D,             \
+                       DecodeTmem8BitTo##D)
+// With TLUT on, IA and I texels of 4 and 8 bits are palette indices.
+#define VANT_RDRAM_TABLE(D, IA4, IA8, I4, I8)                                                      \
+    VANT_DECODER_TABLE(DecodeCi4To##D, DecodeCi8To##D, DecodeRgba16To##D, DecodeCi4To##D,          \
+                       DecodeCi8To##D, DecodeRgba16To##D, DecodeRgba32To##D, DecodeYuv16To##D,     \
+                       IA4##To##D, IA8##To##D, DecodeIa16To##D, I4##To##D, I8##To##D)
+
+const TexelDecoder g_decoders8888Tmem[32] = VANT_TMEM_TABLE(8888);
+const TexelDecoder g_decoders8888[32] = VANT_RDRAM_TABLE(8888, DecodeIa4, DecodeIa8, DecodeI4, DecodeI8);
+const TexelDecoder g_decoders8888Tlut[32] = VANT_RDRAM_TABLE(8888, DecodeCi4, DecodeCi8, DecodeCi4, DecodeCi8);
+const TexelDecoder g_decoders4444Tmem[32] = VANT_TMEM_TABLE(4444);
+const TexelDecoder g_decoders4444[32] = VANT_RDRAM_TABLE(4444, DecodeIa4, DecodeIa8, DecodeI4, DecodeI8);
+const TexelDecoder g_decoders4444Tlut[32] = VANT_RDRAM_TABLE(4444, DecodeCi4, DecodeCi8, DecodeCi4, DecodeCi8);
+#undef VANT_RDRAM_TABLE
+#undef VANT_TMEM_TABLE
 #undef VANT_DECODER_TABLE
 
 TexelDecoder SelectTexelDecoder(bool sixteenBit, const TextureSourceDesc& desc, bool fromTileLoad) {

@@ -22,11 +22,18 @@ struct ClassRow {
 // Color0 alone (Alpha0 D = TEXEL0, second cycle passes COMBINED).
 CombinerMux ClassifyColor0(const uint8_t* in, bool allow) {
     CombinerMux m;
-    SetChannel(m, COLOR_CHANNEL0, in[0], in[1], in[2], in[3]);
-    SetChannel(m, ALPHA_CHANNEL0, Z, Z, Z, T0);
-    SetChannel(m, COLOR_CHANNEL1, Z, Z, Z, CO);
-    SetChannel(m, ALPHA_CHANNEL1, Z, Z, Z, CO);
+    SetChannels(m, {in[0], in[1], in[2], in[3]}, {Z, Z, Z, T0}, {Z, Z, Z, CO}, {Z, Z, Z, CO});
     m.ClassifyChannels(allow);
+    return m;
+}
+
+// Classifies the row's Color0 and checks the inputs it leaves and its type.
+CombinerMux CheckClassifiedRow(const ClassRow& r) {
+    g_gameHackId = r.hack;
+    CombinerMux m = ClassifyColor0(r.in, r.allow);
+    const uint8_t* c = m.Channel(COLOR_CHANNEL0);
+    EXPECT_EQ(Word(c[0], c[1], c[2], c[3]), Word(r.out[0], r.out[1], r.out[2], r.out[3])) << r.what;
+    EXPECT_EQ(m.channelTypes[COLOR_CHANNEL0], r.type) << r.what;
     return m;
 }
 
@@ -59,12 +66,7 @@ TEST_F(MuxClassifyTest, ChannelFormsByRule) {
         {"B ONE, no complements", {T0, O, SH, PR}, false, 0, {T0, O, SH, PR}, 10},
     };
     for (const ClassRow& r : rows) {
-        g_gameHackId = r.hack;
-        CombinerMux m = ClassifyColor0(r.in, r.allow);
-        const uint8_t* c = m.Channel(COLOR_CHANNEL0);
-        EXPECT_EQ(Word(c[0], c[1], c[2], c[3]), Word(r.out[0], r.out[1], r.out[2], r.out[3]))
-            << r.what;
-        EXPECT_EQ(m.channelTypes[COLOR_CHANNEL0], r.type) << r.what;
+        const CombinerMux m = CheckClassifiedRow(r);
         EXPECT_EQ(m.channelTypes[COLOR_CHANNEL1], 0) << r.what;
         EXPECT_EQ(m.overallType, r.type > 1 ? r.type : 1) << r.what;
     }
@@ -72,6 +74,7 @@ TEST_F(MuxClassifyTest, ChannelFormsByRule) {
 
 // The rules that change the colour on purpose, one row each.
 TEST_F(MuxClassifyTest, ColourChangingRules) {
+    // clang-format off
     const ClassRow rows[] = {
         // (T0 - 1) * SH + PR is taken as PR.
         {"B ONE drops the product", {T0, O, SH, PR}, true, 0, {Z, Z, Z, PR}, 1},
@@ -81,31 +84,19 @@ TEST_F(MuxClassifyTest, ColourChangingRules) {
         {"(0 - B) * C + B becomes B * C", {Z, PR, SH, PR}, true, 0, {PR, Z, SH, Z}, 2},
         // (T0 - PR) * SH + SH becomes (T0 - ~PR) * SH.
         {"C equals D folds into B", {T0, PR, SH, SH}, true, 0, {T0, PR | CMP, SH, Z}, 8},
-        {"game 4: B * TEXEL1 becomes B * ~TEXEL0",
-         {Z, PR, T1, PR},
-         true,
-         4,
-         {PR, Z, T0 | CMP, Z},
-         2},
+        {"game 4: B * TEXEL1 becomes B * ~TEXEL0", {Z, PR, T1, PR}, true,
+         4, {PR, Z, T0 | CMP, Z}, 2},
         {"game 4 without complements", {Z, PR, T1, PR}, false, 4, {Z, Z, Z, Z}, 1},
         {"other games keep TEXEL1", {Z, PR, T1, PR}, true, 5, {T1, Z, PR, Z}, 2},
     };
-    for (const ClassRow& r : rows) {
-        g_gameHackId = r.hack;
-        CombinerMux m = ClassifyColor0(r.in, r.allow);
-        const uint8_t* c = m.Channel(COLOR_CHANNEL0);
-        EXPECT_EQ(Word(c[0], c[1], c[2], c[3]), Word(r.out[0], r.out[1], r.out[2], r.out[3]))
-            << r.what;
-        EXPECT_EQ(m.channelTypes[COLOR_CHANNEL0], r.type) << r.what;
-    }
+    // clang-format on
+    for (const ClassRow& r : rows)
+        CheckClassifiedRow(r);
 }
 
 TEST_F(MuxClassifyTest, FirstCycleDMergesIntoSecondCycle) {
     CombinerMux m;
-    SetChannel(m, COLOR_CHANNEL0, Z, Z, Z, T0);
-    SetChannel(m, ALPHA_CHANNEL0, Z, Z, Z, SH);
-    SetChannel(m, COLOR_CHANNEL1, CO, Z, SH, Z);
-    SetChannel(m, ALPHA_CHANNEL1, CO | CMP, Z, PR, Z);
+    SetChannels(m, {Z, Z, Z, T0}, {Z, Z, Z, SH}, {CO, Z, SH, Z}, {CO | CMP, Z, PR, Z});
     m.ClassifyChannels(true);
     EXPECT_EQ(m.GetChannelWord(COLOR_CHANNEL0), Word(T0, Z, SH, Z));
     EXPECT_EQ(m.channelTypes[COLOR_CHANNEL0], 2);
@@ -120,10 +111,7 @@ TEST_F(MuxClassifyTest, FirstCycleDMergesIntoSecondCycle) {
 
 TEST_F(MuxClassifyTest, IdenticalCyclesLeaveOnlyTheFirst) {
     CombinerMux m;
-    SetChannel(m, COLOR_CHANNEL0, T0, PR, SH, EN);
-    SetChannel(m, ALPHA_CHANNEL0, T0, Z, SH, Z);
-    SetChannel(m, COLOR_CHANNEL1, T0, PR, SH, EN);
-    SetChannel(m, ALPHA_CHANNEL1, T0, Z, SH, Z);
+    SetChannels(m, {T0, PR, SH, EN}, {T0, Z, SH, Z}, {T0, PR, SH, EN}, {T0, Z, SH, Z});
     m.ClassifyChannels(true);
     EXPECT_EQ(m.channelTypes[COLOR_CHANNEL0], 10);
     EXPECT_EQ(m.channelTypes[ALPHA_CHANNEL0], 2);
@@ -136,10 +124,7 @@ TEST_F(MuxClassifyTest, IdenticalCyclesLeaveOnlyTheFirst) {
 TEST_F(MuxClassifyTest, ProductThenSumBecomesMultiplyAdd) {
     for (uint8_t x : {uint8_t(PR), uint8_t(T1)}) {
         CombinerMux m;
-        SetChannel(m, COLOR_CHANNEL0, T0, Z, SH, Z);
-        SetChannel(m, ALPHA_CHANNEL0, Z, Z, Z, T0);
-        SetChannel(m, COLOR_CHANNEL1, x, Z, O, CO);
-        SetChannel(m, ALPHA_CHANNEL1, Z, Z, Z, CO);
+        SetChannels(m, {T0, Z, SH, Z}, {Z, Z, Z, T0}, {x, Z, O, CO}, {Z, Z, Z, CO});
         m.ClassifyChannels(true);
         EXPECT_EQ(m.GetChannelWord(COLOR_CHANNEL0), Word(T0, Z, SH, x));
         EXPECT_EQ(m.channelTypes[COLOR_CHANNEL0], 5);
@@ -148,10 +133,7 @@ TEST_F(MuxClassifyTest, ProductThenSumBecomesMultiplyAdd) {
     }
     // COMBINED with a flag in A: X is taken from D.
     CombinerMux m;
-    SetChannel(m, COLOR_CHANNEL0, T0, Z, SH, Z);
-    SetChannel(m, ALPHA_CHANNEL0, Z, Z, Z, T0);
-    SetChannel(m, COLOR_CHANNEL1, CO | CMP, Z, O, EN);
-    SetChannel(m, ALPHA_CHANNEL1, Z, Z, Z, CO);
+    SetChannels(m, {T0, Z, SH, Z}, {Z, Z, Z, T0}, {CO | CMP, Z, O, EN}, {Z, Z, Z, CO});
     m.ClassifyChannels(true);
     EXPECT_EQ(m.GetChannelWord(COLOR_CHANNEL0), Word(T0, Z, SH, EN));
     EXPECT_EQ(m.channelTypes[COLOR_CHANNEL0], 5);
@@ -160,10 +142,7 @@ TEST_F(MuxClassifyTest, ProductThenSumBecomesMultiplyAdd) {
 TEST_F(MuxClassifyTest, SecondCycleMovesUpUnlessItReadsTheFirst) {
     {
         CombinerMux m;
-        SetChannel(m, COLOR_CHANNEL0, T0, PR, SH, EN);
-        SetChannel(m, ALPHA_CHANNEL0, T0, PR, SH, EN);
-        SetChannel(m, COLOR_CHANNEL1, T1, Z, SH, Z);
-        SetChannel(m, ALPHA_CHANNEL1, T1, Z, PR, Z);
+        SetChannels(m, {T0, PR, SH, EN}, {T0, PR, SH, EN}, {T1, Z, SH, Z}, {T1, Z, PR, Z});
         m.ClassifyChannels(true);
         EXPECT_EQ(m.GetChannelWord(COLOR_CHANNEL0), Word(T1, Z, SH, Z));
         EXPECT_EQ(m.GetChannelWord(ALPHA_CHANNEL0), Word(T1, Z, PR, Z));
@@ -173,10 +152,7 @@ TEST_F(MuxClassifyTest, SecondCycleMovesUpUnlessItReadsTheFirst) {
     {
         // Color1 reads the first cycle's alpha: Alpha1 stays; Alpha1 reads COMBINED: Color1 stays.
         CombinerMux m;
-        SetChannel(m, COLOR_CHANNEL0, T0, PR, SH, EN);
-        SetChannel(m, ALPHA_CHANNEL0, T0, PR, SH, EN);
-        SetChannel(m, COLOR_CHANNEL1, T1, Z, CO | AR, Z);
-        SetChannel(m, ALPHA_CHANNEL1, T1, Z, PR, Z);
+        SetChannels(m, {T0, PR, SH, EN}, {T0, PR, SH, EN}, {T1, Z, CO | AR, Z}, {T1, Z, PR, Z});
         m.ClassifyChannels(true);
         EXPECT_EQ(m.GetChannelWord(COLOR_CHANNEL1), Word(T1, Z, CO | AR, Z));
         EXPECT_EQ(m.GetChannelWord(ALPHA_CHANNEL1), Word(T1, Z, PR, Z));
@@ -187,10 +163,8 @@ TEST_F(MuxClassifyTest, SecondCycleMovesUpUnlessItReadsTheFirst) {
 
 TEST_F(MuxClassifyTest, ChannelOfTypeZeroIsLeftAlone) {
     CombinerMux m;
-    SetChannel(m, COLOR_CHANNEL0, T0, PR, SH, EN);
-    SetChannel(m, ALPHA_CHANNEL0, Z, Z, Z, T0);
-    SetChannel(m, COLOR_CHANNEL1, PR, PR, Z, Z); // would clear, but is marked unused
-    SetChannel(m, ALPHA_CHANNEL1, Z, Z, Z, CO);
+    // Color1 would clear, but is marked unused.
+    SetChannels(m, {T0, PR, SH, EN}, {Z, Z, Z, T0}, {PR, PR, Z, Z}, {Z, Z, Z, CO});
     m.channelTypes[COLOR_CHANNEL1] = 0;
     m.ClassifyChannels(true);
     EXPECT_EQ(m.GetChannelWord(COLOR_CHANNEL1), Word(PR, PR, Z, Z));

@@ -144,10 +144,9 @@ TEST_F(MuxDecodeTest, FlagsAndConstantsAreResetButTypesKept) {
 
 TEST_F(MuxDecodeTest, QueriesAndReplaceInputMasks) {
     CombinerMux m;
-    SetChannel(m, COLOR_CHANNEL0, MUX_PRIM | A_, MUX_PRIM, MUX_TEXEL1, MUX_0);
-    SetChannel(m, ALPHA_CHANNEL0, MUX_ENV, MUX_0, MUX_LODFRAC, MUX_PRIM | MUX_COMPLEMENT);
-    SetChannel(m, COLOR_CHANNEL1, MUX_0, MUX_0, MUX_0, MUX_COMBINED);
-    SetChannel(m, ALPHA_CHANNEL1, MUX_0, MUX_0, MUX_0, MUX_COMBINED);
+    SetChannels(m, {MUX_PRIM | A_, MUX_PRIM, MUX_TEXEL1, MUX_0},
+                {MUX_ENV, MUX_0, MUX_LODFRAC, MUX_PRIM | MUX_COMPLEMENT},
+                {MUX_0, MUX_0, MUX_0, MUX_COMBINED}, {MUX_0, MUX_0, MUX_0, MUX_COMBINED});
     EXPECT_EQ(m.CountInputUses(MUX_PRIM, -1), 3);
     EXPECT_EQ(m.CountInputUses(MUX_PRIM, COLOR_CHANNEL0), 2);
     EXPECT_EQ(m.CountInputUses(MUX_PRIM, COLOR_CHANNEL0, 0x7F), 1);

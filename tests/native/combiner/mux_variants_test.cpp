@@ -37,107 +37,33 @@ TEST_F(MuxVariantsTest, RedecodeForTheShaderPath) {
     EXPECT_EQ(m.mux1, m1);
 }
 
-struct ReorderRow {
-    const char* what;
-    int typeF, typeS;
-    uint8_t f[4], s[4];
-    uint8_t outF[4], outS[4];
-    int outTypeF, outTypeS;
-};
-
 TEST_F(MuxVariantsTest, StageMuxReordersTwoTexelChannels) {
-    const ReorderRow rows[] = {
-        {"product, second cycle free",
-         2,
-         0,
-         {T0, Z, T1, Z},
-         {Z, Z, Z, CO},
-         {Z, Z, Z, T0},
-         {T1, Z, CO, Z},
-         1,
-         2},
-        {"product then product",
-         2,
-         2,
-         {T0, Z, T1, Z},
-         {CO, Z, SH, Z},
-         {SH, Z, T1, Z},
-         {T0, Z, CO, Z},
-         2,
-         2},
-        {"product then product by the same texel",
-         2,
-         2,
-         {T0, Z, T1, Z},
-         {T0, Z, CO, Z},
-         {T0, Z, T0, Z},
-         {T1, Z, CO, Z},
-         2,
-         2},
-        {"product then multiply-add",
-         2,
-         5,
-         {T0, Z, T1, Z},
-         {CO, Z, SH, PR},
-         {SH, Z, T1, Z},
-         {T0, Z, CO, PR},
-         2,
-         5},
-        {"sum, second cycle free",
-         3,
-         0,
-         {T0, Z, O, T1},
-         {Z, Z, Z, CO},
-         {Z, Z, Z, T0},
-         {T1, Z, Z, CO},
-         1,
-         3},
-        {"sum then sum",
-         3,
-         3,
-         {T0, Z, O, T1},
-         {CO, Z, O, SH},
-         {SH, Z, O, T1},
-         {T0, Z, O, CO},
-         3,
-         3},
-        {"lerp untouched",
-         6,
-         0,
-         {T0, T1, SH, T1},
-         {Z, Z, Z, CO},
-         {T0, T1, SH, T1},
-         {Z, Z, Z, CO},
-         6,
-         0},
-        {"one texel untouched",
-         2,
-         0,
-         {T0, Z, SH, Z},
-         {Z, Z, Z, CO},
-         {T0, Z, SH, Z},
-         {Z, Z, Z, CO},
-         2,
-         0},
+    // clang-format off
+    const ChannelPairRow rows[] = {
+        {"product, second cycle free", 2, 0, {T0, Z, T1, Z}, {Z, Z, Z, CO},
+         {Z, Z, Z, T0}, {T1, Z, CO, Z}, 1, 2},
+        {"product then product", 2, 2, {T0, Z, T1, Z}, {CO, Z, SH, Z},
+         {SH, Z, T1, Z}, {T0, Z, CO, Z}, 2, 2},
+        {"product then product by the same texel", 2, 2, {T0, Z, T1, Z}, {T0, Z, CO, Z},
+         {T0, Z, T0, Z}, {T1, Z, CO, Z}, 2, 2},
+        {"product then multiply-add", 2, 5, {T0, Z, T1, Z}, {CO, Z, SH, PR},
+         {SH, Z, T1, Z}, {T0, Z, CO, PR}, 2, 5},
+        {"sum, second cycle free", 3, 0, {T0, Z, O, T1}, {Z, Z, Z, CO},
+         {Z, Z, Z, T0}, {T1, Z, Z, CO}, 1, 3},
+        {"sum then sum", 3, 3, {T0, Z, O, T1}, {CO, Z, O, SH},
+         {SH, Z, O, T1}, {T0, Z, O, CO}, 3, 3},
+        {"lerp untouched", 6, 0, {T0, T1, SH, T1}, {Z, Z, Z, CO},
+         {T0, T1, SH, T1}, {Z, Z, Z, CO}, 6, 0},
+        {"one texel untouched", 2, 0, {T0, Z, SH, Z}, {Z, Z, Z, CO},
+         {T0, Z, SH, Z}, {Z, Z, Z, CO}, 2, 0},
     };
-    for (const ReorderRow& r : rows) {
+    // clang-format on
+    for (const ChannelPairRow& r : rows) {
         for (int part = 0; part < 2; ++part) {
             StageMux m;
-            SetChannel(m, part, r.f[0], r.f[1], r.f[2], r.f[3]);
-            SetChannel(m, part + 2, r.s[0], r.s[1], r.s[2], r.s[3]);
-            SetChannel(m, 1 - part, Z, Z, Z, SH);
-            SetChannel(m, 3 - part, Z, Z, Z, CO);
-            m.channelTypes[part] = r.typeF;
-            m.channelTypes[part + 2] = r.typeS;
-            m.channelTypes[1 - part] = 1;
-            m.channelTypes[3 - part] = 0;
+            SetChannelPair(m, r, part, SH);
             m.ReorderInputsForStages();
-            EXPECT_EQ(m.GetChannelWord(part), Word(r.outF[0], r.outF[1], r.outF[2], r.outF[3]))
-                << r.what << " part " << part;
-            EXPECT_EQ(m.GetChannelWord(part + 2), Word(r.outS[0], r.outS[1], r.outS[2], r.outS[3]))
-                << r.what << " part " << part;
-            EXPECT_EQ(m.channelTypes[part], r.outTypeF) << r.what;
-            EXPECT_EQ(m.channelTypes[part + 2], r.outTypeS) << r.what;
+            ExpectChannelPair(m, r, part);
         }
     }
 }

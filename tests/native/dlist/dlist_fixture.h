@@ -5,56 +5,33 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "dlist/display_list.h"
 #include "dlist/microcode_detect.h"
-#include "dlist/rdp_state.h"
 #include "dlist/rsp_commands.h"
-#include "fake_devices.h"
-#include "fake_host.h"
 #include "fake_platform.h"
-#include "recording_render.h"
-#include "render/render.h"
+#include "plugin_fixture.h"
 #include "render/vertex_buffer.h"
-#include "shell/options.h"
-#include "shell/rdram_access.h"
 
 constexpr uint32_t kMiSp = 0x01;
 constexpr uint32_t kMiDp = 0x20;
 
-class DlistTest : public ::testing::Test {
+class DlistTest : public PluginTest {
   protected:
     void SetUp() override {
-        host_ = std::make_unique<FakeHost>(0x400000);
-        host_->Install();
+        PluginTest::SetUp();
         g_hostInfo.checkInterrupts = &DlistTest::RecordInterrupts;
         interrupts().clear();
-        g_runtimeState = PluginRuntimeState{};
-        g_displayState = DisplayState{};
-        g_displayState.n64WidthPixels = 320;
-        g_displayState.n64HeightPixels = 240;
-        g_pluginOptions = PluginOptions{};
-        g_currentGameOptions = CurrentGameOptions{};
-        g_effectiveGameOptions = EffectiveGameOptions{};
-        g_gameHackId = 0;
         g_frameSkipCounter = 0;
-        UseFakeDevices();
-        render_ = new RecordingRender;
-        g_pRender = render_;
         ResetDisplayListState();
         render_->ops.clear();
         std::memset(g_segmentTable, 0, sizeof(uint32_t) * 16);
         SetMicrocodeCacheRandomSource(nullptr);
     }
     void TearDown() override {
-        delete render_;
-        g_pRender = nullptr;
-        DestroyGraphicsFactory();
-        SetGraphicsFactoryCreator(nullptr);
         g_activeCommandMap = g_f3dex1CommandMap;
-        host_.reset();
+        PluginTest::TearDown();
     }
 
     // Each call of the host's check-interrupts callback, with the MI bits raised.
@@ -67,11 +44,6 @@ class DlistTest : public ::testing::Test {
         *g_hostInfo.miInterrupt = 0;
     }
 
-    // One command at `address` (N64 words as the RSP reads them).
-    void Put(uint32_t address, uint32_t w0, uint32_t w1) {
-        WriteRdramWord(address, w0);
-        WriteRdramWord(address + 4, w1);
-    }
     // A list of commands from `address` on.
     void PutList(uint32_t address, const std::vector<std::pair<uint32_t, uint32_t>>& commands) {
         for (const auto& c : commands) {
@@ -112,7 +84,5 @@ class DlistTest : public ::testing::Test {
         g_activeCommandMap[w0 >> 24](RdramWordSpan(address, 2));
     }
 
-    std::unique_ptr<FakeHost> host_;
     FakePlatform platform_;
-    RecordingRender* render_ = nullptr;
 };

@@ -10,22 +10,26 @@ const std::vector<uint32_t> kDpDpSp = {kMiDp, kMiDp, kMiSp};
 
 class EngineTest : public DlistTest {
   protected:
-    // Runs one list of F3DEX2 (type 5) commands at 0x10000.
-    void RunGbi2List(const std::vector<std::pair<uint32_t, uint32_t>>& commands) {
-        UseType(5);
+    // Selects microcode `type` at 0x1000 and a task whose list starts at `list`.
+    void StartTask(int32_t type, uint32_t list = 0x10000) {
+        UseType(type);
         g_currentMicrocode.microcodeAddress = 0x1000;
-        SetTask(0x1000, 0x2000, 0x10000);
+        SetTask(0x1000, 0x2000, list);
+    }
+    // Runs one list of commands of microcode `type` at 0x10000.
+    void RunList(int32_t type, const std::vector<std::pair<uint32_t, uint32_t>>& commands) {
+        StartTask(type);
         PutList(0x10000, commands);
         RunDisplayList(Task());
+    }
+    // The same for F3DEX2 (type 5).
+    void RunGbi2List(const std::vector<std::pair<uint32_t, uint32_t>>& commands) {
+        RunList(5, commands);
     }
 };
 
 TEST_F(EngineTest, LoneEndCommandRaisesSpOnlyAndDrawsNothing) {
-    UseType(1);
-    g_currentMicrocode.microcodeAddress = 0x1000;
-    SetTask(0x1000, 0x2000, 0x10000);
-    Put(0x10000, 0xB8000000, 0);
-    RunDisplayList(Task());
+    RunList(1, {{0xB8000000, 0}});
     EXPECT_EQ(interrupts(), kSpOnly);
     EXPECT_EQ(g_runtimeState.commandsRun, 1u);
     EXPECT_FALSE(render_->Has("DrawTriangleBatch"));
@@ -35,11 +39,7 @@ TEST_F(EngineTest, LoneEndCommandRaisesSpOnlyAndDrawsNothing) {
 }
 
 TEST_F(EngineTest, TypesFrom17OnRaiseDpThenSpAtTheEnd) {
-    UseType(18);
-    g_currentMicrocode.microcodeAddress = 0x1000;
-    SetTask(0x1000, 0x2000, 0x10000);
-    Put(0x10000, 0xB8000000, 0);
-    RunDisplayList(Task());
+    RunList(18, {{0xB8000000, 0}});
     EXPECT_EQ(interrupts(), kDpThenSp);
 }
 
@@ -79,9 +79,7 @@ TEST_F(EngineTest, ThirtyThirdPushIsRefusedAndTheListGoesOn) {
         const uint32_t at = 0x10000 + level * 0x100;
         PutList(at, {{0xDE000000, at + 0x100}, {0xD6000000, 0}, {0xDF000000, 0}});
     }
-    UseType(5);
-    g_currentMicrocode.microcodeAddress = 0x1000;
-    SetTask(0x1000, 0x2000, 0x10000);
+    StartTask(5);
     int deepest = 0;
     CommandHandler original = g_f3dex2CommandMap[0xDE];
     static int* deepestSeen;
@@ -100,9 +98,7 @@ TEST_F(EngineTest, ThirtyThirdPushIsRefusedAndTheListGoesOn) {
 }
 
 TEST_F(EngineTest, PcOutsideRdramEndsTheListWithDpThenSp) {
-    UseType(5);
-    g_currentMicrocode.microcodeAddress = 0x1000;
-    SetTask(0x1000, 0x2000, 0x3FFFFC); // the command's 8 bytes leave RDRAM
+    StartTask(5, 0x3FFFFC); // the command's 8 bytes leave RDRAM
     RunDisplayList(Task());
     EXPECT_EQ(interrupts(), kDpThenSp);
     EXPECT_TRUE(render_->Has("SetPolygonMode 1"));
@@ -110,18 +106,14 @@ TEST_F(EngineTest, PcOutsideRdramEndsTheListWithDpThenSp) {
 }
 
 TEST_F(EngineTest, FaultWithType17RaisesDpThenDpAndSp) {
-    UseType(17);
-    g_currentMicrocode.microcodeAddress = 0x1000;
-    SetTask(0x1000, 0x2000, 0x500000);
+    StartTask(17, 0x500000);
     RunDisplayList(Task());
     EXPECT_EQ(interrupts(), kDpDpSp);
 }
 
 TEST_F(EngineTest, SkipFrameSkipsOddListsAndDrawsEvenOnes) {
     g_pluginOptions.SkipFrame = 1;
-    UseType(5);
-    g_currentMicrocode.microcodeAddress = 0x1000;
-    SetTask(0x1000, 0x2000, 0x10000);
+    StartTask(5);
     Put(0x10000, 0xDF000000, 0);
     for (int list = 1; list <= 4; list++) {
         interrupts().clear();
@@ -139,19 +131,13 @@ TEST_F(EngineTest, SkipFrameSkipsOddListsAndDrawsEvenOnes) {
 
 TEST_F(EngineTest, SelfBranchEndsWithinTheBudget) {
     // F3D branch (parameter 1) to itself.
-    UseType(0);
-    g_currentMicrocode.microcodeAddress = 0x1000;
-    SetTask(0x1000, 0x2000, 0x10000);
-    Put(0x10000, 0x06010000, 0x00010000);
-    RunDisplayList(Task());
+    RunList(0, {{0x06010000, 0x00010000}});
     EXPECT_EQ(interrupts(), kDpThenSp);
     EXPECT_LE(g_runtimeState.commandsRun, kListCommandBudget + 1);
 }
 
 TEST_F(EngineTest, TwoCommandCycleEndsWithinTheBudget) {
-    UseType(0);
-    g_currentMicrocode.microcodeAddress = 0x1000;
-    SetTask(0x1000, 0x2000, 0x10000);
+    StartTask(0);
     Put(0x10000, 0x06010000, 0x00010100);
     Put(0x10100, 0x06010000, 0x00010000);
     RunDisplayList(Task());

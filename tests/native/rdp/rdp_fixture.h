@@ -5,39 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 
 #include "backend/render_texture_records.h"
 #include "dlist/display_list.h"
 #include "dlist/rdp_commands.h"
 #include "dlist/rdp_images.h"
-#include "dlist/rdp_state.h"
 #include "dlist/tiles.h"
 #include "dlist/tmem.h"
-#include "fake_devices.h"
-#include "fake_host.h"
-#include "recording_render.h"
+#include "plugin_fixture.h"
 #include "recording_texture_cache.h"
-#include "render/render.h"
-#include "shell/options.h"
-#include "shell/rdram_access.h"
 
-class RdpTest : public ::testing::Test {
+class RdpTest : public PluginTest {
   protected:
     void SetUp() override {
-        host_ = std::make_unique<FakeHost>(0x400000);
-        host_->Install();
-        g_runtimeState = PluginRuntimeState{};
-        g_displayState = DisplayState{};
-        g_displayState.n64WidthPixels = 320;
-        g_displayState.n64HeightPixels = 240;
-        g_pluginOptions = PluginOptions{};
-        g_currentGameOptions = CurrentGameOptions{};
-        g_effectiveGameOptions = EffectiveGameOptions{};
-        g_gameHackId = 0;
-        UseFakeDevices();
-        render_ = new RecordingRender;
-        g_pRender = render_;
+        PluginTest::SetUp();
         ResetDisplayListState();
         g_displayState.scaleX = g_displayState.scaleY = 1.0f;
         std::memset(g_segmentTable, 0, sizeof(uint32_t) * 16);
@@ -50,12 +31,8 @@ class RdpTest : public ::testing::Test {
         g_drawTextureCache = &g_textureCache;
         g_frameBufferEmulator = nullptr;
         g_currentRenderTexture = nullptr;
-        delete render_;
-        g_pRender = nullptr;
-        DestroyGraphicsFactory();
-        SetGraphicsFactoryCreator(nullptr);
         gDlistStackPointer = -1;
-        host_.reset();
+        PluginTest::TearDown();
     }
 
     static void Run(void (*handler)(const uint32_t*), uint32_t w0, uint32_t w1) {
@@ -68,18 +45,12 @@ class RdpTest : public ::testing::Test {
         g_displayListStack[0].pc = pc;
         g_displayListStack[0].countdown = kLevelCountdown;
     }
-    void Put(uint32_t address, uint32_t w0, uint32_t w1) {
-        WriteRdramWord(address, w0);
-        WriteRdramWord(address + 4, w1);
-    }
     // Writes N64 bytes 0, 1, 2, ... (mod 256) from `address` on.
     void PutPattern(uint32_t address, uint32_t length, uint8_t start = 0) {
         for (uint32_t i = 0; i < length; i++)
             WriteRdramByte(address + i, uint8_t(start + i));
     }
 
-    std::unique_ptr<FakeHost> host_;
-    RecordingRender* render_ = nullptr;
     RecordingTextureCache cache_;
     RecordingFrameBufferEmulator emulator_;
 };

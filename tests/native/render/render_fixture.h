@@ -3,47 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "dlist/rdp_state.h"
 #include "dlist/tiles.h"
-#include "fake_devices.h"
-#include "fake_host.h"
+#include "plugin_fixture.h"
 #include "render/lighting.h"
-#include "render/render.h"
 #include "render/vertex_buffer.h"
-#include "shell/options.h"
-#include "shell/rdram_access.h"
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public PluginTest {
   protected:
     void SetUp() override {
-        host_ = std::make_unique<FakeHost>(0x400000);
-        host_->Install();
-        g_runtimeState = PluginRuntimeState{};
-        g_displayState = DisplayState{};
-        g_displayState.n64WidthPixels = 320;
-        g_displayState.n64HeightPixels = 240;
+        PluginTest::SetUp();
         g_displayState.n64Width = 320;
         g_displayState.n64Height = 240;
-        g_pluginOptions = PluginOptions{};
-        g_currentGameOptions = CurrentGameOptions{};
-        g_effectiveGameOptions = EffectiveGameOptions{};
-        g_gameHackId = 0;
         g_apiFamily = 9;
         g_doubleScaledCoordsSeen = 0;
-        UseFakeDevices();
-        render_ = new RecordingRender;
-        g_pRender = render_;
         render_->ResetMatrixStacks();
         render_->ops.clear();
-    }
-    void TearDown() override {
-        delete render_;
-        g_pRender = nullptr;
-        DestroyGraphicsFactory();
-        SetGraphicsFactoryCreator(nullptr);
-        host_.reset();
     }
 
     // Writes an N64 vertex (big-endian fields) at `address`.
@@ -60,9 +34,6 @@ class RenderTest : public ::testing::Test {
         WriteRdramByte(address + 14, b);
         WriteRdramByte(address + 15, a);
     }
-
-    std::unique_ptr<FakeHost> host_;
-    RecordingRender* render_ = nullptr;
 };
 
 inline Matrix4 Translation(float x, float y, float z) {

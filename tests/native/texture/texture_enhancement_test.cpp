@@ -52,6 +52,18 @@ class MemoryTexture : public DeviceTexture {
     void Set16(uint32_t x, uint32_t y, uint16_t v) {
         std::memcpy(&bytes[(size_t(y) * pitchTexels + x) * 2], &v, 2);
     }
+    // The top-left width x height texels of type T, rows packed without the pitch.
+    template <typename T>
+    std::vector<T> Packed(uint32_t width, uint32_t height) const {
+        std::vector<T> packed(size_t(width) * height);
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                std::memcpy(&packed[size_t(y) * width + x],
+                            &bytes[(size_t(y) * pitchTexels + x) * sizeof(T)], sizeof(T));
+            }
+        }
+        return packed;
+    }
 
     uint32_t pitchTexels;
     std::vector<uint8_t> bytes;
@@ -180,14 +192,10 @@ TEST_F(Enhancement, HonoursLockPitchesAndRunsTheChosenFilter) {
     ASSERT_NE(entry.enhancedTexture, nullptr);
     auto* out = static_cast<MemoryTexture*>(entry.enhancedTexture);
     // Same as the filter over packed copies.
-    std::vector<uint32_t> packed(15), expect(60);
-    for (uint32_t y = 0; y < 3; ++y)
-        for (uint32_t x = 0; x < 5; ++x)
-            packed[y * 5 + x] = src->Get32(x, y);
+    const std::vector<uint32_t> packed = src->Packed<uint32_t>(5, 3);
+    std::vector<uint32_t> expect(60);
     ScaleHq2x8888(packed.data(), 20, expect.data(), 40, 5, 3);
-    for (uint32_t y = 0; y < 6; ++y)
-        for (uint32_t x = 0; x < 10; ++x)
-            EXPECT_EQ(out->Get32(x, y), expect[y * 10 + x]);
+    EXPECT_EQ(out->Packed<uint32_t>(10, 6), expect);
     for (uint32_t y = 0; y < 6; ++y)
         for (uint32_t x = 10; x < out->pitchTexels; ++x)
             EXPECT_EQ(out->Get32(x, y), 0xCDCDCDCDu);
@@ -201,14 +209,10 @@ TEST_F(Enhancement, SixteenBitTexturesUseSixteenBitFilters) {
     ApplyTextureEnhancement(&entry);
     ASSERT_NE(entry.enhancedTexture, nullptr);
     auto* out = static_cast<MemoryTexture*>(entry.enhancedTexture);
-    std::vector<uint16_t> packed(16), expect(256);
-    for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 4; ++x)
-            packed[y * 4 + x] = src->Get16(x, y);
+    const std::vector<uint16_t> packed = src->Packed<uint16_t>(4, 4);
+    std::vector<uint16_t> expect(256);
     ScaleHq4x4444(packed.data(), expect.data(), 4, 4, 4, 32);
-    for (uint32_t y = 0; y < 16; ++y)
-        for (uint32_t x = 0; x < 16; ++x)
-            EXPECT_EQ(out->Get16(x, y), expect[y * 16 + x]);
+    EXPECT_EQ(out->Packed<uint16_t>(16, 16), expect);
     EXPECT_EQ(g_hq4xYuvTableBuilt, 1);
 }
 
