@@ -40,24 +40,32 @@ target_link_options(replay-host PRIVATE -mconsole)
 endif()
 
 # Sample-capture writer (builds the sample scenes the main job plays).
+if(EXISTS ${CMAKE_SOURCE_DIR}/tools/capture/make_samples.cpp)
 add_executable(make-samples ${CMAKE_SOURCE_DIR}/tools/capture/make_samples.cpp
                ${CMAKE_SOURCE_DIR}/tools/capture/capture_file.cpp ${CMAKE_SOURCE_DIR}/tools/capture/scene_builder.cpp)
 target_include_directories(make-samples PRIVATE ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(make-samples PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 target_link_libraries(make-samples PRIVATE ${VANT_ZLIB_LIB} ${VANT_STATIC_RUNTIME})
+endif()
 
 # Wine tests: GoogleTest built for the target; one executable, run under Wine by ctest.
 file(GLOB_RECURSE VANT_WINE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*.cpp)
+file(GLOB VANT_WINE_CAPTURE_SOURCES ${CMAKE_SOURCE_DIR}/tools/capture/capture_file.cpp
+     ${CMAKE_SOURCE_DIR}/tools/capture/scene_builder.cpp)
 if(VANT_WINE_TESTS)
-  add_executable(wine_tests ${VANT_WINE_TESTS} ${CMAKE_SOURCE_DIR}/tools/capture/capture_file.cpp
-                 ${CMAKE_SOURCE_DIR}/tools/capture/scene_builder.cpp)
+  add_executable(wine_tests ${VANT_WINE_TESTS} ${VANT_WINE_CAPTURE_SOURCES})
   target_include_directories(wine_tests PRIVATE ${VANT_GTEST_PREFIX}/include ${CMAKE_SOURCE_DIR}/tools
                              ${CMAKE_SOURCE_DIR}/tests/wine)
   target_link_libraries(wine_tests PRIVATE vant_target_core ${VANT_GTEST_PREFIX}/lib/libgtest.a
                         ${VANT_PNG_LIB} ${VANT_ZLIB_LIB} ${VANT_SYSTEM_LIBS} ${VANT_STATIC_RUNTIME})
   target_link_options(wine_tests PRIVATE -mconsole)
   set_target_properties(wine_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  add_dependencies(wine_tests VantVideoDX9 replay-host make-samples)
+  add_dependencies(wine_tests VantVideoDX9)
+  foreach(tool replay-host make-samples)
+    if(TARGET ${tool})
+      add_dependencies(wine_tests ${tool})
+    endif()
+  endforeach()
   # Each test case runs in its own Wine process with a hard timeout; the list of
   # cases is read from the executable (under Wine) when ctest starts.
   include(GoogleTest)

@@ -29,6 +29,8 @@ class FrameBufferEmulator {
     virtual void FinishRenderTexture(bool save) {}
     virtual void ActivateRenderTexture() {}
     virtual void RevalidateRenderTextures() {}
+    virtual void DeleteRenderTextureSurfaces() {}
+    void ResetTracking() {}
     void NoteDisplayedAddress(uint32_t viOrigin) {}
     void NoteCpuRead(uint32_t address) {}
     void NoteCpuWrite(uint32_t address, uint32_t size) {}

@@ -1,36 +1,64 @@
-// The one object that makes a consistent set of context, renderer, combiner and blender.
+// The one object that makes a consistent set of context, renderer, device
+// textures, combiner and blender for the chosen graphics API.
 #pragma once
 
 #include <cstdint>
 
 class AlphaBlender;
 class ColorCombiner;
+class DeviceTexture;
 class GraphicsContext;
 class Render;
 
+// Device kind: 9 to 15 Direct3D 9, 0 to 8 OpenGL (the OpenGL combiner setting).
+extern int32_t g_deviceKind;
+// API family: 9 Direct3D, 0 OpenGL.
+extern int32_t g_apiFamily;
+
+constexpr int32_t kApiFamilyDirect3D = 9;
+constexpr int32_t kApiFamilyOpenGL = 0;
+
 class GraphicsFactory {
   public:
-    virtual ~GraphicsFactory() = default;
+    virtual ~GraphicsFactory();
 
     virtual GraphicsContext* MakeContext() = 0;
     virtual Render* MakeRenderer() = 0;
+    // Null when the API texture could not be made. usage: 0 normal, 1 render target, 2 no alpha.
+    virtual DeviceTexture* MakeTexture(uint32_t width, uint32_t height, int32_t usage) = 0;
     virtual ColorCombiner* MakeCombiner(Render* renderer) = 0;
     virtual AlphaBlender* MakeBlender(Render* renderer) = 0;
-    virtual void DestroyRenderer() = 0;
-    virtual void DestroyContext() = 0;
-    virtual void DestroyCombiner() = 0;
-    virtual void DestroyBlender() = 0;
+
+    virtual void DestroyContext();
+    virtual void DestroyRenderer();
+    virtual void DestroyCombiner();
+    virtual void DestroyBlender();
+
+    Render* renderer = nullptr;
+    GraphicsContext* context = nullptr;
+    ColorCombiner* combiner = nullptr;
+    AlphaBlender* blender = nullptr;
 };
 
-// Makes the factory for the current device kind on first use; throws
-// std::runtime_error when no factory can be made.
+// The singleton; made for g_deviceKind on first use. Throws std::runtime_error
+// when no factory can be made.
 GraphicsFactory* GetGraphicsFactory();
+// Returns the existing factory, else makes one for `kind`.
+GraphicsFactory* CreateGraphicsFactory(int32_t kind);
+// Deletes the factory and everything it still owns.
 void DestroyGraphicsFactory();
+// True while a factory exists (no factory is made).
+bool HasGraphicsFactory();
 
-// How the factory for the current device kind is made (set by the module or by tests).
+void SelectDeviceKind(int32_t kind);
+int32_t GetDeviceKind();
+int32_t GetApiFamily();
+
+// Reports "Creater out of memory" and throws std::runtime_error.
+[[noreturn]] void FailCreation();
+
+// How the factory of an API family is made (installed by the module or by tests).
 using GraphicsFactoryCreator = GraphicsFactory* (*)();
+// Sets the creator for both API families.
 void SetGraphicsFactoryCreator(GraphicsFactoryCreator creator);
-
-// 0 OpenGL, 9 Direct3D.
-extern int32_t g_apiFamily;
-inline int32_t GetApiFamily() { return g_apiFamily; }
+void SetGraphicsFactoryCreator(int32_t apiFamily, GraphicsFactoryCreator creator);

@@ -54,10 +54,13 @@ Render::Render() {
 }
 
 Render::~Render() {
+    // No factory is made while one is being torn down.
     GraphicsFactory* factory = nullptr;
-    try {
-        factory = GetGraphicsFactory();
-    } catch (...) {
+    if (HasGraphicsFactory()) {
+        try {
+            factory = GetGraphicsFactory();
+        } catch (...) {
+        }
     }
     if (factory) {
         if (colorCombiner) factory->DestroyCombiner();

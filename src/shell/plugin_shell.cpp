@@ -46,6 +46,7 @@ const uint8_t* TaskRecord() { return g_hostInfo.dmem ? g_hostInfo.dmem + 0xFC0 :
 
 // Frees whatever a failed start made; nothing escapes.
 void TearDownDevices() {
+    if (!HasGraphicsFactory()) return;
     try {
         GraphicsFactory* factory = GetGraphicsFactory();
         factory->DestroyRenderer();
@@ -193,10 +194,12 @@ void EndRomSession() {
             g_textureCache.ReturnAllToPool();
             g_textureCache.FreeAll();
             CloseRenderTextureAtRomClose();
-            GraphicsFactory* factory = GetGraphicsFactory();
-            factory->DestroyRenderer();
-            if (g_graphicsContext) g_graphicsContext->CloseDisplay();
-            factory->DestroyContext();
+            if (HasGraphicsFactory()) {
+                GraphicsFactory* factory = GetGraphicsFactory();
+                factory->DestroyRenderer();
+                if (g_graphicsContext) g_graphicsContext->CloseDisplay();
+                factory->DestroyContext();
+            }
         } catch (...) {
         }
     }

@@ -6,14 +6,14 @@ DeviceLog g_deviceLog;
 
 bool FakeContext::OpenDisplay(HostHandle, HostHandle, uint32_t w, uint32_t h, bool windowed) {
     g_deviceLog.calls.push_back("OpenDisplay " + std::to_string(w) + "x" + std::to_string(h));
-    windowed_ = !g_deviceLog.startFullScreen;
+    this->windowed = g_deviceLog.startFullScreen ? 0 : 1;
     return !g_deviceLog.failOpenDisplay;
 }
 void FakeContext::CloseDisplay() { g_deviceLog.calls.push_back("CloseDisplay"); }
 int FakeContext::SwitchScreenMode() {
-    windowed_ = !windowed_;
-    g_deviceLog.calls.push_back(windowed_ ? "SwitchScreenMode windowed" : "SwitchScreenMode full");
-    return windowed_ ? 0 : 1;
+    windowed = windowed ? 0 : 1;
+    g_deviceLog.calls.push_back(windowed ? "SwitchScreenMode windowed" : "SwitchScreenMode full");
+    return windowed ? 0 : 1;
 }
 void FakeContext::ClearTargets(uint32_t flags, uint32_t color, float) {
     g_deviceLog.calls.push_back("ClearTargets " + std::to_string(flags));

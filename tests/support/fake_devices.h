@@ -44,6 +44,7 @@ class FakeFactory : public GraphicsFactory {
   public:
     GraphicsContext* MakeContext() override;
     Render* MakeRenderer() override;
+    DeviceTexture* MakeTexture(uint32_t, uint32_t, int32_t) override { return nullptr; }
     void DestroyRenderer() override;
     void DestroyContext() override;
     ColorCombiner* MakeCombiner(Render* renderer) override;

@@ -81,6 +81,9 @@ class FakeBlender : public AlphaBlender {
     void ApplyBlendMode() override { calls.push_back("ApplyBlendMode"); }
     void EnableNormalBlend() override { calls.push_back("EnableNormalBlend"); }
     void EnableOpaqueBlend() override { calls.push_back("EnableOpaqueBlend"); }
+    void SetBlendFactors(uint32_t, uint32_t) override { calls.push_back("SetBlendFactors"); }
+    void EnableBlending() override { calls.push_back("EnableBlending"); }
+    void DisableBlending() override { calls.push_back("DisableBlending"); }
 };
 
 // The combiner and blender the fake factory made last (null once destroyed).

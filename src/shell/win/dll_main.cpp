@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include "backend/direct3d/direct3d_graphics_factory.h"
+#include "backend/win/host_window_win.h"
 #include "shell/game_database.h"
 #include "shell/host_records.h"
 #include "shell/settings.h"
@@ -10,6 +12,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     try {
         if (reason == DLL_PROCESS_ATTACH) {
             InstallWindowsPlatform();
+            InstallWindowsHostWindowServices();
+            InstallDirect3DBackEnd();
             LoadAllSettings();
         } else if (reason == DLL_PROCESS_DETACH) {
             if (IsGameDatabaseDirty()) SaveGameDatabase();

@@ -74,9 +74,11 @@ TEST_F(ShellTest, OpenRomBuildsTheDevicesInOrderAndCloseTearsThemDown) {
 TEST_F(ShellTest, FailedStartReportsReleasesTheLockAndLeavesTheGameClosed) {
     UseFakeDevices(false);
     OpenRom();
-    ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_NE(platform.messages[0].find("Error to start video"), std::string::npos);
-    EXPECT_NE(platform.messages[0].find("Vessiko's Vant Video Build 6.2.0"), std::string::npos);
+    // The factory reports its own failure, then the start reports once.
+    ASSERT_EQ(platform.messages.size(), 2u);
+    EXPECT_NE(platform.messages[0].find("Creater out of memory"), std::string::npos);
+    EXPECT_NE(platform.messages[1].find("Error to start video"), std::string::npos);
+    EXPECT_NE(platform.messages[1].find("Vessiko's Vant Video Build 6.2.0"), std::string::npos);
     EXPECT_EQ(g_runtimeState.gameRunning, 0);
     EXPECT_TRUE(LockIsFree());
 

@@ -1,0 +1,4 @@
+#include "combiner/alpha_blender.h"
+
+// The decision from the RDP blender bits belongs to the blender's own file.
+void AlphaBlender::ApplyBlendMode() {}
