@@ -22,7 +22,6 @@ IDirect3DSurface9* g_leftEyeTarget = nullptr;
 IDirect3DSurface9* g_rightEyeTarget = nullptr;
 IDirect3DSurface9* g_leftEyeDepth = nullptr;
 IDirect3DSurface9* g_rightEyeDepth = nullptr;
-uint8_t g_screenClearPending = 0;
 
 namespace {
 
