@@ -1,5 +1,6 @@
 #!/bin/bash
-# Builds the configurations: native, native-asan, target (all by default).
+# Builds the configurations: native, native-asan, target (all by default); native-fuzz
+# builds the libFuzzer targets with clang.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 configs=("$@")
@@ -10,6 +11,9 @@ for c in "${configs[@]}"; do
       cmake -S "$ROOT" -B "$ROOT/build-native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ;;
     native-asan)
       cmake -S "$ROOT" -B "$ROOT/build-native-asan" -DCMAKE_BUILD_TYPE=Debug -DVANT_SANITIZE=ON >/dev/null ;;
+    native-fuzz)
+      CC=clang CXX=clang++ cmake -S "$ROOT" -B "$ROOT/build-native-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DVANT_FUZZ=ON >/dev/null ;;
     target)
       cmake -S "$ROOT" -B "$ROOT/build-target" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" \
             -DCMAKE_BUILD_TYPE=Release >/dev/null ;;

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Sets up the machine, builds every configuration and runs every test:
-# native unit tests, the same under ASan/UBSan, and the Wine tests under Xvfb.
+# native unit tests, the same under ASan/UBSan, a bounded fuzzing run, and the Wine
+# tests under Xvfb.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$ROOT/scripts/setup.sh"
@@ -12,6 +13,9 @@ echo "== native tests"
 echo "== native tests under AddressSanitizer and UBSan"
 (cd "$ROOT/build-native-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest -j"$JOBS" --output-on-failure --timeout 600) || status=1
+
+echo "== display-list fuzzing under AddressSanitizer and UBSan"
+bash "$ROOT/scripts/fuzz.sh" || status=1
 
 echo "== Wine tests"
 trap StopXvfb EXIT

@@ -1,4 +1,7 @@
 #include "dlist/display_list.h"
+#include "dlist/tmem.h"
+#include "backend/render_texture_records.h"
+#include "dlist/rdp_state.h"
 
 #include <cstring>
 
@@ -288,6 +291,8 @@ void ResetDisplayListState() {
     std::memset(&g_colorImage, 0, sizeof g_colorImage);
     std::memset(&g_depthImage, 0, sizeof g_depthImage);
     std::memset(g_tiles, 0, sizeof g_tiles);
+    std::memset(g_depthImageRecords, 0, sizeof g_depthImageRecords);
+    ResetTmemModel();
 
     rs.commandMapPatched = 0;
     rs.microcodeSelectedLatch = 0;

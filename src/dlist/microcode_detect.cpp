@@ -40,7 +40,7 @@ void FindSignatureText(uint32_t data, char* text) {
     auto byteAt = [d](uint32_t k, uint8_t& out) {
         uint64_t address = uint64_t(d) + (k ^ 3);
         if (address >= g_rdramSize || g_rdram.bytes == nullptr) return false;
-        out = g_rdram.bytes[(uint32_t(address)) ^ 3];
+        out = g_rdram.bytes[uint32_t(address)];
         return true;
     };
     for (uint32_t j = 0; j < kSignatureSearchLength; j++) {

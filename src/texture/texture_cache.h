@@ -40,6 +40,11 @@ struct CachedTexture {
 
 class TextureCache {
   public:
+    virtual ~TextureCache() = default;
+    virtual CachedTexture* LookUpEntry(const TextureSourceDesc& desc, bool fromTileLoad,
+                                       bool checkCrc, bool extendEdges);
+    virtual CachedTexture* ConstantEntryForInput(uint32_t inputCode);
+    virtual CachedTexture* BlankEntry();
     void ReturnAllToPool() {}
     void FreeAll() {}
     void ExpireIdle() {}

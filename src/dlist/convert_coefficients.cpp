@@ -1,0 +1,3 @@
+#include "dlist/convert_coefficients.h"
+
+ConvertCoefficients g_convertCoefficients;

@@ -1,0 +1,167 @@
+#include "dlist_fixture.h"
+
+#include "dlist/pending_commands.h"
+#include "dlist/rsp_commands.h"
+
+namespace {
+
+CommandHandler* const kMaps[5] = {g_f3dex1CommandMap, g_f3dCommandMap, g_f3dex2CommandMap,
+                                  g_s2dex1CommandMap, g_s2dex2CommandMap};
+
+constexpr CommandHandler U = RspUnknownCommand;
+constexpr CommandHandler O = UnimplementedObjectCommand;
+constexpr CommandHandler V = UnimplementedVariantCommand;
+
+struct Row {
+    uint8_t opcode;
+    CommandHandler map[5];
+};
+
+// The RSP range of the five base maps (O: an S2DEX object command, V: a variant one).
+const Row kExpectedRsp[] = {
+    {0x00, {RspNoOp, RspNoOp, RdpNoOp, RspNoOp, RdpNoOp}},
+    {0x01, {RspLoadMatrix, RspLoadMatrix, ProcessVertexData, O, O}},
+    {0x02, {RspReservedCommand, RspReservedCommand, RspModifyVertex, O, O}},
+    {0x03, {RspMoveMemory, RspMoveMemory, Gbi2CullDisplayList, O, Gbi2CullDisplayList}},
+    {0x04, {Gbi1LoadVertices, Gbi0LoadVertices, RspBranchOnZ, O, O}},
+    {0x05, {RspReservedCommand, RspReservedCommand, Gbi2DrawTriangles1, S2dexObjMoveMem, SPObjLoadTxtr}},
+    {0x06, {RspCallDisplayList, RspCallDisplayList, RSP_GBI2_Tri2, RspCallDisplayList, SPObjLoadTxSprite}},
+    {0x07, {RspReservedCommand, RspReservedCommand, Gbi2DrawQuads, RspReservedCommand, S2dexObjLdTxRect}},
+    {0x08, {RspReservedCommand, RspReservedCommand, Gbi2DrawLine, RspReservedCommand, S2dexObjLdTxRectR}},
+    {0x09, {V, V, O, U, O}},
+    {0x0A, {U, U, O, U, O}},
+    {0x0B, {U, U, O, U, O}},
+    {0x0C, {U, U, U, U, U}},
+    {0xAF, {RspLoadMicrocode, U, RspLoadMicrocode, RspLoadMicrocode, RspLoadMicrocode}},
+    {0xB0, {RspBranchOnZ, U, RspBranchOnZ, O, RspBranchOnZ}},
+    {0xB1, {Gbi1DrawTriangles2, RspDrawTriangles4, RspDrawTriangles4, O, RspDrawTriangles4}},
+    {0xB2, {RspModifyVertex, RspHalfContinue, RspModifyVertex, O, RspModifyVertex}},
+    {0xC0, {RdpNoOp, RdpNoOp, U, RdpNoOp, U}},
+    {0xC1, {Gbi1SwitchToS2dex, U, U, SPObjLoadTxtr, U}},
+    {0xC2, {U, U, U, SPObjLoadTxSprite, U}},
+    {0xC3, {U, U, U, S2dexObjLdTxRect, U}},
+    {0xC4, {U, U, U, S2dexObjLdTxRectR, U}},
+    {0xC5, {U, U, U, U, U}},
+    {0xD5, {U, U, Gbi2CallDisplayListCounted, U, Gbi2CallDisplayListCounted}},
+    {0xD6, {U, U, Gbi2NoOp, U, Gbi2NoOp}},
+    {0xD7, {U, U, Gbi2SetTexture, U, Gbi2SetTexture}},
+    {0xD8, {U, U, Gbi2PopMatrix, U, Gbi2PopMatrix}},
+    {0xD9, {U, U, Gbi2GeometryMode, U, Gbi2GeometryMode}},
+    {0xDA, {U, U, ZeldaMtx, U, ZeldaMtx}},
+    {0xDB, {U, U, Gbi2MoveWord, U, Gbi2MoveWord}},
+    {0xDC, {U, U, Gbi2MoveMemory, U, Gbi2MoveMemory}},
+    {0xDD, {U, U, RspLoadMicrocode, U, RspLoadMicrocode}},
+    {0xDE, {U, U, Gbi2CallDisplayList, U, Gbi2CallDisplayList}},
+    {0xDF, {U, U, Gbi2EndDisplayList, U, Gbi2EndDisplayList}},
+    {0xE0, {U, U, RspNoOp, U, RspNoOp}},
+    {0xE1, {U, U, RspHalf1, U, RspHalf1}},
+    {0xE2, {U, U, Gbi2SetOtherModeLow, U, Gbi2SetOtherModeLow}},
+    {0xE3, {U, U, Gbi2SetOtherModeHigh, U, Gbi2SetOtherModeHigh}},
+};
+
+// 0xB3..0xBF are the same in every map.
+const std::pair<uint8_t, CommandHandler> kShared[] = {
+    {0xB3, RspHalf2},           {0xB4, RspHalf1},
+    {0xB5, RspDrawLineOrQuads}, {0xB6, RspClearGeometryMode},
+    {0xB7, RspSetGeometryMode}, {0xB8, RspEndDisplayList},
+    {0xB9, RspSetOtherModeLow}, {0xBA, RspSetOtherModeHigh},
+    {0xBB, RspSetTexture},      {0xBC, RspMoveWord},
+    {0xBD, RspPopMatrix},       {0xBE, RspCullDisplayList},
+    {0xBF, RspDrawTriangles1},
+};
+
+} // namespace
+
+TEST_F(DlistTest, BaseMapsHoldTheirRspHandlers) {
+    for (const Row& row : kExpectedRsp)
+        for (int m = 0; m < 5; m++)
+            EXPECT_EQ(kMaps[m][row.opcode], row.map[m]) << "map " << m << " opcode " << int(row.opcode);
+    for (const auto& [opcode, handler] : kShared)
+        for (int m = 0; m < 5; m++) EXPECT_EQ(kMaps[m][opcode], handler) << m << " " << int(opcode);
+    for (int m = 0; m < 5; m++) {
+        for (int op = 0x0C; op < 0xAF; op++) EXPECT_EQ(kMaps[m][op], U) << m << " " << op;
+        EXPECT_EQ(kMaps[m][0xF1], U) << m;
+    }
+}
+
+TEST_F(DlistTest, RdpRangeIsTheSameInEveryMapExceptTexRectOfS2dex1) {
+    for (int op = 0xC8; op <= 0xFF; op++) {
+        if (op >= 0xD0 && op <= 0xE3) continue;
+        for (int m = 1; m < 5; m++) {
+            if (m == 3 && op == 0xE4) continue;
+            EXPECT_EQ(kMaps[m][op], g_f3dex1CommandMap[op]) << m << " " << op;
+        }
+    }
+    EXPECT_EQ(g_s2dex1CommandMap[0xE4], O);
+    EXPECT_NE(g_f3dex1CommandMap[0xE4], U);
+}
+
+TEST_F(DlistTest, TypeTableGivesMapAndDivisor) {
+    struct Case {
+        int32_t type;
+        CommandHandler* map; // null: the built working copy
+        uint32_t divisor;
+    } cases[] = {
+        {0, g_f3dCommandMap, 10},     {1, g_f3dex1CommandMap, 2}, {2, nullptr, 10},
+        {3, g_s2dex2CommandMap, 2},   {4, nullptr, 5},            {5, g_f3dex2CommandMap, 2},
+        {6, nullptr, 10},             {7, g_s2dex1CommandMap, 2}, {8, nullptr, 10},
+        {9, nullptr, 10},             {10, nullptr, 2},           {11, nullptr, 10},
+        {12, nullptr, 2},             {13, nullptr, 2},           {14, nullptr, 2},
+        {15, nullptr, 10},            {16, nullptr, 5},           {17, nullptr, 2},
+        {18, nullptr, 2},             {19, nullptr, 2},           {20, g_f3dex1CommandMap, 2},
+    };
+    for (const Case& c : cases) {
+        UseType(c.type);
+        EXPECT_EQ(g_commandMapForType[c.type], c.map) << c.type;
+        EXPECT_EQ(g_activeCommandMap, c.map ? c.map : g_patchedCommandMap) << c.type;
+        EXPECT_EQ(g_runtimeState.commandMapPatched, c.map ? 0 : 1) << c.type;
+        EXPECT_EQ(g_vertexIndexDivisor, c.divisor) << c.type;
+        EXPECT_EQ(g_microcodeType, uint32_t(c.type));
+    }
+}
+
+TEST_F(DlistTest, PatchTableReplacesExactlyItsSlots) {
+    struct Case {
+        int32_t type;
+        CommandHandler* base;
+        std::vector<std::pair<int, CommandHandler>> slots;
+    };
+    std::vector<std::pair<int, CommandHandler>> tri4;
+    for (int op = 0x10; op <= 0x1F; op++) tri4.push_back({op, V});
+    tri4.insert(tri4.end(), {{0x01, V}, {0xDB, V}, {0xDC, V}});
+    const Case cases[] = {
+        {2, g_f3dCommandMap, {{0xB4, V}}},
+        {4, g_f3dCommandMap, {{0x04, V}, {0xB1, Gbi1DrawTriangles2}}},
+        {6, g_f3dCommandMap, {{0x01, V}, {0x04, V}, {0x05, V}, {0x07, V}, {0xBC, V}, {0xBF, V}}},
+        {8, g_f3dCommandMap, {{0x09, V}, {0xBD, V}, {0xBE, V}}},
+        {9, g_f3dCommandMap, {{0x04, V}, {0x07, V}, {0xB1, V}, {0xB4, V}}},
+        {10, g_f3dex2CommandMap, tri4},
+        {11, g_f3dCommandMap, {{0x01, V}, {0x04, V}, {0x05, V}, {0x07, V}, {0xBC, V}, {0xBF, V}}},
+        {12, g_f3dex1CommandMap, {}},
+        {15, g_f3dCommandMap, {{0x09, V}, {0xBD, V}, {0xBE, V}}},
+        {16, g_f3dCommandMap, {{0x04, V}}},
+        {17,
+         g_f3dex1CommandMap,
+         {{0x00, V}, {0x02, V}, {0x03, V}, {0x04, V}, {0x05, V}, {0x06, V}, {0x07, V},
+          {0x08, U}, {0x09, U}, {0x0A, U}, {0x0B, U}, {0x80, V}, {0xB4, V}, {0xB5, V},
+          {0xB8, V}, {0xBC, V}, {0xBD, V}, {0xBE, V}, {0xBF, V}, {0xE4, V}}},
+        {18, g_f3dex1CommandMap, {{0x02, V}, {0x06, U}, {0x0E, V}, {0xDF, V}}},
+        {19, g_f3dex1CommandMap, {{0x00, V}, {0x80, V}, {0xE4, V}}},
+        {25, g_f3dex2CommandMap, {}},
+    };
+    for (const Case& c : cases) {
+        BuildCommandMap(c.type);
+        EXPECT_EQ(g_runtimeState.commandMapPatched, 1) << c.type;
+        for (int op = 0; op < 256; op++) {
+            CommandHandler expected = c.base[op];
+            for (const auto& [slot, handler] : c.slots)
+                if (slot == op) expected = handler;
+            EXPECT_EQ(g_patchedCommandMap[op], expected) << "type " << c.type << " op " << op;
+        }
+    }
+    for (int32_t type : {0, 1, 3, 5, 7, 20}) {
+        g_runtimeState.commandMapPatched = 1;
+        BuildCommandMap(type);
+        EXPECT_EQ(g_runtimeState.commandMapPatched, 0) << type;
+    }
+}
