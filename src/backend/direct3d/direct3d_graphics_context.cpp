@@ -597,8 +597,17 @@ void Direct3DGraphicsContext::WriteSurfaceImage(const char* path, IDirect3DSurfa
     IDirect3DSurface9* level = nullptr;
     if (FAILED(texture.Texture()->GetSurfaceLevel(0, &level)) || level == nullptr) return;
     RECT rect{0, 0, LONG(desc.Width), LONG(desc.Height)};
-    const HRESULT loaded = D3DXLoadSurfaceFromSurface(level, nullptr, &rect, surface, nullptr, &rect,
+    // A render target cannot be read directly: it is copied to system memory first.
+    IDirect3DSurface9* source = surface;
+    IDirect3DSurface9* copy = nullptr;
+    if (desc.Pool == D3DPOOL_DEFAULT &&
+        SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
+                                                      D3DPOOL_SYSTEMMEM, &copy, nullptr))) {
+        if (SUCCEEDED(device->GetRenderTargetData(surface, copy))) source = copy;
+    }
+    const HRESULT loaded = D3DXLoadSurfaceFromSurface(level, nullptr, &rect, source, nullptr, &rect,
                                                       D3DX_FILTER_POINT, 0xFF000000);
+    if (copy) copy->Release();
     level->Release();
     if (SUCCEEDED(loaded)) g_pRender->WriteTextureImageFile(&texture, name, 0, open, false, -1, -1);
 }

@@ -295,6 +295,7 @@ void Direct3DRenderer::ClearColorAndDepthInRect(uint32_t color, float depth, con
 }
 
 void Direct3DRenderer::ClearColorAndDepth(uint32_t color, float depth) {
+
     if (g_direct3DDevice == nullptr) return;
     const float z = float((g_rdp.fillColorRaw >> 2) & 0x3FFF) / 16383;
     if (color) g_direct3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, z, 0);
@@ -377,6 +378,7 @@ void Direct3DRenderer::SetTextureFactorFromInput(uint8_t inputCode) {
 // Scissor as viewport.
 
 void Direct3DRenderer::SendViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+
     const int32_t w = g_displayState.renderWidth, h = g_displayState.renderHeight;
     if (x < 0) x = 0;
     if (y < 0) y = 0;
@@ -426,6 +428,7 @@ void Direct3DRenderer::ApplyClipWindowScissor(bool force) {
 // Screenshots.
 
 void Direct3DRenderer::SaveScreenshot(const char* path) {
+
     Direct3DGraphicsContext* context = CurrentContext();
     if (g_direct3DDevice == nullptr || context == nullptr || path == nullptr) return;
     IDirect3DSurface9* target = nullptr;

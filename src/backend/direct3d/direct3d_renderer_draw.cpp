@@ -158,6 +158,7 @@ bool Direct3DRenderer::DrawPreparedTexRect() {
 }
 
 bool Direct3DRenderer::DrawFilledRect(uint32_t color, float depth) {
+
     if (g_direct3DDevice == nullptr) return false;
     SendRenderState(D3DRS_DEPTHBIAS, 0);
     const float x0 = fillRectCorners[0][0], y0 = fillRectCorners[0][1];

@@ -1,0 +1,120 @@
+// Scenes built from display lists, played by replay-host through the DLL with
+// Direct3D; the screenshot PNG is checked at chosen pixels.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture/capture_file.h"
+#include "capture/scene_builder.h"
+#include "process_runner.h"
+#include "render/bmg_image.h"
+
+namespace {
+
+constexpr uint32_t kColorImage = 0x00100000;
+constexpr uint32_t kList = 0x00180000;
+
+struct Picture {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> bgr; // bottom-up rows of 3 or 4 bytes
+    uint32_t bytesPerPixel = 0, scan = 0;
+    // Colour at a position given as a fraction of the picture, top-left origin.
+    uint32_t At(double fx, double fy) const {
+        const uint32_t x = uint32_t(fx * width), y = uint32_t(fy * height);
+        const uint8_t* p = bgr.data() + size_t(height - 1 - y) * scan + size_t(x) * bytesPerPixel;
+        return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+    }
+};
+
+bool ReadPicture(const std::string& path, Picture& out) {
+    BMGImageStruct image;
+    InitBMGImage(&image);
+    if (ReadPNG(path.c_str(), &image) != BMG_OK) return false;
+    out.width = image.width;
+    out.height = image.height;
+    out.bytesPerPixel = image.bitsPerPixel / 8;
+    out.scan = image.scanWidth;
+    out.bgr.assign(image.bits, image.bits + size_t(image.scanWidth) * image.height);
+    FreeBMGImage(&image);
+    return true;
+}
+
+// The PNG named by the "frame 0: ... file PATH" line of a run.
+std::string FirstFrameFile(const std::string& out) {
+    std::istringstream stream(out);
+    std::string line;
+    while (std::getline(stream, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t at = line.find(" file ");
+        if (line.rfind("frame 0:", 0) == 0 && at != std::string::npos) return line.substr(at + 6);
+    }
+    return {};
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance = 8) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        if (d > tolerance || d < -tolerance) return false;
+    }
+    return true;
+}
+
+// One frame of the given RDP/RSP commands on a 320 x 240 RGBA16 colour image.
+CaptureFile OneFrame(const std::vector<DisplayCommand>& body) {
+    CaptureBuilder capture;
+    capture.SetRomHeader("SCENE TEST", 0x11223344, 0x55667788, 'E');
+    SceneBuilder scene = capture.NewFrame();
+    std::vector<DisplayCommand> list = {
+        {0xFF10013F, kColorImage},                       // colour image RGBA16, width 320
+        {0xED000000, (320u * 4 << 12) | (240u * 4)},     // scissor 0,0 - 320,240
+    };
+    list.insert(list.end(), body.begin(), body.end());
+    list.push_back({0xDF000000, 0});
+    scene.SetUpGraphicsTask(kList, list, kSignatureF3dzex);
+    scene.SetVideo(kColorImage, 320, 0x006C02EC, 0x002501FF, 0x200, 0x400);
+    capture.AddFrame(scene.Finish());
+    return capture.Finish();
+}
+
+Picture Play(const CaptureFile& capture, const char* name) {
+    const TemporaryFolder folder(name);
+    const std::string path = folder / (std::string(name) + ".n64cap");
+    std::string error;
+    EXPECT_TRUE(WriteCaptureFile(path, capture, false, error)) << error;
+    const std::string frames = folder / "frames";
+    CreateDirectoryA(frames.c_str(), nullptr);
+    const ProcessResult run =
+        RunProcess(ExecutableFolder() + "replay-host.exe", {"--out", frames, path}, 60000);
+    EXPECT_TRUE(run.started) << run.failure;
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    Picture picture;
+    const std::string png = FirstFrameFile(run.out);
+    EXPECT_FALSE(png.empty()) << run.out;
+    EXPECT_TRUE(ReadPicture(png, picture)) << png << "\n" << run.out;
+    return picture;
+}
+
+DisplayCommand FillCycle() { return {0xE3000A01, 0x00300000}; } // cycle type 3
+DisplayCommand FillColor(uint16_t rgba5551) { return {0xF7000000, uint32_t(rgba5551) * 0x10001u}; }
+DisplayCommand FillRect(uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry) {
+    return {0xF6000000 | (lrx * 4 << 12) | (lry * 4), (ulx * 4 << 12) | (uly * 4)};
+}
+
+TEST(RenderScene, FillRectangleCoversItsQuarter) {
+    // Blue over the whole image, then red 5551 (0xF801: R 31, A 1) on the top-left quarter.
+    const Picture p = Play(OneFrame({FillCycle(), FillColor(0x003F), FillRect(0, 0, 319, 239),
+                                     FillColor(0xF801), FillRect(0, 0, 159, 119)}),
+                           "fill_rect");
+    ASSERT_GT(p.width, 0u);
+    EXPECT_TRUE(Near(p.At(0.25, 0.25), 0xFF0000)) << std::hex << p.At(0.25, 0.25);
+    EXPECT_TRUE(Near(p.At(0.75, 0.75), 0x0000FF)) << std::hex << p.At(0.75, 0.75);
+    EXPECT_TRUE(Near(p.At(0.75, 0.25), 0x0000FF)) << std::hex << p.At(0.75, 0.25);
+    EXPECT_TRUE(Near(p.At(0.25, 0.75), 0x0000FF)) << std::hex << p.At(0.25, 0.75);
+}
+
+} // namespace
