@@ -21,7 +21,8 @@ echo "== Wine tests"
 trap StopXvfb EXIT
 StartXvfb
 EnsureWinePrefix
-(cd "$ROOT/build-target" && ctest -j4 --output-on-failure --timeout 180) || status=1
+# One at a time: the Wine tests share the registry key and the prefix.
+(cd "$ROOT/build-target" && ctest -j1 --output-on-failure --timeout 180) || status=1
 StopXvfb
 timeout 60 wineserver -k 2>/dev/null || true
 exit $status

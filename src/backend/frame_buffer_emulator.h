@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct ImageDescriptor;
+struct CachedTexture;
 
 struct ColorImageRecord {
     uint32_t format;
@@ -38,6 +39,12 @@ class FrameBufferEmulator {
     void NoteDisplayedAddress(uint32_t viOrigin) {}
     void NoteCpuRead(uint32_t address) {}
     void NoteCpuWrite(uint32_t address, uint32_t size) {}
+    // Index of the render texture holding `address`, or -1.
+    virtual int32_t FindRenderTextureAt(uint32_t address, bool validate) { return -1; }
+    // Writes a recent colour image back before it is read; its index or -1.
+    virtual int32_t FlushColorImageBeforeRead(uint32_t address) { return -1; }
+    // Copies render texture `index` into a cache entry.
+    virtual void LoadRenderTextureAsTile(CachedTexture* entry, int32_t index) {}
 
     uint8_t renderingToTexture = 0;
     int32_t currentRenderTextureIndex = -1;

@@ -7,6 +7,7 @@
 #include "combiner/alpha_blender.h"
 #include "combiner/color_combiner.h"
 #include "render/render.h"
+#include "render/rsp_state.h"
 #include "shell/messages.h"
 
 int32_t g_deviceKind = 9;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dlist/rdp_images.h"
+#include "texture/texture_cache.h"
 
 class RenderTextureSurface;
 
@@ -20,6 +21,7 @@ struct RenderTextureRecord {
     uint32_t heightSource;
     uint32_t checksum;
     uint32_t checksumFrame;
+    CachedTexture cachedTexture;
 };
 
 constexpr int kRenderTextureCount = 20;

@@ -11,12 +11,22 @@ namespace {
 
 constexpr int A = 0, B = 1, C = 2, D = 3;
 
-bool IsTexel(uint8_t x) { return (x & MUX_MASK) == MUX_TEXEL0 || (x & MUX_MASK) == MUX_TEXEL1; }
-int Tex(uint8_t x) { return (x & MUX_MASK) == MUX_TEXEL1 ? 1 : 0; }
-int PartOf(int channel) { return channel & 1; }
-int ClampStage(int i) { return i < 0 ? 0 : (i >= kMaxCombineStages ? kMaxCombineStages - 1 : i); }
+bool IsTexel(uint8_t x) {
+    return (x & MUX_MASK) == MUX_TEXEL0 || (x & MUX_MASK) == MUX_TEXEL1;
+}
+int Tex(uint8_t x) {
+    return (x & MUX_MASK) == MUX_TEXEL1 ? 1 : 0;
+}
+int PartOf(int channel) {
+    return channel & 1;
+}
+int ClampStage(int i) {
+    return i < 0 ? 0 : (i >= kMaxCombineStages ? kMaxCombineStages - 1 : i);
+}
 
-StageOperationRecord& PartOp(CombineStage& s, int part) { return part == 0 ? s.colorOp : s.alphaOp; }
+StageOperationRecord& PartOp(CombineStage& s, int part) {
+    return part == 0 ? s.colorOp : s.alphaOp;
+}
 
 void SetPass(StageOperationRecord& op) {
     op.op = STAGE_SELECT_ARG0;
@@ -25,7 +35,9 @@ void SetPass(StageOperationRecord& op) {
     op.args[2] = kNoArgument;
 }
 
-bool ArgIsTexel(int32_t a) { return a >= 0 && IsTexel(uint8_t(a)); }
+bool ArgIsTexel(int32_t a) {
+    return a >= 0 && IsTexel(uint8_t(a));
+}
 
 // Saves a channel's four bytes and puts them back when it goes.
 class ChannelGuard {
@@ -107,11 +119,9 @@ void StageChainBuilder::FinishStage(int channel, int i, GeneratedCombiner& r,
 }
 
 int StageChainBuilder::TwoTexelPrologue(int channel, int i, GeneratedCombiner& r) {
-    uint8_t* ch = (*mux)->Channel(channel);
     const int x = GetStageTextureIndex(channel, i, r);
     WriteTexturedOp(channel, i, r, x, STAGE_SELECT_ARG0, MUX_TEXEL0 + x);
     (*mux)->ReplaceInput(uint8_t(MUX_TEXEL0 + x), MUX_COMBINED, channel);
-    (void)ch;
     i = AdvanceStage(i);
     return SkipToTextureStage(channel, i, r, 1 - x);
 }
@@ -322,7 +332,8 @@ int StageChainBuilder::EmitNotChecked(int channel, int i, GeneratedCombiner& r) 
                 }
             }
             bool readsShade = false;
-            for (int k = 0; k < 4; ++k) readsShade |= (ch[k] & MUX_MASK) == MUX_SHADE;
+            for (int k = 0; k < 4; ++k)
+                readsShade |= (ch[k] & MUX_MASK) == MUX_SHADE;
             if (readsShade) {
                 WriteOp(channel, i, r, STAGE_MODULATE, texel, MUX_SHADE);
             } else {
@@ -358,7 +369,8 @@ int StageChainBuilder::Find() {
 
 int StageChainBuilder::Append(GeneratedCombiner& record) {
     const CombinerMux* m = *mux;
-    for (int c = 0; c < 4; ++c) record.channelWords[c] = m->GetChannelWord(c);
+    for (int c = 0; c < 4; ++c)
+        record.channelWords[c] = m->GetChannelWord(c);
     record.mux0 = m->mux0;
     record.mux1 = m->mux1;
     record.shadeColorConstant = m->shadeColorConstant;
@@ -437,7 +449,8 @@ int StageChainBuilder::Build() {
     r.fitsFixedStages = g_stagesFit && m->CountConstantsUsed() <= 1 &&
                         r.secondConstantSource == 0 && r.blendMode == 0;
     for (int part = 0; part < 2; ++part) {
-        for (int s = counts[part]; s < n; ++s) SetPass(PartOp(r.stages[s], part));
+        for (int s = counts[part]; s < n; ++s)
+            SetPass(PartOp(r.stages[s], part));
     }
     r.stageCount = n;
     for (int s = 0; s < n; ++s) {
@@ -450,8 +463,8 @@ int StageChainBuilder::Build() {
     }
 
     if (!g_stagesFit && n == maxStages) {
-        const uint32_t words[4] = {m->GetChannelWord(0), m->GetChannelWord(1),
-                                   m->GetChannelWord(2), m->GetChannelWord(3)};
+        const uint32_t words[4] = {m->GetChannelWord(0), m->GetChannelWord(1), m->GetChannelWord(2),
+                                   m->GetChannelWord(3)};
         for (int k = 0; k < g_premadeCombinerCount; ++k) {
             const GeneratedCombiner& p = g_premadeCombiners[k];
             const bool byMux = p.mux0 == m->mux0 && p.mux1 == m->mux1;
@@ -466,11 +479,11 @@ int StageChainBuilder::Build() {
             }
         }
     }
-    if (!g_stagesFit) WriteCombinerLog(r);
+    if (!g_stagesFit) WriteCombinerLog();
     return Append(r);
 }
 
-void StageChainBuilder::WriteCombinerLog(const GeneratedCombiner& r) {
+void StageChainBuilder::WriteCombinerLog() {
     const CombinerMux* m = *mux;
     const uint64_t key = (uint64_t(m->mux1) << 32) | m->mux0;
     if (!loggedModes_.insert(key).second) return;
@@ -497,7 +510,6 @@ void StageChainBuilder::WriteCombinerLog(const GeneratedCombiner& r) {
     std::fputs("\t{\n\t\t{MOD(T0,DIF), MOD(T0,DIF), 0, true},\t// Stage 0\n", f);
     std::fputs("\t\t{LERP(T1,CUR,DIF), SKIP, 1, true},\t// Stage 1\n\t}\n},", f);
     std::fclose(f);
-    (void)r;
 }
 
 void TwoUnitCombineBuilder::ChooseUnitConstants(TwoUnitCombineRecord& record) {
@@ -535,8 +547,12 @@ int TwoUnitCombineBuilder::AppendRecord(TwoUnitCombineRecord& record) {
 
 namespace {
 
-bool IsCombined(uint8_t x) { return (x & MUX_MASK) == MUX_COMBINED; }
-uint8_t Inv(uint8_t x) { return x ^ MUX_COMPLEMENT; }
+bool IsCombined(uint8_t x) {
+    return (x & MUX_MASK) == MUX_COMBINED;
+}
+uint8_t Inv(uint8_t x) {
+    return x ^ MUX_COMPLEMENT;
+}
 
 void UnitInputs(const uint8_t* ch, int32_t type, uint8_t* out, int32_t& op) {
     const uint8_t a = ch[A], b = ch[B], c = ch[C], d = ch[D];

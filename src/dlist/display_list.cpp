@@ -54,6 +54,8 @@ void StartFrame() {
 }
 
 void PurgeIdleTextures() {
+    // Entries the configuration page forgot are released under the lock, at a list start.
+    g_textureCache.ReleaseForgottenEntries();
     if (g_runtimeState.listStartTime - g_runtimeState.lastTexturePurgeTime > 5000) {
         g_textureCache.ExpireIdle();
         g_runtimeState.lastTexturePurgeTime = g_runtimeState.listStartTime;
@@ -142,6 +144,8 @@ void SelectMicrocode(int32_t type, uint32_t microcodeAddress, uint32_t dataAddre
 }
 
 void RunDisplayList(const uint8_t* task) {
+    // Entries the configuration page forgot are released under the lock, at a list start.
+    g_textureCache.ReleaseForgottenEntries();
     g_listModelViewLoads = 0;
     g_doubleScaledCoordsSeen = 0;
     if (g_pRender == nullptr || task == nullptr) {

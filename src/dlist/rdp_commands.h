@@ -61,8 +61,8 @@ CachedTexture* BuildTextureInfo(uint32_t tile);
 bool FillTextureRequest(uint32_t tile, TextureSourceDesc& request);
 bool ComputeTileExtentsA(uint32_t tile, const TmemLoadRecord& rec, TextureSourceDesc& request);
 bool ComputeTileExtentsB(uint32_t tile, const TmemLoadRecord& rec, TextureSourceDesc& request);
-void ComputeMaskedExtent(uint32_t maskBits, bool clamp, bool mirror, int32_t extent,
-                         int32_t& width, int32_t& convertWidth);
+void ComputeMaskedExtent(uint32_t maskBits, bool clamp, bool mirror, int32_t extent, int32_t& width,
+                         int32_t& convertWidth);
 uint32_t LineWordsFromDxt(uint32_t dxt, uint32_t width, uint32_t size);
 uint32_t RowWordsForWidth(uint32_t width, uint32_t size);
 uint32_t DxtToLineWords(uint32_t x);

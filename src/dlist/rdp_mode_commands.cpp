@@ -19,10 +19,14 @@ void StorePrimDepth(uint32_t z);
 
 namespace {
 
-void AddRdpCycles(int32_t cycles) { g_runtimeState.rdpCycles += cycles; }
+void AddRdpCycles(int32_t cycles) {
+    g_runtimeState.rdpCycles += cycles;
+}
 
 // 0xRRGGBBAA to 0xAARRGGBB.
-uint32_t RgbaToArgb(uint32_t rgba) { return (rgba >> 8) | (rgba << 24); }
+uint32_t RgbaToArgb(uint32_t rgba) {
+    return (rgba >> 8) | (rgba << 24);
+}
 
 // A 9-bit two's-complement field.
 int32_t SignedNineBits(uint32_t field) {
@@ -37,7 +41,9 @@ void RecomputeKeyAverage() {
 
 } // namespace
 
-uint32_t GetPrimitiveColor() { return g_rdp.primitiveColor; }
+uint32_t GetPrimitiveColor() {
+    return g_rdp.primitiveColor;
+}
 
 void StoreEnvironmentColor(uint32_t argb) {
     g_rdp.environmentColor = argb;
@@ -57,9 +63,15 @@ void RdpTriShadeZ(const uint32_t*) {}
 void RdpTriShadeTexture(const uint32_t*) {}
 void RdpTriShadeTextureZ(const uint32_t*) {}
 
-void RdpLoadSync(const uint32_t*) { AddRdpCycles(10); }
-void RdpPipeSync(const uint32_t*) { AddRdpCycles(10); }
-void RdpTileSync(const uint32_t*) { AddRdpCycles(10); }
+void RdpLoadSync(const uint32_t*) {
+    AddRdpCycles(10);
+}
+void RdpPipeSync(const uint32_t*) {
+    AddRdpCycles(10);
+}
+void RdpTileSync(const uint32_t*) {
+    AddRdpCycles(10);
+}
 void RdpFullSync(const uint32_t*) {
     AddRdpCycles(80);
     RaiseDpInterrupt();
@@ -161,8 +173,8 @@ void RdpSetOtherMode(const uint32_t* command) {
             render->EnableAlphaTest((w1 & 3) != 0);
         }
     }
-    g_rdp.blenderFlag = ((w1 >> 30) & 3) == 3 || ((w1 >> 28) & 3) == 3 ||
-                        ((w1 >> 22) & 3) == 3 || ((w1 >> 20) & 3) == 3;
+    g_rdp.blenderFlag = ((w1 >> 30) & 3) == 3 || ((w1 >> 28) & 3) == 3 || ((w1 >> 22) & 3) == 3 ||
+                        ((w1 >> 20) & 3) == 3;
 }
 
 void RdpSetFillColor(const uint32_t* command) {

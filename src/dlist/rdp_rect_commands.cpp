@@ -15,7 +15,9 @@ void SelectCurrentTile(uint32_t tile);
 
 namespace {
 
-bool CopyOrFillCycle() { return (g_rdp.otherModeHigh >> 21) & 1; }
+bool CopyOrFillCycle() {
+    return (g_rdp.otherModeHigh >> 21) & 1;
+}
 
 void ActivateRenderTextureUnlessDrawn() {
     if (!g_runtimeState.drawnSinceColorImageChange && g_frameBufferEmulator != nullptr)
@@ -68,10 +70,9 @@ void ClearDepthRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) {
             (lry == height || lry == height - 1)) {
             render->ClearColorAndDepth(0, 1.0f);
         } else {
-            const int32_t rect[4] = {int32_t(ulx * g_displayState.scaleX),
-                                     int32_t(uly * g_displayState.scaleY),
-                                     int32_t(lrx * g_displayState.scaleX),
-                                     int32_t(lry * g_displayState.scaleY)};
+            const int32_t rect[4] = {
+                int32_t(ulx * g_displayState.scaleX), int32_t(uly * g_displayState.scaleY),
+                int32_t(lrx * g_displayState.scaleX), int32_t(lry * g_displayState.scaleY)};
             render->ClearColorAndDepthInRect(0, 1.0f, rect);
         }
     }
@@ -140,13 +141,15 @@ void RdpFillRect(const uint32_t* command) {
         if (target != nullptr) {
             const bool sixteen = target->image.size == 2;
             if (rs.renderTextureCleared) {
-                FillRdramImage(target->image.address, target->imageWidth, sixteen, ulx, uly, lrx, lry);
+                FillRdramImage(target->image.address, target->imageWidth, sixteen, ulx, uly, lrx,
+                               lry);
                 rs.drewTexturedIntoRenderTexture = 1;
                 return;
             }
             if (ulx == 0 && uly == 0 &&
                 (uint32_t(lrx) == target->imageWidth || uint32_t(lrx) + 1 == target->imageWidth))
-                FillRdramImage(target->image.address, target->imageWidth, sixteen, ulx, uly, lrx, lry);
+                FillRdramImage(target->image.address, target->imageWidth, sixteen, ulx, uly, lrx,
+                               lry);
         }
         rs.drewTexturedIntoRenderTexture = 1;
         rs.drewIntoRenderTexture = 1;
@@ -201,10 +204,11 @@ void RdpTexRect(const uint32_t* command) {
     if (!fullScreenBlank) {
         const RenderTextureRecord* target = g_currentRenderTexture;
         const bool ciCopy = rs.renderTextureActive && target != nullptr &&
-                            target->image.format == tile.format && target->image.size == tile.size &&
-                            tile.format == 2 && tile.size == 1;
+                            target->image.format == tile.format &&
+                            target->image.size == tile.size && tile.format == 2 && tile.size == 1;
         if (!ciCopy) {
-            if (g_pRender) g_pRender->DrawN64TexRect(ulx, uly, lrx, lry, s, t, dsdx, dtdy, false, 0xFFFFFFFF);
+            if (g_pRender)
+                g_pRender->DrawN64TexRect(ulx, uly, lrx, lry, s, t, dsdx, dtdy, false, 0xFFFFFFFF);
             rs.drewTexturedIntoRenderTexture = 1;
             rs.primitivesInList += 2;
         } else if (g_gameHackId == 9) {
@@ -214,7 +218,9 @@ void RdpTexRect(const uint32_t* command) {
             if (g_effectiveGameOptions.frameBufferEmulationOn)
                 CopyTexRectToRenderTextureMemory(ulx, uly, lrx, lry, s0, t0, s1, t1, tileNo);
             if (!rs.renderTextureCleared) {
-                if (g_pRender) g_pRender->DrawN64TexRect(ulx, uly, lrx, lry, s, t, dsdx, dtdy, false, 0xFFFFFFFF);
+                if (g_pRender)
+                    g_pRender->DrawN64TexRect(ulx, uly, lrx, lry, s, t, dsdx, dtdy, false,
+                                              0xFFFFFFFF);
                 rs.primitivesInList += 2;
             }
         }

@@ -12,13 +12,16 @@
 #include "shell/host_records.h"
 #include "shell/messages.h"
 #include "shell/options.h"
+#include "texture/device_texture.h"
 #include "texture/hires_textures.h"
 #include "texture/texture_cache.h"
 #include "texture/texture_enhancement.h"
 
 TextureCache* g_drawTextureCache = &g_textureCache;
 
-uint32_t DxtToLineWords(uint32_t x) { return x == 0 ? 1 : (x + 2047) / x; }
+uint32_t DxtToLineWords(uint32_t x) {
+    return x == 0 ? 1 : (x + 2047) / x;
+}
 
 uint32_t RowWordsForWidth(uint32_t width, uint32_t size) {
     if (size == 0) return width > 15 ? width / 16 : 1;
@@ -39,8 +42,8 @@ uint32_t LineWordsFromDxt(uint32_t dxt, uint32_t width, uint32_t size) {
     return (lo + hi) / 2;
 }
 
-void ComputeMaskedExtent(uint32_t maskBits, bool clamp, bool mirror, int32_t extent,
-                         int32_t& width, int32_t& convertWidth) {
+void ComputeMaskedExtent(uint32_t maskBits, bool clamp, bool mirror, int32_t extent, int32_t& width,
+                         int32_t& convertWidth) {
     width = convertWidth = extent;
     if (maskBits == 0 || extent <= 0) return;
     const int32_t m = 1 << maskBits;
@@ -95,7 +98,8 @@ bool FitTmemAndRdram(uint32_t tileNo, const TmemLoadRecord& rec, TextureSourceDe
         uint32_t(rec.length / 4) < uint32_t(words + tmem - rec.tmem - 4))
         return false;
     if (uint64_t(ch) * uint32_t(request.pitch) + request.address >= g_rdramSize) {
-        height = ch = tile.height = int32_t((g_rdramSize - request.address) / uint32_t(request.pitch));
+        height = ch = tile.height =
+            int32_t((g_rdramSize - request.address) / uint32_t(request.pitch));
         if (ch <= 0) return false;
     }
     request.convertWidth = uint32_t(cw);
@@ -105,7 +109,9 @@ bool FitTmemAndRdram(uint32_t tileNo, const TmemLoadRecord& rec, TextureSourceDe
     return true;
 }
 
-int32_t AbsDiffPlusOne(int32_t a, int32_t b) { return std::abs(a - b) + 1; }
+int32_t AbsDiffPlusOne(int32_t a, int32_t b) {
+    return std::abs(a - b) + 1;
+}
 
 } // namespace
 
@@ -280,7 +286,9 @@ bool ComputeTileExtentsA(uint32_t tileNo, const TmemLoadRecord& rec, TextureSour
     } else if (size == 3) {
         pitch = int32_t(tile.line) * 16;
     } else if (rec.dxt != 0 && rec.tmem == int32_t(tile.tmem)) {
-        pitch = rec.dxt == 1 ? 8 : int32_t(LineWordsFromDxt(uint32_t(rec.dxt), uint32_t(w), uint32_t(size))) * 8;
+        pitch = rec.dxt == 1
+                    ? 8
+                    : int32_t(LineWordsFromDxt(uint32_t(rec.dxt), uint32_t(w), uint32_t(size))) * 8;
     } else {
         pitch = int32_t(tile.line) * 8;
         request.linesSwapped = 1;
@@ -311,7 +319,8 @@ bool FillTextureRequest(uint32_t tileNo, TextureSourceDesc& request) {
     tileNo &= 7;
     const TileDescriptor& tile = g_tiles[tileNo];
     const TileDescriptor& current = g_tiles[g_rsp.currentTile & 7];
-    const uint32_t start = IsTmemWordLoaded(tile.tmem) ? tile.tmem : FindTmemLoadStartStub(tile.tmem);
+    const uint32_t start =
+        IsTmemWordLoaded(tile.tmem) ? tile.tmem : FindTmemLoadStartStub(tile.tmem);
     const TmemLoadRecord& rec = g_tmemLoads[start];
     if (tileNo != g_rsp.currentTile && tile.tmem == current.tmem &&
         int32_t(tile.format) != rec.format && tile.format != current.format)
@@ -321,7 +330,8 @@ bool FillTextureRequest(uint32_t tileNo, TextureSourceDesc& request) {
     request.tlutType = g_rdp.otherModeHigh & 0xC000;
     if (tile.format == 2 && request.tlutType == 0) request.tlutType = 0x8000;
     request.palette = g_tlutCopy;
-    if (tile.size == 0 && !g_pluginOptions.fullTmemEffective) request.palette = g_tlutCopy + 16 * tile.palette;
+    if (tile.size == 0 && !g_pluginOptions.fullTmemEffective)
+        request.palette = g_tlutCopy + 16 * tile.palette;
     request.address = (uint32_t(rec.address) + (tile.tmem - start) * 8) & (g_rdramSize - 1);
     request.source = g_rdram.bytes ? g_rdram.bytes + request.address : nullptr;
     request.tile = int32_t(tileNo);
@@ -352,7 +362,8 @@ void BindDrawTextures() {
     Render* render = g_pRender;
     if (render == nullptr) return;
     const CombinerMux* mux = render->colorCombiner ? render->colorCombiner->mux : nullptr;
-    const int32_t constants[2] = {mux ? mux->textureConstants[0] : 0, mux ? mux->textureConstants[1] : 0};
+    const int32_t constants[2] = {mux ? mux->textureConstants[0] : 0,
+                                  mux ? mux->textureConstants[1] : 0};
     if (!g_textureStateChanged && g_effectiveGameOptions.fastTextureCrc && constants[0] == 0 &&
         constants[1] == 0)
         return;
@@ -373,9 +384,12 @@ void BindDrawTextures() {
         if (entry != nullptr && entry->deviceTexture != nullptr) {
             if (entry->renderTextureIndex <= 0) {
                 if (entry->enhancedTexture && entry->enhancementState == 11 &&
-                    !g_pluginOptions.LoadHiResTextures)
-                    ReleaseEnhancedTexture(entry);
-                if (entry->enhancedTexture == nullptr) BuildMirroredTexture(tile, entry);
+                    !g_pluginOptions.LoadHiResTextures) {
+                    delete entry->enhancedTexture;
+                    entry->enhancedTexture = nullptr;
+                }
+                if (entry->enhancedTexture == nullptr)
+                    BuildMirroredTexture(g_tiles[tile & 7], entry);
                 if (g_pluginOptions.LoadHiResTextures &&
                     (entry->enhancedTexture == nullptr || entry->enhancementState < 11))
                     InstallHiResReplacement(entry);
@@ -384,8 +398,9 @@ void BindDrawTextures() {
                      entry->enhancementState < 11))
                     ApplyTextureEnhancement(entry);
             }
-            render->BindTileTexture(tile, entry->enhancedTexture ? entry->enhancedTexture : entry->deviceTexture,
-                                    entry->key.convertWidth, entry->key.convertHeight, entry);
+            render->BindTileTexture(
+                tile, entry->enhancedTexture ? entry->enhancedTexture : entry->deviceTexture,
+                entry->key.convertWidth, entry->key.convertHeight, entry);
         } else {
             CachedTexture* blank = cache.BlankEntry();
             render->BindTileTexture(tile, blank ? blank->deviceTexture : nullptr, 4, 4, blank);

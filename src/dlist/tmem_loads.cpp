@@ -25,13 +25,17 @@ void RecordTmemLoadStart(uint32_t word, uint32_t count) {
     g_tmemLoadedBits[word / 32] |= 1u << (word % 32);
 }
 
-uint32_t FindTmemLoadStartStub(uint32_t) { return 0; }
+uint32_t FindTmemLoadStartStub(uint32_t) {
+    return 0;
+}
 
 bool CopyRdramToTmemSwapped(uint32_t rdramAddress, uint32_t tmemOffset, uint32_t bytes) {
     if (!RdramSpanInRange(rdramAddress, bytes)) return false;
-    if (tmemOffset > uint32_t(kTmemBytes) || bytes > uint32_t(kTmemBytes) - tmemOffset) return false;
+    if (tmemOffset > uint32_t(kTmemBytes) || bytes > uint32_t(kTmemBytes) - tmemOffset)
+        return false;
     const uint8_t* rdram = g_rdram.bytes;
-    for (uint32_t i = 0; i < bytes; i++) g_tmemImage[tmemOffset + i] = rdram[(rdramAddress + i) ^ 3];
+    for (uint32_t i = 0; i < bytes; i++)
+        g_tmemImage[tmemOffset + i] = rdram[(rdramAddress + i) ^ 3];
     return true;
 }
 
@@ -91,7 +95,8 @@ void FillBlockImage(const TileDescriptor& tile, uint32_t uls, uint32_t ult, uint
     const uint32_t bytes = ((lrs + 1) << tile.size) >> 1;
     const uint64_t source = TexelAddress(uls, ult);
     const uint32_t tmemOffset = tile.tmem * 8;
-    if (bytes == 0 || !SpanInRdram(source, bytes) || uint64_t(tmemOffset) + bytes > uint64_t(kTmemBytes))
+    if (bytes == 0 || !SpanInRdram(source, bytes) ||
+        uint64_t(tmemOffset) + bytes > uint64_t(kTmemBytes))
         return;
     if (dxt == 0) {
         CopyRdramToTmemSwapped(uint32_t(source), tmemOffset, bytes);
@@ -104,8 +109,10 @@ void FillBlockImage(const TileDescriptor& tile, uint32_t uls, uint32_t ult, uint
         const uint32_t at = tmemOffset + i * lineBytes;
         CopyRdramToTmemSwapped(uint32_t(source) + i * lineBytes, at, lineBytes);
         if (i & 1) {
-            if (tile.size == 3) SwapOddLineWords64(at, lineWords);
-            else SwapOddLineWords32(at, lineWords);
+            if (tile.size == 3)
+                SwapOddLineWords64(at, lineWords);
+            else
+                SwapOddLineWords32(at, lineWords);
         }
     }
 }
@@ -173,7 +180,8 @@ void RdpLoadTile(const uint32_t* command) {
     tile.sizeValid = 1;
 
     if (g_pluginOptions.fullTmemEffective) {
-        if (g_gameHackId == 24 && g_textureImage.bytesPerRow == 0) g_textureImage.bytesPerRow = 1024;
+        if (g_gameHackId == 24 && g_textureImage.bytesPerRow == 0)
+            g_textureImage.bytesPerRow = 1024;
         const uint64_t source = TexelAddress(uls, ult);
         if (tile.sh < tile.sl) {
             const int32_t t = tile.sh;
@@ -183,8 +191,7 @@ void RdpLoadTile(const uint32_t* command) {
         const uint32_t rowBytes = (uint32_t(tile.sh - tile.sl + 1) << tile.size) >> 1;
         const uint32_t rows = uint32_t(tile.th - tile.tl + 1);
         const uint32_t stride = tile.line * 8 * (tile.size == 3 ? 2 : 1);
-        const uint64_t sourceBytes =
-            uint64_t(rows - 1) * g_textureImage.bytesPerRow + rowBytes;
+        const uint64_t sourceBytes = uint64_t(rows - 1) * g_textureImage.bytesPerRow + rowBytes;
         // The last row reaches the end of its copy or, when odd, of its swapped words.
         uint64_t tmemEnd = uint64_t(tile.tmem) * 8;
         for (uint32_t r = rows >= 2 ? rows - 2 : 0; r < rows; r++) {
@@ -200,8 +207,10 @@ void RdpLoadTile(const uint32_t* command) {
         for (uint32_t r = 0; r < rows; r++) {
             CopyRdramToTmemSwapped(uint32_t(from), at, rowBytes);
             if (r & 1) {
-                if (tile.size == 3) SwapOddLineWords64(at, 2 * tile.line);
-                else SwapOddLineWords32(at, tile.line);
+                if (tile.size == 3)
+                    SwapOddLineWords64(at, 2 * tile.line);
+                else
+                    SwapOddLineWords32(at, tile.line);
             }
             at += stride;
             from += g_textureImage.bytesPerRow;
@@ -248,7 +257,8 @@ void RdpLoadTlut(const uint32_t* command) {
     tile.lastCommand = 4;
     const int32_t count = int32_t(lrs) - int32_t(uls) + 1;
     const uint32_t source =
-        uint32_t(g_textureImage.address + (g_textureImage.width * ult + uls) * 2) & (g_rdramSize - 1);
+        uint32_t(g_textureImage.address + (g_textureImage.width * ult + uls) * 2) &
+        (g_rdramSize - 1);
     for (int32_t i = 0; i < count && i < 256; i++) {
         const uint64_t from = uint64_t(source) + uint64_t(i) * 2;
         if (!SpanInRdram(from, 2)) continue;

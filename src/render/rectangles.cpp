@@ -40,9 +40,11 @@ bool LooksLikeScreenClear(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) {
     if (ulx == 0 && uly == 0 && (lrx == w || lrx == w - 1)) return true;
     if (ulx == s.left && uly == s.top && (lrx == s.right || lrx == s.right - 1)) return true;
     const int32_t sx = ulx + lrx;
-    const bool spans = sx == w || sx == w - 1 || sx == s.left + s.right || sx == s.left + s.right - 1;
+    const bool spans =
+        sx == w || sx == w - 1 || sx == s.left + s.right || sx == s.left + s.right - 1;
     const int32_t sy = uly + lry;
-    return spans && (uly == s.top || uly == 0 || sy == s.top + s.bottom || sy == s.top + s.bottom - 1);
+    return spans &&
+           (uly == s.top || uly == 0 || sy == s.top + s.bottom || sy == s.top + s.bottom - 1);
 }
 
 float RectDepth() {
@@ -70,8 +72,10 @@ bool Render::FillN64Rect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uin
     fillRectCorners[1][1] = float(ScaleIntYToWindow(lry));
     ApplyCombinerAndBlender();
     const bool copyFill = CopyOrFill();
-    if (copyFill) EnableDepthBuffer(false);
-    else color = AdjustDiffuseColor(g_rdp.primitiveColor);
+    if (copyFill)
+        EnableDepthBuffer(false);
+    else
+        color = AdjustDiffuseColor(g_rdp.primitiveColor);
     const float depth = RectDepth();
     SetScissorFromRdp(false);
     SwitchFog(false);
@@ -170,12 +174,13 @@ bool Render::DrawN64TexRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, 
         color = 0;
     }
     PresentOwedFrame();
-    if (g_gameHackId == 1 && g_textureImage.width == g_colorImage.width && g_textureImage.format == 2 &&
-        g_textureImage.size == 1 && s == float(ulx) && t == float(uly))
+    if (g_gameHackId == 1 && g_textureImage.width == g_colorImage.width &&
+        g_textureImage.format == 2 && g_textureImage.size == 1 && s == float(ulx) &&
+        t == float(uly))
         return true;
-    if (rs.colorImageOffscreen &&
-        (g_effectiveGameOptions.hideOffscreenDrawing ||
-         (g_effectiveGameOptions.skipOffscreenTexRects && g_pendingRenderTexture.heightSource == 0)))
+    if (rs.colorImageOffscreen && (g_effectiveGameOptions.hideOffscreenDrawing ||
+                                   (g_effectiveGameOptions.skipOffscreenTexRects &&
+                                    g_pendingRenderTexture.heightSource == 0)))
         return true;
     BindDrawTextures();
     if (rs.renderTextureActive && g_currentRenderTexture != nullptr &&
@@ -211,7 +216,8 @@ bool Render::DrawN64TexRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, 
     if (depthOff) EnableDepthBuffer(false);
 
     const bool games15Or30 = g_gameHackId == 15 || g_gameHackId == 30;
-    texRectUv[0] = StageCoords(*this, tileNo, 0, s, t, dsdx, dtdy, lrx - ulx, lry - uly, games15Or30);
+    texRectUv[0] =
+        StageCoords(*this, tileNo, 0, s, t, dsdx, dtdy, lrx - ulx, lry - uly, games15Or30);
     const uint32_t specular = AdjustSpecularColor();
     const uint32_t diffuse = AdjustDiffuseColor(useColor ? color : g_rdp.primitiveColor);
     SetWindowCorners(ulx, uly, lrx, lry, diffuse, specular, RectDepth());
@@ -323,10 +329,12 @@ bool Render::DrawN64Line(uint32_t first, uint32_t second, uint32_t width) {
     const float dy = d * g_displayState.scaleY, dx = d * g_displayState.scaleX;
     if (y0 == y1) {
         const float corners[4][2] = {{x0, y0 - dy}, {x0, y0 + dy}, {x1, y0 - dy}, {x1, y0 + dy}};
-        for (int i = 0; i < 4; i++) lineCorners[i][0] = corners[i][0], lineCorners[i][1] = corners[i][1];
+        for (int i = 0; i < 4; i++)
+            lineCorners[i][0] = corners[i][0], lineCorners[i][1] = corners[i][1];
     } else {
         const float corners[4][2] = {{x0 - dx, y0}, {x0 + dx, y0}, {x1 - dx, y1}, {x1 + dx, y1}};
-        for (int i = 0; i < 4; i++) lineCorners[i][0] = corners[i][0], lineCorners[i][1] = corners[i][1];
+        for (int i = 0; i < 4; i++)
+            lineCorners[i][0] = corners[i][0], lineCorners[i][1] = corners[i][1];
     }
     ApplyCombinerAndBlender();
     return DrawWideLine();

@@ -54,14 +54,9 @@ Render::Render() {
 }
 
 Render::~Render() {
-    // No factory is made while one is being torn down.
-    GraphicsFactory* factory = nullptr;
-    if (HasGraphicsFactory()) {
-        try {
-            factory = GetGraphicsFactory();
-        } catch (...) {
-        }
-    }
+    // Never make a factory here: while the factory itself is being deleted it
+    // frees the combiner and blender on its own.
+    GraphicsFactory* factory = HasGraphicsFactory() ? GetGraphicsFactory() : nullptr;
     if (factory) {
         if (colorCombiner) factory->DestroyCombiner();
         if (alphaBlender) factory->DestroyBlender();

@@ -1,7 +1,397 @@
 #include "shell/game_database.h"
 
-bool LoadGameDatabase() { return true; }
-bool SaveGameDatabase() { return true; }
-bool IsGameDatabaseDirty() { return false; }
-void CopyGameEntryToCurrentOptions() {}
-void CopyCurrentOptionsToGameEntry() {}
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "shell/platform.h"
+#include "shell/plugin_lock.h"
+
+std::vector<GameDatabaseEntry> g_gameDatabase;
+
+namespace {
+
+using E = GameDatabaseEntry;
+using C = CurrentGameOptions;
+
+enum class Kind { Digit, Flag, Number, NumberAfterKey };
+
+struct DatabaseKey {
+    const char* key;
+    Kind kind;
+    int32_t E::*field;
+};
+
+// In the order WriteGameEntry writes them, after "Name".
+constexpr DatabaseKey kDatabaseKeys[] = {
+    {"AccurateTextureMapping", Kind::Digit, &E::AccurateTextureMapping},
+    {"FastTextureCRC", Kind::Digit, &E::FastTextureCRC},
+    {"NormalAlphaBlender", Kind::Digit, &E::NormalAlphaBlender},
+    {"NormalColorCombiner", Kind::Digit, &E::NormalColorCombiner},
+    {"DisableTextureCRC", Kind::Flag, &E::DisableTextureCRC},
+    {"DisableCulling", Kind::Flag, &E::DisableCulling},
+    {"PrimaryDepthHack", Kind::Flag, &E::PrimaryDepthHack},
+    {"Texture1Hack", Kind::Flag, &E::Texture1Hack},
+    {"FastLoadTile", Kind::Flag, &E::FastLoadTile},
+    {"UseSmallerTexture", Kind::Flag, &E::UseSmallerTexture},
+    {"IncTexRectEdge", Kind::Flag, &E::IncTexRectEdge},
+    {"ZHack", Kind::Flag, &E::ZHack},
+    {"TexRectScaleHack", Kind::Flag, &E::TexRectScaleHack},
+    {"VIWidth", Kind::Number, &E::VIWidth},
+    {"VIHeight", Kind::Number, &E::VIHeight},
+    {"UseCIWidthAndRatio", Kind::Digit, &E::UseCIWidthAndRatio},
+    {"FullTMEM", Kind::Digit, &E::FullTMEM},
+    {"AlternativeTxtSizeMethod", Kind::Digit, &E::AlternativeTxtSizeMethod},
+    {"EnableTxtLOD", Kind::Digit, &E::EnableTxtLOD},
+    {"DisableObjBG", Kind::Digit, &E::DisableObjBG},
+    {"ForceScreenClear", Kind::Digit, &E::ForceScreenClear},
+    {"EmulateClear", Kind::Digit, &E::EmulateClear},
+    {"DisableAlphaBlender", Kind::Digit, &E::DisableAlphaBlender},
+    {"ForceDepthBuffer", Kind::Digit, &E::ForceDepthBuffer},
+    {"FrameBufferEmulation", Kind::NumberAfterKey, &E::FrameBufferEmulation},
+    {"RenderToTexture", Kind::Digit, &E::RenderToTexture},
+    {"ScreenUpdateSetting", Kind::Digit, &E::ScreenUpdateSetting},
+};
+
+// The 27 per-game values by name; the two records hold them in different orders.
+struct ValuePair {
+    int32_t E::*entry;
+    int32_t C::*current;
+};
+
+constexpr ValuePair kPerGameValues[] = {
+    {&E::NormalColorCombiner, &C::NormalColorCombiner},
+    {&E::NormalAlphaBlender, &C::NormalAlphaBlender},
+    {&E::FastTextureCRC, &C::FastTextureCRC},
+    {&E::AccurateTextureMapping, &C::AccurateTextureMapping},
+    {&E::FrameBufferEmulation, &C::FrameBufferEmulation},
+    {&E::RenderToTexture, &C::RenderToTexture},
+    {&E::ScreenUpdateSetting, &C::ScreenUpdateSetting},
+    {&E::DisableAlphaBlender, &C::DisableAlphaBlender},
+    {&E::ForceScreenClear, &C::ForceScreenClear},
+    {&E::EmulateClear, &C::EmulateClear},
+    {&E::ForceDepthBuffer, &C::ForceDepthBuffer},
+    {&E::DisableObjBG, &C::DisableObjBG},
+    {&E::DisableTextureCRC, &C::DisableTextureCRC},
+    {&E::IncTexRectEdge, &C::IncTexRectEdge},
+    {&E::ZHack, &C::ZHack},
+    {&E::TexRectScaleHack, &C::TexRectScaleHack},
+    {&E::FastLoadTile, &C::FastLoadTile},
+    {&E::UseSmallerTexture, &C::UseSmallerTexture},
+    {&E::PrimaryDepthHack, &C::PrimaryDepthHack},
+    {&E::Texture1Hack, &C::Texture1Hack},
+    {&E::DisableCulling, &C::DisableCulling},
+    {&E::VIWidth, &C::VIWidth},
+    {&E::VIHeight, &C::VIHeight},
+    {&E::UseCIWidthAndRatio, &C::UseCIWidthAndRatio},
+    {&E::FullTMEM, &C::FullTMEM},
+    {&E::AlternativeTxtSizeMethod, &C::AlternativeTxtSizeMethod},
+    {&E::EnableTxtLOD, &C::EnableTxtLOD},
+};
+static_assert(sizeof kPerGameValues / sizeof kPerGameValues[0] == 27);
+
+constexpr size_t kLineLimit = 99;
+
+bool g_databaseDirty = false;
+std::string g_databaseFileName = kGameDatabaseFileName;
+
+class LockScope {
+  public:
+    LockScope() { g_pluginLock.Acquire(); }
+    ~LockScope() { g_pluginLock.Release(); }
+    LockScope(const LockScope&) = delete;
+    LockScope& operator=(const LockScope&) = delete;
+};
+
+int LowerAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
+
+bool EqualsAnyCase(const char* a, const char* b) {
+    for (;; a++, b++) {
+        if (LowerAscii(*a) != LowerAscii(*b)) return false;
+        if (*a == 0) return true;
+    }
+}
+
+bool StartsWithAnyCase(const char* text, const char* prefix) {
+    for (; *prefix; text++, prefix++)
+        if (LowerAscii(*text) != LowerAscii(*prefix)) return false;
+    return true;
+}
+
+// Signed decimal prefix: blanks, an optional sign, digits; saturates at the int32 range.
+int32_t ParseDecimal(const char* text) {
+    while (*text == ' ' || *text == '\t')
+        text++;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+') text++;
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; text++) {
+        value = value * 10 + (*text - '0');
+        if (value > INT_MAX) value = INT_MAX + 1LL;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) value = INT_MAX;
+    return int32_t(value);
+}
+
+void CopyBounded(char* out, size_t size, const char* text) {
+    size_t n = std::strlen(text);
+    if (n > size - 1) n = size - 1;
+    std::memcpy(out, text, n);
+    out[n] = 0;
+}
+
+GameDatabaseEntry NewEntry(const char* key) {
+    GameDatabaseEntry entry{};
+    CopyBounded(entry.key, sizeof entry.key, key);
+    entry.VIWidth = -1;
+    entry.VIHeight = -1;
+    return entry;
+}
+
+// The key of a section line: without '{', trailing blanks and its last character.
+void SectionKey(const char* line, char* out, size_t size) {
+    char text[1024];
+    CopyBounded(text, sizeof text, line + 1);
+    TrimLineEnd(text);
+    size_t n = std::strlen(text);
+    if (n > 0) text[n - 1] = 0;
+    CopyBounded(out, size, text);
+}
+
+void ApplyValueLine(GameDatabaseEntry& entry, const char* line) {
+    if (StartsWithAnyCase(line, "Name"))
+        CopyBounded(entry.name, sizeof entry.name,
+                    line + (std::strlen(line) >= 5 ? 5 : std::strlen(line)));
+    size_t length = std::strlen(line);
+    for (const DatabaseKey& k : kDatabaseKeys) {
+        if (!StartsWithAnyCase(line, k.key)) continue;
+        int32_t& value = entry.*k.field;
+        switch (k.kind) {
+        case Kind::Flag:
+            value = 1;
+            break;
+        case Kind::Digit:
+            value = ParseDecimal(TakeRight(line, 1));
+            break;
+        case Kind::Number:
+            value = ParseDecimal(TakeRight(line, 3));
+            break;
+        case Kind::NumberAfterKey: {
+            size_t start = std::strlen(k.key) + 1;
+            value = length > start ? ParseDecimal(line + start) : 0;
+            break;
+        }
+        }
+    }
+}
+
+std::string DatabasePath() {
+    return GetPlatform().ModuleDirectory() + g_databaseFileName;
+}
+
+// Reads one whole line (without its line feed); false at the end of the file.
+bool ReadWholeLine(std::FILE* file, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::fgetc(file)) != EOF) {
+        if (c == '\n') return true;
+        line.push_back(char(c));
+    }
+    return !line.empty();
+}
+
+bool WriteAll(std::FILE* file, const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+} // namespace
+
+void ClearGameDatabase() {
+    LockScope lock;
+    g_gameDatabase.clear();
+    g_databaseDirty = false;
+}
+
+void SetGameDatabaseFileName(const char* name) {
+    g_databaseFileName = name;
+}
+
+bool IsGameDatabaseDirty() {
+    return g_databaseDirty;
+}
+
+const char* TakeLeft(const char* text, size_t n) {
+    static char buffer[1024];
+    size_t length = std::strlen(text);
+    if (n > length) n = length;
+    if (n > sizeof buffer - 1) n = sizeof buffer - 1;
+    std::memcpy(buffer, text, n);
+    buffer[n] = 0;
+    return buffer;
+}
+
+const char* TakeRight(const char* text, size_t n) {
+    static char buffer[1024];
+    size_t length = std::strlen(text);
+    if (n > length) n = length;
+    if (n > sizeof buffer - 1) n = sizeof buffer - 1;
+    std::memcpy(buffer, text + length - n, n);
+    buffer[n] = 0;
+    return buffer;
+}
+
+void TrimLineEnd(char* text) {
+    size_t n = std::strlen(text);
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\n' || text[n - 1] == '\r'))
+        n--;
+    text[n] = 0;
+}
+
+bool ReadDatabaseLine(std::FILE* stream, char* outLine) {
+    size_t n = 0;
+    int c = std::fgetc(stream);
+    if (c == EOF) {
+        outLine[0] = 0;
+        return false;
+    }
+    for (; c != EOF && c != '\n'; c = std::fgetc(stream))
+        if (n < kLineLimit) outLine[n++] = char(c);
+    outLine[n] = 0;
+    return true;
+}
+
+bool LoadGameDatabase() {
+    std::FILE* file = std::fopen(DatabasePath().c_str(), "rb");
+    if (file == nullptr) return false;
+    LockScope lock;
+    char line[kLineLimit + 1];
+    while (ReadDatabaseLine(file, line)) {
+        TrimLineEnd(line);
+        if (line[0] == 0 || line[0] == '/') continue;
+        if (line[0] == '{') {
+            char key[sizeof GameDatabaseEntry::key];
+            SectionKey(line, key, sizeof key);
+            g_gameDatabase.push_back(NewEntry(key));
+        } else if (!g_gameDatabase.empty()) {
+            ApplyValueLine(g_gameDatabase.back(), line);
+        }
+    }
+    std::fclose(file);
+    return true;
+}
+
+bool WriteGameEntry(size_t index, std::FILE* file) {
+    if (index >= g_gameDatabase.size()) return false;
+    const GameDatabaseEntry& entry = g_gameDatabase[index];
+    bool ok = std::fprintf(file, "{%s}\n", entry.key) >= 0;
+    ok = ok && std::fprintf(file, "Name=%s\n", entry.name) >= 0;
+    for (const DatabaseKey& k : kDatabaseKeys) {
+        int32_t value = entry.*k.field;
+        bool write = k.kind == Kind::Number ? value > 0 : value != 0;
+        if (!write || !ok) continue;
+        if (k.kind == Kind::Flag)
+            ok = std::fprintf(file, "%s\n", k.key) >= 0;
+        else
+            ok = std::fprintf(file, "%s=%d\n", k.key, value) >= 0;
+    }
+    return ok && std::fprintf(file, "\n") >= 0;
+}
+
+bool SaveGameDatabase() {
+    LockScope lock;
+    std::string path = DatabasePath();
+    std::string temporary = path + ".tmp";
+
+    std::FILE* old = std::fopen(path.c_str(), "rb");
+    if (old == nullptr) {
+        std::FILE* created = std::fopen(path.c_str(), "wb");
+        if (created) std::fclose(created);
+        return false;
+    }
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (out == nullptr) {
+        std::fclose(old);
+        return false;
+    }
+
+    for (GameDatabaseEntry& entry : g_gameDatabase)
+        entry.written = 0;
+    bool ok = true;
+    std::string line;
+    while (ok && ReadWholeLine(old, line)) {
+        if (line.empty()) continue;
+        if (line[0] == '/') {
+            ok = WriteAll(out, line + "\n");
+        } else if (line[0] == '{') {
+            char key[sizeof GameDatabaseEntry::key];
+            SectionKey(line.c_str(), key, sizeof key);
+            for (size_t i = 0; i < g_gameDatabase.size(); i++) {
+                GameDatabaseEntry& entry = g_gameDatabase[i];
+                if (entry.written || !EqualsAnyCase(entry.key, key)) continue;
+                ok = WriteGameEntry(i, out);
+                entry.written = 1;
+                break;
+            }
+        }
+    }
+    for (size_t i = 0; ok && i < g_gameDatabase.size(); i++) {
+        if (g_gameDatabase[i].written) continue;
+        ok = WriteGameEntry(i, out);
+        g_gameDatabase[i].written = 1;
+    }
+    bool readFailed = std::ferror(old) != 0;
+    std::fclose(old);
+    ok = ok && !readFailed && std::fflush(out) == 0 && std::ferror(out) == 0;
+    ok = (std::fclose(out) == 0) && ok;
+
+    std::error_code ec;
+    if (ok) std::filesystem::rename(temporary, path, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    g_databaseDirty = false;
+    return true;
+}
+
+size_t FindOrCreateGameEntry(uint32_t crc1, uint32_t crc2, uint8_t country,
+                             const CurrentGameOptions& options) {
+    LockScope lock;
+    char key[sizeof GameDatabaseEntry::key];
+    std::snprintf(key, sizeof key, "%08x%08x-%02x", crc1, crc2, unsigned(country));
+    for (size_t i = 0; i < g_gameDatabase.size(); i++)
+        if (EqualsAnyCase(g_gameDatabase[i].key, key)) return i;
+    GameDatabaseEntry entry = NewEntry(key);
+    size_t n = strnlen(options.name, sizeof options.name);
+    if (n > sizeof entry.name - 1) n = sizeof entry.name - 1;
+    std::memcpy(entry.name, options.name, n);
+    entry.name[n] = 0;
+    g_gameDatabase.push_back(entry);
+    g_databaseDirty = true;
+    return g_gameDatabase.size() - 1;
+}
+
+void CopyGameEntryToCurrentOptions(CurrentGameOptions& options) {
+    LockScope lock;
+    size_t index = FindOrCreateGameEntry(options.crc1, options.crc2, options.country, options);
+    const GameDatabaseEntry& entry = g_gameDatabase[index];
+    for (const ValuePair& v : kPerGameValues)
+        options.*v.current = entry.*v.entry;
+}
+
+void CopyCurrentOptionsToGameEntry(CurrentGameOptions& options) {
+    LockScope lock;
+    size_t index = FindOrCreateGameEntry(options.crc1, options.crc2, options.country, options);
+    GameDatabaseEntry& entry = g_gameDatabase[index];
+    for (const ValuePair& v : kPerGameValues) {
+        if (entry.*v.entry == options.*v.current) continue;
+        entry.*v.entry = options.*v.current;
+        g_databaseDirty = true;
+    }
+    if (g_databaseDirty) SaveGameDatabase();
+}

@@ -176,7 +176,8 @@ void BeginRomSession() {
 }
 
 void CloseRom() {
-    CopyCurrentOptionsToGameEntry();
+    // Without an open game there is no entry to store.
+    if (Flag(g_runtimeState.gameRunning).load()) CopyCurrentOptionsToGameEntry();
     EndRomSession();
 }
 

@@ -8,11 +8,19 @@
 
 // Loads the game database and, when it could be read, the registry options.
 bool LoadAllSettings();
+bool RegistryKeyExists();
+// The value, or 0 when the key, the value or its data is missing.
+uint32_t QueryRegistryNumber(const char* keyPath, const char* valueName);
 void ReadRegistryOptions();
 void WriteRegistryOptions();
 // Resolves the running game's options against the defaults.
 void ApplyGameSettings();
 void UpdateFrameBufferFlags();
+// The game-hack id of an internal name; 0 when the game needs none.
+int32_t FindGameHackId(const char* name);
+
+bool CpuHasMmx();
+bool CpuHasSse();
 
 void SwapHeaderWords(uint8_t* buffer, size_t length);
 void ExtractRomName(char* outName, const uint8_t* header);

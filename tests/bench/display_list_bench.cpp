@@ -48,11 +48,11 @@ class NullBlender : public AlphaBlender {
   public:
     using AlphaBlender::AlphaBlender;
     void ApplyBlendMode() override {}
+    void EnableNormalBlend() override {}
+    void EnableOpaqueBlend() override {}
     void SetBlendFactors(uint32_t, uint32_t) override {}
     void EnableBlending() override {}
     void DisableBlending() override {}
-    void EnableNormalBlend() override {}
-    void EnableOpaqueBlend() override {}
 };
 
 class NullRender : public Render {
@@ -96,13 +96,11 @@ class NullFactory : public GraphicsFactory {
   public:
     GraphicsContext* MakeContext() override { return nullptr; }
     Render* MakeRenderer() override { return nullptr; }
-    DeviceTexture* MakeTexture(uint32_t, uint32_t, int32_t) override { return nullptr; }
     ColorCombiner* MakeCombiner(Render* r) override { return new NullCombiner(r); }
     AlphaBlender* MakeBlender(Render* r) override { return new NullBlender(r); }
     void DestroyRenderer() override {}
     void DestroyContext() override {}
-    void DestroyCombiner() override {}
-    void DestroyBlender() override {}
+    DeviceTexture* MakeTexture(uint32_t, uint32_t, int32_t) override { return nullptr; }
 };
 
 GraphicsFactory* MakeNullFactory() { return new NullFactory; }

@@ -1,6 +1,7 @@
 #include "fake_devices.h"
 
 #include "shell/host_records.h"
+#include "texture/memory_device_texture.h"
 
 DeviceLog g_deviceLog;
 
@@ -56,21 +57,25 @@ void FakeFactory::DestroyContext() {
     g_graphicsContext = nullptr;
 }
 
+// The factory owns them (and deletes them through DestroyCombiner/DestroyBlender).
 ColorCombiner* FakeFactory::MakeCombiner(Render* renderer) {
-    if (g_fakeCombiner == nullptr) g_fakeCombiner = new FakeCombiner(renderer);
-    return g_fakeCombiner;
+    delete combiner;
+    g_fakeCombiner = new FakeCombiner(renderer);
+    combiner = g_fakeCombiner;
+    return combiner;
 }
 AlphaBlender* FakeFactory::MakeBlender(Render* renderer) {
-    if (g_fakeBlender == nullptr) g_fakeBlender = new FakeBlender(renderer);
-    return g_fakeBlender;
+    delete blender;
+    g_fakeBlender = new FakeBlender(renderer);
+    blender = g_fakeBlender;
+    return blender;
 }
-void FakeFactory::DestroyCombiner() {
-    delete g_fakeCombiner;
-    g_fakeCombiner = nullptr;
-}
-void FakeFactory::DestroyBlender() {
-    delete g_fakeBlender;
-    g_fakeBlender = nullptr;
+FakeTextureMaker g_fakeTextureMaker = nullptr;
+DeviceTexture* FakeFactory::MakeTexture(uint32_t width, uint32_t height, int32_t usage) {
+    if (g_fakeTextureMaker) return g_fakeTextureMaker(width, height, usage);
+    if (g_deviceLog.failTextures) return nullptr;
+    g_deviceLog.texturesMade++;
+    return new MemoryDeviceTexture(width, height, usage, g_deviceLog.sixteenBitTextures);
 }
 
 namespace {

@@ -15,6 +15,10 @@ struct DeviceLog {
     bool failOpenDisplay = false;
     bool throwInMakeRenderer = false;
     bool startFullScreen = false;
+    // Device textures: memory-backed, 16-bit when asked, none when failTextures is set.
+    bool failTextures = false;
+    bool sixteenBitTextures = false;
+    int texturesMade = 0;
     void Clear() {
         calls.clear();
         presents = 0;
@@ -44,14 +48,16 @@ class FakeFactory : public GraphicsFactory {
   public:
     GraphicsContext* MakeContext() override;
     Render* MakeRenderer() override;
-    DeviceTexture* MakeTexture(uint32_t, uint32_t, int32_t) override { return nullptr; }
     void DestroyRenderer() override;
     void DestroyContext() override;
     ColorCombiner* MakeCombiner(Render* renderer) override;
     AlphaBlender* MakeBlender(Render* renderer) override;
-    void DestroyCombiner() override;
-    void DestroyBlender() override;
+    DeviceTexture* MakeTexture(uint32_t width, uint32_t height, int32_t usage) override;
 };
+
+// How FakeFactory::MakeTexture makes textures (null: it makes none).
+using FakeTextureMaker = DeviceTexture* (*)(uint32_t width, uint32_t height, int32_t usage);
+extern FakeTextureMaker g_fakeTextureMaker;
 
 // Makes GetGraphicsFactory build a FakeFactory (or fail when `available` is false).
 void UseFakeDevices(bool available = true);

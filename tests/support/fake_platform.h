@@ -1,9 +1,12 @@
 // A recording stand-in for the operating-system services.
 #pragma once
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "shell/platform.h"
 
@@ -46,7 +49,16 @@ class FakePlatform : public PlatformServices {
     std::set<std::string> files;
     std::set<std::string> directories;
     bool canCreateDirectories = true;
-    std::string moduleDirectory = "./";
+    // A folder of this test process's own, so parallel test processes never share files.
+    std::string moduleDirectory = ProcessDirectory();
+
+    static std::string ProcessDirectory() {
+        std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("vant-test-" + std::to_string(getpid()));
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        return dir.string() + "/";
+    }
     uint32_t now = 0;
     bool screenSaver = false;
     bool timerRunning = false;

@@ -86,7 +86,9 @@ class FakeBlender : public AlphaBlender {
     void ApplyBlendMode() override { calls.push_back("ApplyBlendMode"); }
     void EnableNormalBlend() override { calls.push_back("EnableNormalBlend"); }
     void EnableOpaqueBlend() override { calls.push_back("EnableOpaqueBlend"); }
-    void SetBlendFactors(uint32_t, uint32_t) override { calls.push_back("SetBlendFactors"); }
+    void SetBlendFactors(uint32_t source, uint32_t destination) override {
+        calls.push_back("SetBlendFactors " + std::to_string(source) + " " + std::to_string(destination));
+    }
     void EnableBlending() override { calls.push_back("EnableBlending"); }
     void DisableBlending() override { calls.push_back("DisableBlending"); }
 };

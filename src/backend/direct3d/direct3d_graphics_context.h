@@ -93,7 +93,7 @@ extern IDirect3DSurface9* g_leftEyeTarget;
 extern IDirect3DSurface9* g_rightEyeTarget;
 extern IDirect3DSurface9* g_leftEyeDepth;
 extern IDirect3DSurface9* g_rightEyeDepth;
-extern uint8_t g_screenClearPending;
+#include "dlist/display_list.h" // g_screenClearPending
 
 // Reports a Direct3D failure in its fixed text; returns the code.
 HRESULT ReportDirect3DError(HRESULT code, int kind);

@@ -6,6 +6,7 @@
 #include "shell/host_records.h"
 #include "shell/settings.h"
 #include "shell/win/platform_win.h"
+#include "shell/win/registry_store_win.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     g_displayState.moduleHandle = module;
@@ -14,6 +15,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
             InstallWindowsPlatform();
             InstallWindowsHostWindowServices();
             InstallDirect3DBackEnd();
+            InstallWindowsRegistryStore();
             LoadAllSettings();
         } else if (reason == DLL_PROCESS_DETACH) {
             if (IsGameDatabaseDirty()) SaveGameDatabase();

@@ -8,6 +8,8 @@
 
 #include "combiner/stage_chain_builder.h"
 #include "mux_fixture.h"
+#include "reference_combiner.h"
+#include <random>
 
 namespace {
 
@@ -43,7 +45,8 @@ class StageBuilderTest : public CombinerGlobalsTest {
     }
     static int Count(const std::string& text, const std::string& what) {
         int n = 0;
-        for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+        for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+            ++n;
         return n;
     }
     // Colour channels and types; the alpha reads TEXEL0 in the first cycle.
@@ -70,8 +73,8 @@ class StageBuilderTest : public CombinerGlobalsTest {
     StageChainBuilder builder;
 };
 
-void ExpectOp(const StageOperationRecord& o, int32_t op, int32_t a0, int32_t a1 = N,
-              int32_t a2 = N, const char* what = "") {
+void ExpectOp(const StageOperationRecord& o, int32_t op, int32_t a0, int32_t a1 = N, int32_t a2 = N,
+              const char* what = "") {
     EXPECT_EQ(o.op, op) << what;
     EXPECT_EQ(o.args[0], a0) << what;
     EXPECT_EQ(o.args[1], a1) << what;
@@ -106,41 +109,162 @@ TEST_F(StageBuilderTest, EmittersByChannelType) {
         {"A+D without add", {T0, Z, O, SH}, 3, {-1, -1}, 2, 1, true, {{1, {T0, SH, N}}}},
         {"A-B without subtract", {T0, SH, O, Z}, 4, {-1, -1}, 2, 1, true, {{1, {T0, SH, N}}}},
         {"A-B", {T0, SH, O, Z}, 4, {CAP_SUBTRACT, -1}, 2, 1, true, {{3, {T0, SH, N}}}},
-        {"A-B two texels", {T0, T1, O, Z}, 4, {CAP_SUBTRACT, -1}, 2, 2, true,
+        {"A-B two texels",
+         {T0, T1, O, Z},
+         4,
+         {CAP_SUBTRACT, -1},
+         2,
+         2,
+         true,
          {{0, {T1, N, N}}, {3, {T0, CO, N}}}},
         {"A*C+D", {T0, Z, SH, PR}, 5, {-1, -1}, 2, 2, true, {{1, {T0, SH, N}}, {2, {CO, PR, N}}}},
-        {"A*C+D multiply-add", {T0, Z, SH, PR}, 5, {CAP_MULTIPLY_ADD, -1}, 2, 1, true,
+        {"A*C+D multiply-add",
+         {T0, Z, SH, PR},
+         5,
+         {CAP_MULTIPLY_ADD, -1},
+         2,
+         1,
+         true,
          {{10, {T0, SH, PR}}}},
-        {"A*C+D two texels multiply-add", {T0, Z, T1, SH}, 5, {CAP_MULTIPLY_ADD, -1}, 2, 2, true,
+        {"A*C+D two texels multiply-add",
+         {T0, Z, T1, SH},
+         5,
+         {CAP_MULTIPLY_ADD, -1},
+         2,
+         2,
+         true,
          {{0, {T0, N, N}}, {10, {CO, T1, SH}}}},
         {"lerp by shade", {T0, PR, SH, PR}, 6, {-1, -1}, 2, 1, true, {{7, {T0, PR, SH | AR}}}},
         {"lerp", {T0, PR, SH, PR}, 6, {CAP_LERP, -1}, 2, 1, true, {{4, {T0, PR, SH}}}},
         {"lerp by factor", {T0, SH, EN, SH}, 6, {-1, -1}, 2, 1, true, {{8, {T0, SH, EN | AR}}}},
-        {"lerp by texel alpha", {PR, EN, T0 | AR, EN}, 6, {CAP_LERP, -1}, 2, 1, true,
+        {"lerp by texel alpha",
+         {PR, EN, T0 | AR, EN},
+         6,
+         {CAP_LERP, -1},
+         2,
+         1,
+         true,
          {{9, {PR, EN, T0 | AR}}}},
         {"lerp from ONE", {O, PR, SH, PR}, 6, {CAP_LERP, -1}, 2, 1, true, {{5, {PR, SH, N}}}},
         {"lerp from ZERO", {Z, PR, SH, PR}, 6, {-1, -1}, 2, 1, true, {{1, {PR, SH | CMP, N}}}},
-        {"lerp of two texels", {T0, T1, SH, T1}, 6, {-1, -1}, 2, 2, true,
+        {"lerp of two texels",
+         {T0, T1, SH, T1},
+         6,
+         {-1, -1},
+         2,
+         2,
+         true,
          {{0, {T0, N, N}}, {7, {CO, T1, SH | AR}}}},
         {"A-B+D", {T0, PR, O, SH}, 7, {-1, -1}, 2, 2, true, {{1, {T0, PR, N}}, {2, {CO, SH, N}}}},
-        {"A-B+D subtract", {T0, PR, O, SH}, 7, {CAP_SUBTRACT, -1}, 2, 2, true,
+        {"A-B+D subtract",
+         {T0, PR, O, SH},
+         7,
+         {CAP_SUBTRACT, -1},
+         2,
+         2,
+         true,
          {{3, {T0, PR, N}}, {2, {CO, SH, N}}}},
-        {"(A-B)*C", {T0, PR, SH, Z}, 8, {CAP_SUBTRACT, -1}, 2, 2, true,
+        {"(A-B)*C",
+         {T0, PR, SH, Z},
+         8,
+         {CAP_SUBTRACT, -1},
+         2,
+         2,
+         true,
          {{3, {T0, PR, N}}, {1, {CO, SH, N}}}},
-        {"(A+B)*C", {T0, PR, SH, EN}, 9, {-1, -1}, 2, 2, true,
+        {"(A+B)*C",
+         {T0, PR, SH, EN},
+         9,
+         {-1, -1},
+         2,
+         2,
+         true,
          {{2, {T0, PR, N}}, {1, {CO, SH, N}}}},
-        {"general, one texel, 2 stages", {T0, PR, SH, EN}, 10, {-1, -1}, 2, 1, true,
+        {"general, one texel, 2 stages",
+         {T0, PR, SH, EN},
+         10,
+         {-1, -1},
+         2,
+         1,
+         true,
          {{1, {T0, SH, N}}}},
-        {"general, one texel, 4 stages", {T0, PR, SH, EN}, 10, {CAP_SUBTRACT, -1}, 4, 3, true,
+        {"general, one texel, 4 stages",
+         {T0, PR, SH, EN},
+         10,
+         {CAP_SUBTRACT, -1},
+         4,
+         3,
+         true,
          {{3, {T0, PR, N}}, {1, {CO, SH, N}}, {2, {CO, EN, N}}}},
-        {"general, texels in A and D, 4 stages", {T0, PR, SH, T1}, 10, {-1, -1}, 4, 2, true,
+        {"general, texels in A and D, 4 stages",
+         {T0, PR, SH, T1},
+         10,
+         {-1, -1},
+         4,
+         2,
+         true,
          {{3, {T0, PR, N}}, {10, {CO, SH, T1}}}},
-        {"general, two texels elsewhere", {T0, T1, SH, PR}, 11, {-1, -1}, 2, 2, true,
+        {"general, no texel, 4 stages",
+         {PR, EN, SH, PR},
+         11,
+         {-1, -1},
+         4,
+         3,
+         true,
+         {{1, {PR, EN, N}}, {1, {CO, SH, N}}, {2, {CO, PR, N}}}},
+        {"general, no texel, 4 stages, subtract",
+         {PR, EN, SH, PR},
+         11,
+         {CAP_SUBTRACT, -1},
+         4,
+         3,
+         true,
+         {{3, {PR, EN, N}}, {1, {CO, SH, N}}, {2, {CO, PR, N}}}},
+        {"general, no texel, 2 stages",
+         {PR, EN, SH, PR},
+         11,
+         {CAP_SUBTRACT, -1},
+         2,
+         2,
+         false,
+         {{3, {PR, EN, N}}, {1, {CO, SH, N}}}},
+        {"general, texels in A and D, 2 stages",
+         {T0, PR, SH, T1},
+         10,
+         {-1, -1},
+         2,
+         2,
+         false,
+         {{1, {T0, SH, N}}, {2, {CO, T1, N}}}},
+        {"A*C+D, 4 stages",
+         {T0, Z, SH, PR},
+         5,
+         {-1, -1},
+         4,
+         2,
+         true,
+         {{1, {T0, SH, N}}, {2, {CO, PR, N}}}},
+        {"lerp of two texels, 4 stages, lerp",
+         {T0, T1, SH, T1},
+         6,
+         {CAP_LERP, -1},
+         4,
+         2,
+         true,
+         {{0, {T0, N, N}}, {4, {CO, T1, SH}}}},
+        {"general, two texels elsewhere",
+         {T0, T1, SH, PR},
+         11,
+         {-1, -1},
+         2,
+         2,
+         true,
          {{0, {T0, N, N}}, {1, {CO, T1, N}}}},
     };
     for (const StageRow& r : rows) {
         builder.records.clear();
-        for (int k = 0; k < 9; ++k) builder.capabilities[k] = 0;
+        for (int k = 0; k < 9; ++k)
+            builder.capabilities[k] = 0;
         if (std::string(r.what) != "A+D without add") builder.capabilities[CAP_ADD] = 1;
         for (int cap : r.caps) {
             if (cap >= 0) builder.capabilities[cap] = 1;
@@ -220,14 +344,15 @@ TEST_F(StageBuilderTest, OverflowLogsOnceAndKeepsMaxStages) {
     EXPECT_EQ(Count(log, "//Mux="), 1);
     EXPECT_EQ(log.rfind("\n/*\n//Mux=0x0011111122222222\tOverflowed in GAME\n", 0), 0u);
     char skeleton[512];
-    std::snprintf(skeleton, sizeof skeleton,
-                  "Generated combiners:\n*/\n\n{\n\t0x%08X, 0x%08X, 0x%08X, 0x%08X,\t// Simplified "
-                  "mux\n\t0x00111111, 0x22222222,\t\t// 64bit Mux\n\t2,\t// number of "
-                  "stages\n\tENABLE_BOTH,\n\tMUX_ENV,\t\t// Constant color\n\t0x00000000, "
-                  "0x00000000, 0,\t// Shade and specular color flags\n\t0x00000000, 0x00000000,\t// "
-                  "constant color texture flags\n\t{\n\t\t{MOD(T0,DIF), MOD(T0,DIF), 0, true},\t// "
-                  "Stage 0\n\t\t{LERP(T1,CUR,DIF), SKIP, 1, true},\t// Stage 1\n\t}\n},",
-                  Word(PR, EN, SH, PR), Word(Z, Z, Z, T0), Word(Z, Z, Z, CO), Word(Z, Z, Z, CO));
+    std::snprintf(
+        skeleton, sizeof skeleton,
+        "Generated combiners:\n*/\n\n{\n\t0x%08X, 0x%08X, 0x%08X, 0x%08X,\t// Simplified "
+        "mux\n\t0x00111111, 0x22222222,\t\t// 64bit Mux\n\t2,\t// number of "
+        "stages\n\tENABLE_BOTH,\n\tMUX_ENV,\t\t// Constant color\n\t0x00000000, "
+        "0x00000000, 0,\t// Shade and specular color flags\n\t0x00000000, 0x00000000,\t// "
+        "constant color texture flags\n\t{\n\t\t{MOD(T0,DIF), MOD(T0,DIF), 0, true},\t// "
+        "Stage 0\n\t\t{LERP(T1,CUR,DIF), SKIP, 1, true},\t// Stage 1\n\t}\n},",
+        Word(PR, EN, SH, PR), Word(Z, Z, Z, T0), Word(Z, Z, Z, CO), Word(Z, Z, Z, CO));
     EXPECT_NE(log.find(skeleton), std::string::npos) << log;
     EXPECT_NE(log.find("//Simplied Mux=0x0011111122222222\tOverflowed in GAME\n"),
               std::string::npos);
@@ -335,6 +460,96 @@ TEST_F(StageBuilderTest, StageIndicesStayInRange) {
     EXPECT_EQ(builder.maxStages, 8);
     EXPECT_LE(g.stageCount, 8);
     EXPECT_GE(g.stageCount, 5);
+}
+
+uint32_t CarriedConstant(int code, const RdpInputs& in) {
+    switch (code) {
+    case MUX_PRIM:
+        return in.prim;
+    case MUX_ENV:
+        return in.env;
+    default:
+        return in.shade;
+    }
+}
+
+TEST_F(StageBuilderTest, PreparedTableLayout) {
+    ASSERT_GE(g_premadeCombinerCount, 3);
+    const GeneratedCombiner& first = g_premadeCombiners[0];
+    EXPECT_EQ(first.mux0 + first.mux1, 0u);
+    EXPECT_EQ(first.channelWords[0], Word(T1, SH, EN | AR, T0));
+    EXPECT_EQ(first.constantSource, EN);
+    EXPECT_EQ(g_premadeCombiners[1].mux0, 0x002527FFu);
+    const GeneratedCombiner& last = g_premadeCombiners[g_premadeCombinerCount - 1];
+    EXPECT_EQ(last.mux0, 0x00167E83u);
+    EXPECT_EQ(last.mux1, 0x5FFFFC38u);
+    EXPECT_EQ(last.blendMode, 1);
+    EXPECT_EQ(last.shadeColorConstant, 0x00050006);
+    EXPECT_EQ(last.textureConstants[1], PR);
+    for (int k = 0; k < g_premadeCombinerCount; ++k) {
+        const GeneratedCombiner& row = g_premadeCombiners[k];
+        EXPECT_EQ(row.stageCount, 2) << k;
+        EXPECT_EQ(row.fitsFixedStages, 0) << k;
+        EXPECT_EQ(row.secondConstantSource, 0) << k;
+        for (int s = 2; s < kMaxCombineStages; ++s) {
+            EXPECT_EQ(row.stages[s].colorOp.op, 0) << k;
+            EXPECT_EQ(row.stages[s].alphaOp.args[0], 0) << k;
+        }
+        for (int s = 0; s < 2; ++s) {
+            for (int32_t op : {row.stages[s].colorOp.op, row.stages[s].alphaOp.op}) {
+                EXPECT_TRUE(op == 0 || op == 1 || op == 2 || op == 3 || op == 4 || op == 7 ||
+                            op == 10)
+                    << k;
+            }
+        }
+    }
+}
+
+// Every row between the three fixed ones is a real mode that needs more than two
+// stages here, and its two stages give the mode's colours.
+TEST_F(StageBuilderTest, PreparedRowsAreExactForTheirModes) {
+    std::mt19937 rng(99);
+    for (int k = 2; k < g_premadeCombinerCount - 1; ++k) {
+        const GeneratedCombiner& row = g_premadeCombiners[k];
+        CombinerMux raw;
+        raw.Decode(row.mux0, row.mux1);
+        m.CopyFrom(raw);
+        for (int& t : m.channelTypes)
+            t = 255;
+        m.Simplify();
+        m.SplitIntoTwoCycles();
+
+        StageChainBuilder wide;
+        wide.mux = &current;
+        wide.maxStages = 8;
+        EXPECT_GE(wide.records[wide.Build()].stageCount, 3) << k;
+
+        builder.records.clear();
+        const GeneratedCombiner& g = BuildIt();
+        EXPECT_TRUE(g_stagesFit) << k;
+        EXPECT_EQ(g.stages[1].colorOp.op, row.stages[1].colorOp.op) << k;
+        EXPECT_EQ(g.shadeColorConstant, row.shadeColorConstant) << k;
+        EXPECT_EQ(g.shadeAlphaConstant, row.shadeAlphaConstant) << k;
+
+        // Both cycles of these modes are the same: the raw mode is its first cycle.
+        ASSERT_EQ(std::memcmp(raw.inputs, raw.inputs + 8, 8), 0) << k;
+        uint8_t oneCycle[16];
+        std::memcpy(oneCycle, raw.inputs, 8);
+        std::memcpy(oneCycle + 8, "\0\0\0\x02\0\0\0\x02", 8);
+        for (int sample = 0; sample < 64; ++sample) {
+            RdpInputs in{uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()),
+                         uint32_t(rng()), uint8_t(rng()),  uint8_t(rng())};
+            const uint32_t want = EvaluateCombiner(oneCycle, in);
+            RdpInputs carried = in;
+            carried.shade = (CarriedConstant(g.shadeColorConstant, in) & 0x00FFFFFF) |
+                            (CarriedConstant(g.shadeAlphaConstant, in) & 0xFF000000);
+            const uint32_t got = EvaluateStageChain(g.stages, g.stageCount, carried);
+            for (int comp = 0; comp < 4; ++comp) {
+                ASSERT_NEAR(ByteOf(got, comp), ByteOf(want, comp), 2) << "row " << k;
+            }
+        }
+    }
+    EXPECT_EQ(Log(), "");
 }
 
 // The two-unit form.

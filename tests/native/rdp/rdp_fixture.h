@@ -74,7 +74,8 @@ class RdpTest : public ::testing::Test {
     }
     // Writes N64 bytes 0, 1, 2, ... (mod 256) from `address` on.
     void PutPattern(uint32_t address, uint32_t length, uint8_t start = 0) {
-        for (uint32_t i = 0; i < length; i++) WriteRdramByte(address + i, uint8_t(start + i));
+        for (uint32_t i = 0; i < length; i++)
+            WriteRdramByte(address + i, uint8_t(start + i));
     }
 
     std::unique_ptr<FakeHost> host_;

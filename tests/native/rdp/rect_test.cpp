@@ -13,7 +13,8 @@ class CapturingRender : public RecordingRender {
     bool DrawPreparedTexRect() override {
         filterAtDraw[0] = bilinearFilter[0];
         filterAtDraw[1] = bilinearFilter[1];
-        for (int i = 0; i < 4; i++) cornersAtDraw[i] = g_rectVertices[i];
+        for (int i = 0; i < 4; i++)
+            cornersAtDraw[i] = g_rectVertices[i];
         return RecordingRender::DrawPreparedTexRect();
     }
     // As a device renderer does: the switch is kept in the RSP state.
@@ -53,7 +54,9 @@ class RectTest : public RdpTest {
 constexpr uint32_t kFillCycle = 0xEF300000;
 constexpr uint32_t kOneCycle = 0xEF000000;
 
-uint32_t RectWord(uint32_t op, uint32_t x, uint32_t y) { return (op << 24) | (x << 14) | (y << 2); }
+uint32_t RectWord(uint32_t op, uint32_t x, uint32_t y) {
+    return (op << 24) | (x << 14) | (y << 2);
+}
 
 TEST_F(RectTest, FillOnTheDepthImageClearsDepthAndDrawsNothing) {
     g_depthImage.address = g_colorImage.address;
@@ -166,7 +169,8 @@ class FitTable : public ::testing::TestWithParam<FitCase> {};
 TEST_P(FitTable, Values) {
     const FitCase& c = GetParam();
     float first = -7, last = -7;
-    EXPECT_EQ(Render::FitTexRectRangeToTile(c.start, c.end, c.size, c.mask, c.scale, first, last), c.ok);
+    EXPECT_EQ(Render::FitTexRectRangeToTile(c.start, c.end, c.size, c.mask, c.scale, first, last),
+              c.ok);
     EXPECT_FLOAT_EQ(first, c.first);
     EXPECT_FLOAT_EQ(last, c.last);
 }
@@ -256,9 +260,9 @@ TEST_F(RectTest, ScreenClearLookAlikePresents) {
         {0, 0, 320, 240, 320, 0, 0, 320, 240, 1},
         {0, 0, 319, 100, 320, 0, 0, 320, 240, 1},
         {10, 10, 50, 50, 320, 0, 0, 320, 240, 0},
-        {8, 20, 312, 100, 640, 8, 20, 312, 200, 1},  // at the scissor's corner
-        {5, 20, 314, 100, 640, 8, 20, 312, 200, 1},  // centred: 5 + 314 = L + R - 1
-        {5, 30, 314, 189, 640, 8, 20, 312, 200, 1},  // 30 + 189 = T + B - 1
+        {8, 20, 312, 100, 640, 8, 20, 312, 200, 1}, // at the scissor's corner
+        {5, 20, 314, 100, 640, 8, 20, 312, 200, 1}, // centred: 5 + 314 = L + R - 1
+        {5, 30, 314, 189, 640, 8, 20, 312, 200, 1}, // 30 + 189 = T + B - 1
         {5, 30, 314, 100, 640, 8, 20, 312, 200, 0},
     };
     for (const Case& c : cases) {
@@ -350,6 +354,73 @@ TEST_F(RectTest, GameNineteenMovesTheDepthClearByASignedDifference) {
     EXPECT_EQ(ReadRdramHalf(0x100000), 0x4242);
     EXPECT_EQ(ReadRdramHalf(0x100000 + 10 * 640), 0x4242);
     EXPECT_EQ(ReadRdramHalf(0x100000 + 11 * 640), 0);
+}
+
+TEST_F(RectTest, FlippedTexRectTurnsTheCoordinates) {
+    g_rdp.otherModeHigh = kOneCycle;
+    g_tiles[0].shiftScaleS = g_tiles[0].shiftScaleT = 1;
+    g_tileTextures[0].scaleU = g_tileTextures[0].scaleV = 64;
+    PutHalves(0xA00, (64u << 16) | 128u, 0x04000800); // s 2, t 4, dsdx 1, dtdy 2
+    Run(RdpTexRectFlip, RectWord(0xE5, 40, 20), RectWord(0, 10, 10));
+    EXPECT_EQ(g_displayListStack[0].pc, 0xA10u);
+    EXPECT_EQ(g_runtimeState.drawnSinceColorImageChange, 1);
+    EXPECT_EQ(g_runtimeState.lastPrimitiveKind, 6);
+    EXPECT_EQ(g_runtimeState.primitivesInList, 2);
+    // s0 2, t0 4, s1 = 10 x 1 + 2, t1 = 30 x 2 + 4.
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[0].u0, 2 / 64.0f);
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[0].v0, 4 / 64.0f);
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[1].u0, 2 / 64.0f);
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[1].v0, 1.0f);
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[3].u0, 12 / 64.0f);
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[3].v0, 4 / 64.0f);
+    EXPECT_TRUE(render_->Has("SetAddressModeU 2 0"));
+    EXPECT_TRUE(render_->Has("SetAddressModeV 2 0"));
+}
+
+TEST_F(RectTest, CompactTexRectFormOfGames15And30) {
+    g_fakeCombiner->UseTextures(true, false);
+    g_gameHackId = 15;
+    Put(0xB00, 0xB4000000, 0);
+    Put(0xB08, 0xE7000000, 0); // not a half command: compact form
+    StartLevel(0xB00);
+    Run(RdpTexRect, RectWord(0xE4, 50, 50), RectWord(0, 10, 10));
+    EXPECT_EQ(g_displayListStack[0].pc, 0xB08u);
+    Put(0xB08, 0xB3000000, 0);
+    StartLevel(0xB00);
+    Run(RdpTexRect, RectWord(0xE4, 50, 50), RectWord(0, 10, 10));
+    EXPECT_EQ(g_displayListStack[0].pc, 0xB10u);
+}
+
+TEST_F(RectTest, AccurateMappingFitsAWholePeriodAndClamps) {
+    g_fakeCombiner->UseTextures(true, false);
+    g_rdp.otherModeHigh = kOneCycle;
+    g_effectiveGameOptions.accurateTextureMapping = 1;
+    g_tiles[0].maskS = g_tiles[0].maskT = 4;
+    g_tiles[0].shiftScaleS = g_tiles[0].shiftScaleT = 1;
+    g_tileTextures[0].width = g_tileTextures[0].height = 16;
+    g_tileTextures[0].scaleU = g_tileTextures[0].scaleV = 16;
+    render_->DrawN64TexRect(0, 0, 16, 8, 0, 0, 1, 1, false, 0);
+    EXPECT_FLOAT_EQ(render_->texRectUv[0].u0, 0);
+    EXPECT_FLOAT_EQ(render_->texRectUv[0].u1, 1);
+    EXPECT_FLOAT_EQ(render_->texRectUv[0].v1, 0.5f);
+    EXPECT_TRUE(render_->Has("SetAddressModeU 2 0"));
+    EXPECT_TRUE(render_->Has("SetAddressModeV 2 0"));
+}
+
+TEST_F(RectTest, SecondTextureUsesTheNextTile) {
+    g_fakeCombiner->UseTextures(true, true);
+    g_rdp.otherModeHigh = kOneCycle;
+    for (int t = 0; t < 2; t++) {
+        g_tiles[t].shiftScaleS = g_tiles[t].shiftScaleT = 1;
+        g_tileTextures[t].scaleU = g_tileTextures[t].scaleV = 32;
+    }
+    g_tiles[1].slF2 = 8;
+    render_->DrawN64TexRect(0, 0, 16, 16, 8, 0, 1, 1, false, 0);
+    EXPECT_FLOAT_EQ(render_->texRectUv[0].u0, 8 / 32.0f);
+    EXPECT_FLOAT_EQ(render_->texRectUv[1].u0, 0);
+    EXPECT_FLOAT_EQ(render_->texRectUv[1].u1, 16 / 32.0f);
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[2].u1, 16 / 32.0f);
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[2].u0, 24 / 32.0f);
 }
 
 } // namespace

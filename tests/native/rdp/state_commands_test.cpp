@@ -70,14 +70,14 @@ TEST_P(ConvertTable, NineBitSignedFields) {
     EXPECT_FLOAT_EQ(k.k0Scaled, c.k[0] / 255.0f * scale);
     EXPECT_FLOAT_EQ(k.k3Scaled, c.k[3] / 255.0f * scale);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConvertTable,
-    ::testing::Values(
-        // K0 0x1FF, K1 0x100, K2 0x0FF (low w0 nibble 7, top w1 bits 0x1F), K3 1, K4 0x180, K5 0xAB.
-        ConvertCase{0xEC3FF007, 0xF80700AB, {-1, -256, 255, 1, -128, 171}},
-        // K2 with only its sign bit (w0 bit 3): 0x100.
-        ConvertCase{0xEC000008, 0x00000000, {0, 0, -256, 0, 0, 0}},
-        ConvertCase{0xEC000000, 0x000001FF, {0, 0, 0, 0, 0, -1}}));
+INSTANTIATE_TEST_SUITE_P(Cases, ConvertTable,
+                         ::testing::Values(
+                             // K0 0x1FF, K1 0x100, K2 0x0FF (low w0 nibble 7, top w1 bits 0x1F), K3
+                             // 1, K4 0x180, K5 0xAB.
+                             ConvertCase{0xEC3FF007, 0xF80700AB, {-1, -256, 255, 1, -128, 171}},
+                             // K2 with only its sign bit (w0 bit 3): 0x100.
+                             ConvertCase{0xEC000008, 0x00000000, {0, 0, -256, 0, 0, 0}},
+                             ConvertCase{0xEC000000, 0x000001FF, {0, 0, 0, 0, 0, -1}}));
 
 TEST_F(RdpTest, KeyAndColours) {
     Run(RdpSetKeyGB, 0xEA000000, 0x60003000);
@@ -133,9 +133,10 @@ TEST_F(RdpTest, ScissorStoresPixelsAndAdjustsForTheViWidth) {
     g_pluginOptions.EnableHacks = 1;
     g_colorImage.width = 512;
     host_->vi[0] = 0; // every VI register 0
-    for (uint32_t& v : host_->vi) v = 0;
+    for (uint32_t& v : host_->vi)
+        v = 0;
     Run(RdpSetScissor, 0xED000000, 0x008003C0); // right 512, bottom 240
-    EXPECT_EQ(g_rdpScissor.right, 512);          // VI width 0: left alone
+    EXPECT_EQ(g_rdpScissor.right, 512);         // VI width 0: left alone
     EXPECT_EQ(g_rdpScissor.bottom, 240);
     *g_hostInfo.viWidth = 640;
     Run(RdpSetScissor, 0xED000000, 0x008003C0);
@@ -202,7 +203,8 @@ TEST_F(RdpTest, PreviousDepthImageCountsForNineLists) {
 TEST_F(RdpTest, HandlersSitInEveryMap) {
     const CommandHandler* maps[] = {g_f3dCommandMap, g_f3dex1CommandMap, g_f3dex2CommandMap,
                                     g_s2dex2CommandMap};
-    for (int type : {0, 1, 5, 3, 7}) BuildCommandMap(type);
+    for (int type : {0, 1, 5, 3, 7})
+        BuildCommandMap(type);
     for (const CommandHandler* map : maps) {
         EXPECT_EQ(map[0xF5], &RdpSetTile);
         EXPECT_EQ(map[0xF3], &RdpLoadBlock);

@@ -38,16 +38,18 @@ TEST_P(SetTileTable, FieldsDecoded) {
     EXPECT_EQ(g_textureStateChanged, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SetTileTable,
-    ::testing::Values(
-        // CI 8-bit, line 4, TMEM 256, tile 7, palette 5, clamp T, mask T 5, shift T 11,
-        // mirror S, mask S 6, shift S 2.
-        SetTileCase{0xF5480900, 0x07596D62, 7, 2, 1, 4, 256, 5, 1, 0, 5, 11, 0, 1, 6, 2, 0.25f, 32.0f},
-        // Every field at its maximum on tile 0.
-        SetTileCase{0xF5FFFFFF, 0x00FFFFFF, 0, 7, 3, 0x1FF, 0x1FF, 15, 1, 1, 15, 15, 1, 1, 15, 15, 2.0f, 2.0f},
-        // Shift 10 is the last dividing shift.
-        SetTileCase{0xF5100000, 0x0300280A, 3, 0, 2, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 10, 1.0f / 1024, 1.0f / 1024}));
+INSTANTIATE_TEST_SUITE_P(Cases, SetTileTable,
+                         ::testing::Values(
+                             // CI 8-bit, line 4, TMEM 256, tile 7, palette 5, clamp T, mask T 5,
+                             // shift T 11, mirror S, mask S 6, shift S 2.
+                             SetTileCase{0xF5480900, 0x07596D62, 7, 2, 1, 4, 256, 5, 1, 0, 5, 11, 0,
+                                         1, 6, 2, 0.25f, 32.0f},
+                             // Every field at its maximum on tile 0.
+                             SetTileCase{0xF5FFFFFF, 0x00FFFFFF, 0, 7, 3, 0x1FF, 0x1FF, 15, 1, 1,
+                                         15, 15, 1, 1, 15, 15, 2.0f, 2.0f},
+                             // Shift 10 is the last dividing shift.
+                             SetTileCase{0xF5100000, 0x0300280A, 3, 0, 2, 0, 0, 0, 0, 0, 0, 10, 0,
+                                         0, 0, 10, 1.0f / 1024, 1.0f / 1024}));
 
 struct TileSizeCase {
     uint32_t uls, ult, lrs, lrt;
@@ -75,12 +77,13 @@ TEST_P(SetTileSizeTable, FirstCommand) {
     EXPECT_EQ(t.lastCommand, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SetTileSizeTable,
-                         ::testing::Values(TileSizeCase{0x010, 0x008, 0x0FE, 0x07C, 4, 2, 63, 31, 4.0f, 63.5f, 1},
-                                           // lrs / 4 below uls / 4.
-                                           TileSizeCase{0x100, 0, 0x0FC, 0x10, 64, 0, 63, 4, 64.0f, 63.0f, 0},
-                                           // Empty rectangle with shifts 0.
-                                           TileSizeCase{0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetTileSizeTable,
+    ::testing::Values(TileSizeCase{0x010, 0x008, 0x0FE, 0x07C, 4, 2, 63, 31, 4.0f, 63.5f, 1},
+                      // lrs / 4 below uls / 4.
+                      TileSizeCase{0x100, 0, 0x0FC, 0x10, 64, 0, 63, 4, 64.0f, 63.0f, 0},
+                      // Empty rectangle with shifts 0.
+                      TileSizeCase{0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0}));
 
 TEST_F(RdpTest, SecondTileSizeFillsTheSecondCopy) {
     Run(RdpSetTile, 0xF5100000, 0x02000000);

@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "combiner/combiner_mux.h"
+#include "texture/memory_device_texture.h"
 #include "rdp_fixture.h"
 
 namespace {
@@ -30,8 +31,8 @@ TEST_F(RdpTest, LoadBlockRecordsTheLoadAndItsWords) {
     g_tmemLoadedBits[0] |= (1u << 16);
     Run(RdpLoadBlock, 0xF3000000, 0x0703F100); // lrs 63, dxt 0x100
     EXPECT_TRUE(IsTmemWordLoaded(0));
-    EXPECT_FALSE(IsTmemWordLoaded(5));  // inside the 16 words of the load
-    EXPECT_TRUE(IsTmemWordLoaded(16));  // beyond it
+    EXPECT_FALSE(IsTmemWordLoaded(5)); // inside the 16 words of the load
+    EXPECT_TRUE(IsTmemWordLoaded(16)); // beyond it
     const TmemLoadRecord& rec = g_tmemLoads[0];
     EXPECT_EQ(rec.loadKind, 2);
     EXPECT_EQ(rec.length, 64);
@@ -81,12 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LoadBlockImageTable,
     ::testing::Values(
         // 16 texels, one word per line: lines 1 and 3 have their halves exchanged.
-        BlockCase{15, 2048, {0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 8, 9, 10, 11,
-                             16, 17, 18, 19, 20, 21, 22, 23, 28, 29, 30, 31, 24, 25, 26, 27, 0}},
+        BlockCase{15, 2048, {0,  1,  2,  3,  4,  5,  6,  7,  12, 13, 14, 15, 8,  9,  10, 11, 16,
+                             17, 18, 19, 20, 21, 22, 23, 28, 29, 30, 31, 24, 25, 26, 27, 0}},
         // dxt 0: copied as it lies.
         BlockCase{7, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0}},
         // Two words per line (dxt 1024): words 2 and 3 swap halves.
-        BlockCase{15, 1024, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+        BlockCase{15, 1024, {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
                              20, 21, 22, 23, 16, 17, 18, 19, 28, 29, 30, 31, 24, 25, 26, 27}}));
 
 TEST_F(RdpTest, LoadBlockBeyondRdramOrTmemCopiesNothing) {
@@ -161,12 +162,14 @@ TEST_F(RdpTest, LoadTileRefusesRowsThatLeaveTmemOrRdram) {
 }
 
 TEST_F(RdpTest, LoadTlutAtTmem256FillsThePalette) {
-    for (uint32_t i = 0; i < 16; i++) WriteRdramHalf(0x3000 + 2 * i, uint16_t(0x1000 + i));
+    for (uint32_t i = 0; i < 16; i++)
+        WriteRdramHalf(0x3000 + 2 * i, uint16_t(0x1000 + i));
     SetImage16(0x3000, 1);
     SetTile16(7, 0, 256);
     g_reversePaletteDirty = 0;
     Run(RdpLoadTlut, 0xF0000000, 0x0703C000);
-    for (uint32_t i = 0; i < 16; i++) EXPECT_EQ(g_tlutCopy[i ^ 1], 0x1000 + i) << i;
+    for (uint32_t i = 0; i < 16; i++)
+        EXPECT_EQ(g_tlutCopy[i ^ 1], 0x1000 + i) << i;
     EXPECT_EQ(g_tlutCopy[16 ^ 1], 0);
     EXPECT_EQ(g_reversePaletteDirty, 1);
     EXPECT_EQ(g_lastLoadKind, 4);
@@ -176,13 +179,16 @@ TEST_F(RdpTest, LoadTlutAtTmem256FillsThePalette) {
 
 TEST_F(RdpTest, LoadTlutAtTmem0LeavesThePaletteAndFillsTmemWords) {
     g_pluginOptions.fullTmemEffective = 1;
-    for (uint32_t i = 0; i < 4; i++) WriteRdramHalf(0x3000 + 2 * i, uint16_t(0xA0B0 + i));
+    for (uint32_t i = 0; i < 4; i++)
+        WriteRdramHalf(0x3000 + 2 * i, uint16_t(0xA0B0 + i));
     SetImage16(0x3000, 1);
     SetTile16(7, 0, 0);
     Run(RdpLoadTlut, 0xF0000000, 0x0700C000); // 4 entries
-    for (uint16_t v : g_tlutCopy) EXPECT_EQ(v, 0);
-    EXPECT_EQ(TmemBytes(0, 24), std::vector<uint8_t>({0xA0, 0xB0, 0, 0, 0, 0, 0, 0, 0xA0, 0xB1, 0, 0,
-                                                       0, 0, 0, 0, 0xA0, 0xB2, 0, 0, 0, 0, 0, 0}));
+    for (uint16_t v : g_tlutCopy)
+        EXPECT_EQ(v, 0);
+    EXPECT_EQ(TmemBytes(0, 24),
+              std::vector<uint8_t>({0xA0, 0xB0, 0, 0, 0,    0,    0, 0, 0xA0, 0xB1, 0, 0,
+                                    0,    0,    0, 0, 0xA0, 0xB2, 0, 0, 0,    0,    0, 0}));
 }
 
 TEST_F(RdpTest, LoadTlutSkipsEntriesBeyondRdram) {
@@ -245,10 +251,14 @@ TEST(RowWords, Values) {
     EXPECT_EQ(DxtToLineWords(512), 4u);
 }
 
-TEST_F(RdpTest, TileOverTheEndOfTmemIsCutTo64By16) {
+class CutTable : public RdpTest, public ::testing::WithParamInterface<int32_t> {};
+INSTANTIATE_TEST_SUITE_P(BothMethods, CutTable, ::testing::Values(0, 1));
+
+TEST_P(CutTable, TileOverTheEndOfTmemIsCutTo64By16) {
+    g_currentGameOptions.AlternativeTxtSizeMethod = GetParam();
     SetImage16(0x10000, 64);
     SetTile16(0, 16, 256);
-    Run(RdpLoadTile, 0xF4000000, 0x000FC07C);  // (0,0)-(63,31)
+    Run(RdpLoadTile, 0xF4000000, 0x000FC07C);    // (0,0)-(63,31)
     Run(RdpSetTileSize, 0xF2000000, 0x000FC07C); // (0,0)-(63,31)
     TextureSourceDesc request{};
     ASSERT_TRUE(FillTextureRequest(0, request));
@@ -345,6 +355,116 @@ TEST_F(RdpTest, BindDrawTexturesUsesConstantTexturesAndTheNextTile) {
     EXPECT_TRUE(render_->Has("BindTileTexture 1"));
     EXPECT_EQ(cache_.blankRequests, 0);
     g_fakeCombiner->mux = nullptr;
+}
+
+TEST_F(RdpTest, FastTileLoadMovesTheLeftOffsetOut) {
+    g_currentGameOptions.FastLoadTile = 1;
+    SetImage16(0x10000, 64);
+    SetTile16(0, 8, 0);
+    Run(RdpLoadTile, 0xF4040000, 0x000BC03C); // (16,0)-(47,15)
+    Run(RdpSetTileSize, 0xF2000000, 0x0007C03C);
+    TextureSourceDesc request{};
+    ASSERT_TRUE(FillTextureRequest(0, request));
+    EXPECT_EQ(request.pitch, 128);
+    EXPECT_EQ(request.left, 0);
+    EXPECT_EQ(request.width, 64u); // 128 bytes of 16-bit texels
+    EXPECT_EQ(request.convertWidth, 64u);
+    EXPECT_EQ(request.convertHeight, 16u);
+    EXPECT_EQ(g_runtimeState.tileLoadSOffset[0], 16);
+    EXPECT_EQ(g_runtimeState.tileLoadSOffsetValid[0], 1);
+}
+
+TEST_F(RdpTest, CiTileGetsAPaletteTypeAndFourBitTilesTheirBank) {
+    const uint32_t image[2] = {0xFD400000 | 31, 0x10000}; // CI 4-bit
+    RdpSetTextureImage(image);
+    const uint32_t tile[2] = {0xF5400000 | (1 << 9), 0x00300000}; // CI 4-bit, palette 3
+    RdpSetTile(tile);
+    Run(RdpLoadBlock, 0xF3000000, 0x000FF800);
+    Run(RdpSetTileSize, 0xF2000000, 0x0007C07C);
+    g_rdp.otherModeHigh = 0;
+    TextureSourceDesc request{};
+    ASSERT_TRUE(FillTextureRequest(0, request));
+    EXPECT_EQ(request.tlutType, 0x8000u);
+    EXPECT_EQ(request.palette, g_tlutCopy + 48);
+    EXPECT_EQ(request.paletteNumber, 3u);
+    g_pluginOptions.fullTmemEffective = 1;
+    ASSERT_TRUE(FillTextureRequest(0, request));
+    EXPECT_EQ(request.palette, g_tlutCopy);
+}
+
+TEST_F(RdpTest, InstalledHiResImageIsDroppedWhenHiResLoadingIsOff) {
+    g_fakeCombiner->UseTextures(true, false);
+    SetImage16(0x10000, 32);
+    SetTile16(0, 8, 0);
+    Run(RdpLoadTile, 0xF4000000, 0x0007C07C);
+    Run(RdpSetTileSize, 0xF2000000, 0x0007C07C);
+    MemoryDeviceTexture device(32, 32, 0, false);
+    cache_.entry.deviceTexture = &device;
+    cache_.entry.renderTextureIndex = 0;
+    cache_.entry.enhancedTexture = new MemoryDeviceTexture(64, 64, 0, false);
+    cache_.entry.enhancementState = 11;
+    g_pluginOptions.LoadHiResTextures = 0;
+    BindDrawTextures();
+    EXPECT_EQ(cache_.entry.enhancedTexture, nullptr);
+    EXPECT_TRUE(render_->Has("BindTileTexture 0"));
+    EXPECT_EQ(cache_.blankRequests, 0);
+    cache_.entry.deviceTexture = nullptr;
+}
+
+struct MaskCase {
+    uint32_t maskS, clampS;
+    uint32_t width, convertWidth;
+};
+class MaskedTileTable : public RdpTest, public ::testing::WithParamInterface<MaskCase> {};
+INSTANTIATE_TEST_SUITE_P(Cases, MaskedTileTable,
+                         ::testing::Values(MaskCase{5, 0, 32, 32}, // wrap over 32
+                                           MaskCase{4, 1, 32, 16}, // clamp: 16 converted of 32
+                                           MaskCase{0, 0, 32, 32}));
+
+TEST_P(MaskedTileTable, BlockLoadedTileExtents) {
+    const MaskCase& c = GetParam();
+    SetImage16(0x10000, 1);
+    const uint32_t tile[2] = {0xF5100000 | (8 << 9), (4u << 14) | (c.clampS << 9) | (c.maskS << 4)};
+    RdpSetTile(tile);
+    Run(RdpLoadBlock, 0xF3000000, 0x001FF100);   // 512 texels, dxt 256: 8 words a line
+    Run(RdpSetTileSize, 0xF2000000, 0x0007C03C); // (0,0)-(31,15)
+    TextureSourceDesc request{};
+    ASSERT_TRUE(FillTextureRequest(0, request));
+    EXPECT_EQ(request.pitch, 64);
+    EXPECT_EQ(request.width, c.width);
+    EXPECT_EQ(request.convertWidth, c.convertWidth);
+    EXPECT_EQ(request.height, 16u);
+    EXPECT_EQ(request.convertHeight, 16u);
+    EXPECT_EQ(request.linesSwapped, 0);
+    EXPECT_EQ(request.maskS, c.maskS);
+    EXPECT_EQ(request.maskT, 4u);
+    EXPECT_EQ(request.clampS, c.clampS);
+}
+
+struct SmallerCase {
+    uint32_t mirrorS;
+    uint32_t width, convertWidth;
+    uint8_t forcedWrapS;
+};
+class SmallerTextureTable : public RdpTest, public ::testing::WithParamInterface<SmallerCase> {};
+INSTANTIATE_TEST_SUITE_P(Cases, SmallerTextureTable,
+                         ::testing::Values(SmallerCase{0, 16, 16, 1}, SmallerCase{1, 32, 16, 0}));
+
+TEST_P(SmallerTextureTable, ClampedMaskOfHalfTheRectangle) {
+    const SmallerCase& c = GetParam();
+    g_currentGameOptions.UseSmallerTexture = 1;
+    SetImage16(0x10000, 1);
+    // mask S 4 (16 texels) with clamp over a 32-texel rectangle.
+    const uint32_t tile[2] = {0xF5100000 | (8 << 9),
+                              (4u << 14) | (1u << 9) | (c.mirrorS << 8) | (4u << 4)};
+    RdpSetTile(tile);
+    Run(RdpLoadBlock, 0xF3000000, 0x001FF100);
+    Run(RdpSetTileSize, 0xF2000000, 0x0007C03C);
+    TextureSourceDesc request{};
+    ASSERT_TRUE(FillTextureRequest(0, request));
+    EXPECT_EQ(request.width, c.width);
+    EXPECT_EQ(request.convertWidth, c.convertWidth);
+    EXPECT_EQ(g_tiles[0].forcedWrapS, c.forcedWrapS);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "fake_devices.h"
 #include "fake_host.h"
@@ -17,6 +18,8 @@ class ShellTest : public ::testing::Test {
         g_deviceLog = DeviceLog();
         UseFakeDevices(true);
         std::memset(&g_effectiveGameOptions, 0, sizeof g_effectiveGameOptions);
+        // An empty database beside the "module", so settings load without a message.
+        std::ofstream(platform.moduleDirectory + "VantVideo6.1.0.ini").close();
         InitiateGraphics(host.Block());
     }
     void TearDown() override {

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fake_platform.h"
+#include "shell/game_database.h"
+#include "shell/options.h"
+
+namespace {
+
+class GameDatabaseTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        directory = std::filesystem::temp_directory_path() /
+                    (std::string("vant_db_") +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directories(directory);
+        platform.moduleDirectory = directory.string() + "/";
+        ClearGameDatabase();
+        SetGameDatabaseFileName(kGameDatabaseFileName);
+    }
+    void TearDown() override {
+        ClearGameDatabase();
+        std::filesystem::remove_all(directory);
+    }
+
+    std::filesystem::path File() const { return directory / "VantVideo6.1.0.ini"; }
+    void WriteFile(const std::string& text) const {
+        std::ofstream(File(), std::ios::binary) << text;
+    }
+    std::string ReadFile() const {
+        std::ifstream in(File(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    const GameDatabaseEntry& Load(const std::string& text) {
+        ClearGameDatabase();
+        WriteFile(text);
+        EXPECT_TRUE(LoadGameDatabase());
+        static GameDatabaseEntry none{};
+        return g_gameDatabase.empty() ? none : g_gameDatabase.back();
+    }
+
+    FakePlatform platform;
+    std::filesystem::path directory;
+};
+
+struct LineCase {
+    const char* line;
+    int32_t GameDatabaseEntry::*field;
+    int32_t value;
+};
+
+TEST_F(GameDatabaseTest, ValueLinesAsTheFormatReadsThem) {
+    using E = GameDatabaseEntry;
+    const LineCase cases[] = {
+        {"VIWidth=320", &E::VIWidth, 320},
+        {"VIWidth=1024", &E::VIWidth, 24},
+        {"VIWidth=64", &E::VIWidth, 0},
+        {"VIHeight=240", &E::VIHeight, 240},
+        {"viheight=-12", &E::VIHeight, -12},
+        {"FrameBufferEmulation=10", &E::FrameBufferEmulation, 10},
+        {"FrameBufferEmulation=4", &E::FrameBufferEmulation, 4},
+        {"FrameBufferEmulation", &E::FrameBufferEmulation, 0},
+        {"FrameBufferEmulation=99999999999", &E::FrameBufferEmulation, 2147483647},
+        {"RenderToTexture=12", &E::RenderToTexture, 2},
+        {"RenderToTexture=3", &E::RenderToTexture, 3},
+        {"ZHack=0", &E::ZHack, 1},
+        {"zhack", &E::ZHack, 1},
+        {"DisableCullingAnything", &E::DisableCulling, 1},
+        {"FastTextureCRC=2", &E::FastTextureCRC, 2},
+        {"AccurateTextureMapping=x", &E::AccurateTextureMapping, 0},
+        {"ScreenUpdateSetting=7", &E::ScreenUpdateSetting, 7},
+        {"UseCIWidthAndRatio=2", &E::UseCIWidthAndRatio, 2},
+        {"FullTMEM=2", &E::FullTMEM, 2},
+        {"ForceDepthBuffer=1   ", &E::ForceDepthBuffer, 1},
+        {"EnableTxtLOD=1\r", &E::EnableTxtLOD, 1},
+    };
+    for (const LineCase& c : cases) {
+        const GameDatabaseEntry& e = Load(std::string("{0000000100000002-45}\n") + c.line + "\n");
+        ASSERT_EQ(g_gameDatabase.size(), 1u) << c.line;
+        EXPECT_EQ(e.*c.field, c.value) << c.line;
+    }
+}
+
+TEST_F(GameDatabaseTest, SectionsNamesAndNewEntryValues) {
+    Load("// comment\nVIWidth=320\n\n{0123456789ABCDEF-45}\r\nName=SUPER MARIO 64\r\n"
+         "{}\n{\n{" +
+         std::string(97, 'k') + "}\nName=" + std::string(90, 'n') + "\n");
+    ASSERT_EQ(g_gameDatabase.size(), 4u);
+    EXPECT_STREQ(g_gameDatabase[0].key, "0123456789ABCDEF-45");
+    EXPECT_STREQ(g_gameDatabase[0].name, "SUPER MARIO 64");
+    EXPECT_EQ(g_gameDatabase[0].VIWidth, -1); // the line before the first section is ignored
+    EXPECT_EQ(g_gameDatabase[0].VIHeight, -1);
+    EXPECT_EQ(g_gameDatabase[0].FrameBufferEmulation, 0);
+    EXPECT_STREQ(g_gameDatabase[1].key, "");
+    EXPECT_STREQ(g_gameDatabase[2].key, ""); // a bare "{"
+    EXPECT_EQ(std::string(g_gameDatabase[3].key), std::string(49, 'k'));
+    EXPECT_EQ(std::string(g_gameDatabase[3].name), std::string(49, 'n'));
+}
+
+TEST_F(GameDatabaseTest, LongLinesDoNotLoseLaterSections) {
+    Load("{0000000000000001-45}\nName=ONE\n/" + std::string(150, 'c') + "\nZHack" +
+         std::string(150, ' ') + "x\n{0000000000000002-45}\nName=TWO\nVIWidth=320\n");
+    ASSERT_EQ(g_gameDatabase.size(), 2u);
+    EXPECT_STREQ(g_gameDatabase[0].name, "ONE");
+    EXPECT_EQ(g_gameDatabase[0].ZHack, 1);
+    EXPECT_STREQ(g_gameDatabase[1].name, "TWO");
+    EXPECT_EQ(g_gameDatabase[1].VIWidth, 320);
+}
+
+TEST_F(GameDatabaseTest, MissingFileCannotBeLoaded) {
+    EXPECT_FALSE(LoadGameDatabase());
+}
+
+TEST_F(GameDatabaseTest, DuplicateSectionsAreFoundFirstAndRewrittenWhereTheyStood) {
+    Load("{0000000a0000000b-45}\nName=FIRST\nZHack\n"
+         "{00000001000000fe-50}\nName=OTHER\n"
+         "{0000000A0000000B-45}\nName=SECOND\nTexture1Hack\n");
+    ASSERT_EQ(g_gameDatabase.size(), 3u);
+    CurrentGameOptions options{};
+    EXPECT_EQ(FindOrCreateGameEntry(0xa, 0xb, 0x45, options), 0u);
+    EXPECT_FALSE(IsGameDatabaseDirty());
+    g_gameDatabase[2].VIWidth = 400;
+    ASSERT_TRUE(SaveGameDatabase());
+    EXPECT_EQ(ReadFile(), "{0000000a0000000b-45}\nName=FIRST\nZHack\n\n"
+                          "{00000001000000fe-50}\nName=OTHER\n\n"
+                          "{0000000A0000000B-45}\nName=SECOND\nTexture1Hack\nVIWidth=400\n\n");
+}
+
+TEST_F(GameDatabaseTest, RewriteKeepsCommentsDropsStrayLinesAndAppendsNewGames) {
+    Load("// header comment\r\n"
+         "stray line\n"
+         "{0000000100000002-45}\n"
+         "Name=GAME ONE\n"
+         "FrameBufferEmulation=0\n"
+         "VIWidth=-1\n"
+         "/ inner comment\n"
+         "unknown key\n"
+         "{00000003000000ff-4a}\n"
+         "{ffffffffffffffff-00}\n"
+         "Name=GONE\n");
+    ASSERT_EQ(g_gameDatabase.size(), 3u);
+    g_gameDatabase.erase(g_gameDatabase.begin() + 2); // a section without entry disappears
+    CurrentGameOptions options{};
+    std::strcpy(options.name, "NEW GAME");
+    size_t index = FindOrCreateGameEntry(0x12345678, 0x9abcdef0, 0x50, options);
+    EXPECT_TRUE(IsGameDatabaseDirty());
+    GameDatabaseEntry& e = g_gameDatabase[index];
+    e.AccurateTextureMapping = 2;
+    e.NormalColorCombiner = 1;
+    e.DisableTextureCRC = 1;
+    e.TexRectScaleHack = 1;
+    e.VIWidth = 320;
+    e.VIHeight = 0;
+    e.FrameBufferEmulation = 10;
+    e.ScreenUpdateSetting = 4;
+    e.EmulateClear = 1;
+    g_gameDatabase[1].FullTMEM = 2;
+    ASSERT_TRUE(SaveGameDatabase());
+    EXPECT_FALSE(IsGameDatabaseDirty());
+    EXPECT_EQ(ReadFile(), "// header comment\r\n"
+                          "{0000000100000002-45}\nName=GAME ONE\n\n"
+                          "/ inner comment\n"
+                          "{00000003000000ff-4a}\nName=\nFullTMEM=2\n\n"
+                          "{123456789abcdef0-50}\nName=NEW GAME\n"
+                          "AccurateTextureMapping=2\nNormalColorCombiner=1\nDisableTextureCRC\n"
+                          "TexRectScaleHack\nVIWidth=320\nEmulateClear=1\n"
+                          "FrameBufferEmulation=10\nScreenUpdateSetting=4\n\n");
+
+    // And it reads back as it was written.
+    ClearGameDatabase();
+    ASSERT_TRUE(LoadGameDatabase());
+    ASSERT_EQ(g_gameDatabase.size(), 3u);
+    EXPECT_STREQ(g_gameDatabase[2].name, "NEW GAME");
+    EXPECT_EQ(g_gameDatabase[2].FrameBufferEmulation, 10);
+    EXPECT_EQ(g_gameDatabase[2].VIWidth, 320);
+    EXPECT_EQ(g_gameDatabase[2].VIHeight, -1);
+}
+
+TEST_F(GameDatabaseTest, EveryKeyIsWrittenInOrder) {
+    CurrentGameOptions options{};
+    size_t i = FindOrCreateGameEntry(1, 2, 3, options);
+    GameDatabaseEntry& e = g_gameDatabase[i];
+    std::strcpy(e.name, "ALL");
+    e.AccurateTextureMapping = 1, e.FastTextureCRC = 2, e.NormalAlphaBlender = 1;
+    e.NormalColorCombiner = 2, e.DisableTextureCRC = 1, e.DisableCulling = 1;
+    e.PrimaryDepthHack = 1, e.Texture1Hack = 1, e.FastLoadTile = 1, e.UseSmallerTexture = 1;
+    e.IncTexRectEdge = 1, e.ZHack = 1, e.TexRectScaleHack = 1, e.VIWidth = 640;
+    e.VIHeight = 480, e.UseCIWidthAndRatio = 1, e.FullTMEM = 1, e.AlternativeTxtSizeMethod = 1;
+    e.EnableTxtLOD = 1, e.DisableObjBG = 1, e.ForceScreenClear = 1, e.EmulateClear = 1;
+    e.DisableAlphaBlender = 1, e.ForceDepthBuffer = 1, e.FrameBufferEmulation = 3;
+    e.RenderToTexture = 5, e.ScreenUpdateSetting = 6;
+    std::string path = File().string();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(WriteGameEntry(i, f));
+    std::fclose(f);
+    EXPECT_EQ(ReadFile(), "{0000000100000002-03}\nName=ALL\nAccurateTextureMapping=1\n"
+                          "FastTextureCRC=2\nNormalAlphaBlender=1\nNormalColorCombiner=2\n"
+                          "DisableTextureCRC\nDisableCulling\nPrimaryDepthHack\nTexture1Hack\n"
+                          "FastLoadTile\nUseSmallerTexture\nIncTexRectEdge\nZHack\n"
+                          "TexRectScaleHack\nVIWidth=640\nVIHeight=480\nUseCIWidthAndRatio=1\n"
+                          "FullTMEM=1\nAlternativeTxtSizeMethod=1\nEnableTxtLOD=1\n"
+                          "DisableObjBG=1\nForceScreenClear=1\nEmulateClear=1\n"
+                          "DisableAlphaBlender=1\nForceDepthBuffer=1\nFrameBufferEmulation=3\n"
+                          "RenderToTexture=5\nScreenUpdateSetting=6\n\n");
+}
+
+TEST_F(GameDatabaseTest, SaveWithoutAFileCreatesItEmptyAndStaysDirty) {
+    CurrentGameOptions options{};
+    FindOrCreateGameEntry(1, 2, 3, options);
+    EXPECT_FALSE(SaveGameDatabase());
+    EXPECT_TRUE(std::filesystem::exists(File()));
+    EXPECT_EQ(ReadFile(), "");
+    EXPECT_TRUE(IsGameDatabaseDirty());
+    EXPECT_TRUE(SaveGameDatabase());
+    EXPECT_FALSE(IsGameDatabaseDirty());
+    EXPECT_EQ(ReadFile(), "{0000000100000002-03}\nName=\n\n");
+}
+
+TEST_F(GameDatabaseTest, FailedSaveLeavesTheOldFileAndTheDirtyFlag) {
+    const std::string old = "// keep me\n{0000000100000002-03}\nName=OLD\n";
+    Load(old);
+    CurrentGameOptions options{};
+    FindOrCreateGameEntry(7, 8, 9, options);
+    // The temporary file cannot be made: a directory holds its name.
+    std::filesystem::create_directory(directory / "VantVideo6.1.0.ini.tmp");
+    EXPECT_FALSE(SaveGameDatabase());
+    EXPECT_TRUE(IsGameDatabaseDirty());
+    EXPECT_EQ(ReadFile(), old);
+}
+
+TEST_F(GameDatabaseTest, EntryValuesReachTheCurrentOptionsByName) {
+    CurrentGameOptions options{};
+    options.crc1 = 0x11111111;
+    options.crc2 = 0x22222222;
+    options.country = 'E';
+    std::strcpy(options.name, "NAMED");
+    size_t i = FindOrCreateGameEntry(options.crc1, options.crc2, options.country, options);
+    ASSERT_EQ(g_gameDatabase.size(), 1u);
+    EXPECT_STREQ(g_gameDatabase[i].name, "NAMED");
+    GameDatabaseEntry& e = g_gameDatabase[i];
+    int32_t v = 100;
+    e.NormalColorCombiner = ++v, e.NormalAlphaBlender = ++v, e.FastTextureCRC = ++v;
+    e.AccurateTextureMapping = ++v, e.FrameBufferEmulation = ++v, e.RenderToTexture = ++v;
+    e.ScreenUpdateSetting = ++v, e.DisableAlphaBlender = ++v, e.ForceScreenClear = ++v;
+    e.EmulateClear = ++v, e.ForceDepthBuffer = ++v, e.DisableObjBG = ++v;
+    e.DisableTextureCRC = ++v, e.IncTexRectEdge = ++v, e.ZHack = ++v, e.TexRectScaleHack = ++v;
+    e.FastLoadTile = ++v, e.UseSmallerTexture = ++v, e.PrimaryDepthHack = ++v;
+    e.Texture1Hack = ++v, e.DisableCulling = ++v, e.VIWidth = ++v, e.VIHeight = ++v;
+    e.UseCIWidthAndRatio = ++v, e.FullTMEM = ++v, e.AlternativeTxtSizeMethod = ++v;
+    e.EnableTxtLOD = ++v;
+    CopyGameEntryToCurrentOptions(options);
+    EXPECT_EQ(options.NormalColorCombiner, 101);
+    EXPECT_EQ(options.NormalAlphaBlender, 102);
+    EXPECT_EQ(options.FastTextureCRC, 103);
+    EXPECT_EQ(options.AccurateTextureMapping, 104);
+    EXPECT_EQ(options.FrameBufferEmulation, 105);
+    EXPECT_EQ(options.RenderToTexture, 106);
+    EXPECT_EQ(options.ScreenUpdateSetting, 107);
+    EXPECT_EQ(options.DisableAlphaBlender, 108);
+    EXPECT_EQ(options.ForceScreenClear, 109);
+    EXPECT_EQ(options.EmulateClear, 110);
+    EXPECT_EQ(options.ForceDepthBuffer, 111);
+    EXPECT_EQ(options.DisableObjBG, 112);
+    EXPECT_EQ(options.DisableTextureCRC, 113);
+    EXPECT_EQ(options.IncTexRectEdge, 114);
+    EXPECT_EQ(options.ZHack, 115);
+    EXPECT_EQ(options.TexRectScaleHack, 116);
+    EXPECT_EQ(options.FastLoadTile, 117);
+    EXPECT_EQ(options.UseSmallerTexture, 118);
+    EXPECT_EQ(options.PrimaryDepthHack, 119);
+    EXPECT_EQ(options.Texture1Hack, 120);
+    EXPECT_EQ(options.DisableCulling, 121);
+    EXPECT_EQ(options.VIWidth, 122);
+    EXPECT_EQ(options.VIHeight, 123);
+    EXPECT_EQ(options.UseCIWidthAndRatio, 124);
+    EXPECT_EQ(options.FullTMEM, 125);
+    EXPECT_EQ(options.AlternativeTxtSizeMethod, 126);
+    EXPECT_EQ(options.EnableTxtLOD, 127);
+    EXPECT_EQ(g_gameDatabase.size(), 1u);
+}
+
+TEST_F(GameDatabaseTest, StoringOptionsSavesOnlyWhenSomethingChanged) {
+    WriteFile("");
+    CurrentGameOptions options{};
+    options.crc1 = 5;
+    options.crc2 = 6;
+    options.country = 0x45;
+    std::strcpy(options.name, "STORED");
+    CopyGameEntryToCurrentOptions(options); // creates the entry: dirty
+    EXPECT_EQ(options.VIWidth, -1);
+    EXPECT_TRUE(IsGameDatabaseDirty());
+    CopyCurrentOptionsToGameEntry(options); // unchanged values, but dirty from the creation
+    EXPECT_FALSE(IsGameDatabaseDirty());
+    EXPECT_EQ(ReadFile(), "{0000000500000006-45}\nName=STORED\n\n");
+
+    WriteFile("// untouched\n");
+    CopyCurrentOptionsToGameEntry(options); // nothing changed: no save
+    EXPECT_EQ(ReadFile(), "// untouched\n");
+
+    options.ZHack = 1;
+    options.TexRectScaleHack = 1;
+    std::strcpy(options.name, "RENAMED"); // the entry's name is not updated
+    CopyCurrentOptionsToGameEntry(options);
+    EXPECT_FALSE(IsGameDatabaseDirty());
+    EXPECT_EQ(ReadFile(),
+              "// untouched\n{0000000500000006-45}\nName=STORED\nZHack\nTexRectScaleHack\n\n");
+}
+
+TEST(TextHelpersTest, TakeLeftTakeRightAndTrim) {
+    EXPECT_STREQ(TakeLeft("VIWidth=320", 7), "VIWidth");
+    EXPECT_STREQ(TakeRight("VIWidth=320", 3), "320");
+    EXPECT_STREQ(TakeRight("ab", 3), "ab");
+    EXPECT_STREQ(TakeLeft("ab", 5), "ab");
+    EXPECT_STREQ(TakeLeft("", 0), "");
+    char text[] = "value  \r\n \n";
+    TrimLineEnd(text);
+    EXPECT_STREQ(text, "value");
+    char blank[] = "   ";
+    TrimLineEnd(blank);
+    EXPECT_STREQ(blank, "");
+}
+
+} // namespace
