@@ -65,10 +65,13 @@ bool Near(uint32_t a, uint32_t b, int tolerance = 8) {
 }
 
 // One frame of the given RDP/RSP commands on a 320 x 240 RGBA16 colour image.
-CaptureFile OneFrame(const std::vector<DisplayCommand>& body) {
+using SceneData = void (*)(SceneBuilder& scene);
+
+CaptureFile OneFrame(const std::vector<DisplayCommand>& body, SceneData data = nullptr) {
     CaptureBuilder capture;
     capture.SetRomHeader("SCENE TEST", 0x11223344, 0x55667788, 'E');
     SceneBuilder scene = capture.NewFrame();
+    if (data) data(scene);
     std::vector<DisplayCommand> list = {
         {0xFF10013F, kColorImage},                       // colour image RGBA16, width 320
         {0xED000000, (320u * 4 << 12) | (240u * 4)},     // scissor 0,0 - 320,240
@@ -115,6 +118,97 @@ TEST(RenderScene, FillRectangleCoversItsQuarter) {
     EXPECT_TRUE(Near(p.At(0.75, 0.75), 0x0000FF)) << std::hex << p.At(0.75, 0.75);
     EXPECT_TRUE(Near(p.At(0.75, 0.25), 0x0000FF)) << std::hex << p.At(0.75, 0.25);
     EXPECT_TRUE(Near(p.At(0.25, 0.75), 0x0000FF)) << std::hex << p.At(0.25, 0.75);
+}
+
+constexpr uint32_t kMatrixScale = 0x00190000;    // x, y, z times 1/128, w 1
+constexpr uint32_t kMatrixIdentity = 0x00190040;
+constexpr uint32_t kViewport = 0x00190080;
+constexpr uint32_t kVertices = 0x001900C0;
+
+// An N64 fixed-point matrix: integer halves, then fraction halves.
+void PutMatrix(SceneBuilder& scene, uint32_t address, const uint32_t diagonal[4]) {
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) {
+            const uint32_t v = i == j ? diagonal[i] : 0;
+            scene.WriteHalf(address + uint32_t(i * 8 + j * 2), uint16_t(v >> 16));
+            scene.WriteHalf(address + 32 + uint32_t(i * 8 + j * 2), uint16_t(v & 0xFFFF));
+        }
+}
+
+struct SceneVertex {
+    int16_t x, y;
+    uint8_t r, g, b;
+};
+
+// Vertices and matrices of a triangle (-100, 100), (100, 100), (-100, -100) mapped on
+// a 320 x 240 viewport: N64 pixels (35, 26), (285, 26), (35, 214).
+void PutTriangleData(SceneBuilder& scene, const SceneVertex (&v)[3]) {
+    const uint32_t scale[4] = {0x200, 0x200, 0x200, 0x10000};
+    const uint32_t identity[4] = {0x10000, 0x10000, 0x10000, 0x10000};
+    PutMatrix(scene, kMatrixScale, scale);
+    PutMatrix(scene, kMatrixIdentity, identity);
+    const uint16_t viewport[8] = {640, 480, 0x1FF, 0, 640, 480, 0x1FF, 0};
+    for (int i = 0; i < 8; i++) scene.WriteHalf(kViewport + uint32_t(2 * i), viewport[i]);
+    for (int k = 0; k < 3; k++) {
+        const uint32_t a = kVertices + uint32_t(16 * k);
+        scene.WriteHalf(a, uint16_t(v[k].x));
+        scene.WriteHalf(a + 2, uint16_t(v[k].y));
+        scene.WriteHalf(a + 4, 0);
+        scene.WriteHalf(a + 6, 0);
+        scene.WriteHalf(a + 8, 0);
+        scene.WriteHalf(a + 10, 0);
+        scene.WriteByte(a + 12, v[k].r);
+        scene.WriteByte(a + 13, v[k].g);
+        scene.WriteByte(a + 14, v[k].b);
+        scene.WriteByte(a + 15, 255);
+    }
+}
+
+std::vector<DisplayCommand> TriangleList() {
+    return {FillCycle(), FillColor(0x003F), FillRect(0, 0, 319, 239), // blue background
+            {0xE3000A01, 0x00000000},                                  // one cycle
+            {0xFCFFFFFF, 0xFFFE793C},                                  // combine: shade
+            {0xD9000000, 0x00200004},                                  // shade, smooth
+            {0xDC080008, kViewport},
+            {0xDA380007, kMatrixScale},                                // projection, load
+            {0xDA380003, kMatrixIdentity},                             // modelview, load
+            {0x01003006, kVertices},                                   // 3 vertices at 0
+            {0x05000204, 0x00000000}};                                 // triangle 0, 1, 2
+}
+
+TEST(RenderScene, FlatTriangleIsDrawnInsideItsEdges) {
+    const Picture p = Play(OneFrame(TriangleList(),
+                                    [](SceneBuilder& scene) {
+                                        const SceneVertex v[3] = {{-100, 100, 255, 0, 0},
+                                                                  {100, 100, 255, 0, 0},
+                                                                  {-100, -100, 255, 0, 0}};
+                                        PutTriangleData(scene, v);
+                                    }),
+                           "flat_triangle");
+    ASSERT_GT(p.width, 0u);
+    // (64, 48) and (150, 40) lie inside; (256, 192) and (20, 20) outside.
+    EXPECT_TRUE(Near(p.At(0.2, 0.2), 0xFF0000)) << std::hex << p.At(0.2, 0.2);
+    EXPECT_TRUE(Near(p.At(150.0 / 320, 40.0 / 240), 0xFF0000)) << std::hex << p.At(150.0 / 320, 40.0 / 240);
+    EXPECT_TRUE(Near(p.At(0.8, 0.8), 0x0000FF)) << std::hex << p.At(0.8, 0.8);
+    EXPECT_TRUE(Near(p.At(20.0 / 320, 20.0 / 240), 0x0000FF)) << std::hex << p.At(20.0 / 320, 20.0 / 240);
+}
+
+TEST(RenderScene, GouraudTriangleBlendsItsCornerColours) {
+    const Picture p = Play(OneFrame(TriangleList(),
+                                    [](SceneBuilder& scene) {
+                                        const SceneVertex v[3] = {{-100, 100, 255, 0, 0},
+                                                                  {100, 100, 0, 255, 0},
+                                                                  {-100, -100, 0, 0, 255}};
+                                        PutTriangleData(scene, v);
+                                    }),
+                           "gouraud_triangle");
+    ASSERT_GT(p.width, 0u);
+    // Centroid (118.3, 88.7): a third of each corner colour.
+    EXPECT_TRUE(Near(p.At(118.3 / 320, 88.7 / 240), 0x555555, 12)) << std::hex << p.At(118.3 / 320, 88.7 / 240);
+    // Near the red corner (38, 29).
+    EXPECT_TRUE(Near(p.At(38.0 / 320, 29.0 / 240), 0xFF0000, 16)) << std::hex << p.At(38.0 / 320, 29.0 / 240);
+    // Halfway along the top edge (160, 26.5): half red, half green.
+    EXPECT_TRUE(Near(p.At(160.0 / 320, 27.5 / 240), 0x808000, 16)) << std::hex << p.At(160.0 / 320, 27.5 / 240);
 }
 
 } // namespace
