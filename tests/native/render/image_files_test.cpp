@@ -158,14 +158,20 @@ TEST_F(ImageFilesTest, RgbaPngIsWrittenTheRightWayUpAndReadsBackBottomUp) {
 
     BMGImageStruct image;
     InitBMGImage(&image);
-    EXPECT_EQ(image.transparencyIndex, -1);
+    const int16_t transparency = image.transparencyIndex;
+    EXPECT_EQ(transparency, -1);
     ASSERT_EQ(ReadPNG(path.c_str(), &image), BMG_OK);
-    EXPECT_EQ(image.width, 2u);
-    EXPECT_EQ(image.bitsPerPixel, 32);
-    ASSERT_NE(image.bits, nullptr);
-    EXPECT_EQ(std::memcmp(image.bits, pixels, 16), 0);
+    // The record is packed: fields are copied out before comparing.
+    const uint32_t width = image.width;
+    const uint8_t bits = image.bitsPerPixel;
+    const uint8_t* data = image.bits;
+    EXPECT_EQ(width, 2u);
+    EXPECT_EQ(bits, 32);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::memcmp(data, pixels, 16), 0);
     FreeBMGImage(&image);
-    EXPECT_EQ(image.bits, nullptr);
+    data = image.bits;
+    EXPECT_EQ(data, nullptr);
 }
 
 TEST_F(ImageFilesTest, FailuresAreReportedAsFalse) {
