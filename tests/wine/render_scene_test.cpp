@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kColorImage = 0x00100000;
-constexpr uint32_t kList = 0x00180000;
-
 struct Picture {
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> bgr; // bottom-up rows of 3 or 4 bytes
@@ -64,7 +61,6 @@ bool Near(uint32_t a, uint32_t b, int tolerance = 8) {
     return true;
 }
 
-// One frame of the given RDP/RSP commands on a 320 x 240 RGBA16 colour image.
 using SceneData = void (*)(SceneBuilder& scene);
 
 CaptureFile OneFrame(const std::vector<DisplayCommand>& body, SceneData data = nullptr) {
@@ -72,14 +68,7 @@ CaptureFile OneFrame(const std::vector<DisplayCommand>& body, SceneData data = n
     capture.SetRomHeader("SCENE TEST", 0x11223344, 0x55667788, 'E');
     SceneBuilder scene = capture.NewFrame();
     if (data) data(scene);
-    std::vector<DisplayCommand> list = {
-        {0xFF10013F, kColorImage},                       // colour image RGBA16, width 320
-        {0xED000000, (320u * 4 << 12) | (240u * 4)},     // scissor 0,0 - 320,240
-    };
-    list.insert(list.end(), body.begin(), body.end());
-    list.push_back({0xDF000000, 0});
-    scene.SetUpGraphicsTask(kList, list, kSignatureF3dzex);
-    scene.SetVideo(kColorImage, 320, 0x006C02EC, 0x002501FF, 0x200, 0x400);
+    SetUpSceneFrame(scene, body);
     capture.AddFrame(scene.Finish());
     return capture.Finish();
 }
@@ -102,16 +91,10 @@ Picture Play(const CaptureFile& capture, const char* name) {
     return picture;
 }
 
-DisplayCommand FillCycle() { return {0xE3000A01, 0x00300000}; } // cycle type 3
-DisplayCommand FillColor(uint16_t rgba5551) { return {0xF7000000, uint32_t(rgba5551) * 0x10001u}; }
-DisplayCommand FillRect(uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry) {
-    return {0xF6000000 | (lrx * 4 << 12) | (lry * 4), (ulx * 4 << 12) | (uly * 4)};
-}
-
 TEST(RenderScene, FillRectangleCoversItsQuarter) {
     // Blue over the whole image, then red 5551 (0xF801: R 31, A 1) on the top-left quarter.
-    const Picture p = Play(OneFrame({FillCycle(), FillColor(0x003F), FillRect(0, 0, 319, 239),
-                                     FillColor(0xF801), FillRect(0, 0, 159, 119)}),
+    const Picture p = Play(OneFrame({FillCycleCommand(), FillColorCommand(0x003F), FillRectCommand(0, 0, 319, 239),
+                                     FillColorCommand(0xF801), FillRectCommand(0, 0, 159, 119)}),
                            "fill_rect");
     ASSERT_GT(p.width, 0u);
     EXPECT_TRUE(Near(p.At(0.25, 0.25), 0xFF0000)) << std::hex << p.At(0.25, 0.25);
@@ -120,69 +103,13 @@ TEST(RenderScene, FillRectangleCoversItsQuarter) {
     EXPECT_TRUE(Near(p.At(0.25, 0.75), 0x0000FF)) << std::hex << p.At(0.25, 0.75);
 }
 
-constexpr uint32_t kMatrixScale = 0x00190000;    // x, y, z times 1/128, w 1
-constexpr uint32_t kMatrixIdentity = 0x00190040;
-constexpr uint32_t kViewport = 0x00190080;
-constexpr uint32_t kVertices = 0x001900C0;
-
-// An N64 fixed-point matrix: integer halves, then fraction halves.
-void PutMatrix(SceneBuilder& scene, uint32_t address, const uint32_t diagonal[4]) {
-    for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++) {
-            const uint32_t v = i == j ? diagonal[i] : 0;
-            scene.WriteHalf(address + uint32_t(i * 8 + j * 2), uint16_t(v >> 16));
-            scene.WriteHalf(address + 32 + uint32_t(i * 8 + j * 2), uint16_t(v & 0xFFFF));
-        }
-}
-
-struct SceneVertex {
-    int16_t x, y;
-    uint8_t r, g, b;
-};
-
-// Vertices and matrices of a triangle (-100, 100), (100, 100), (-100, -100) mapped on
-// a 320 x 240 viewport: N64 pixels (35, 26), (285, 26), (35, 214).
-void PutTriangleData(SceneBuilder& scene, const SceneVertex (&v)[3]) {
-    const uint32_t scale[4] = {0x200, 0x200, 0x200, 0x10000};
-    const uint32_t identity[4] = {0x10000, 0x10000, 0x10000, 0x10000};
-    PutMatrix(scene, kMatrixScale, scale);
-    PutMatrix(scene, kMatrixIdentity, identity);
-    const uint16_t viewport[8] = {640, 480, 0x1FF, 0, 640, 480, 0x1FF, 0};
-    for (int i = 0; i < 8; i++) scene.WriteHalf(kViewport + uint32_t(2 * i), viewport[i]);
-    for (int k = 0; k < 3; k++) {
-        const uint32_t a = kVertices + uint32_t(16 * k);
-        scene.WriteHalf(a, uint16_t(v[k].x));
-        scene.WriteHalf(a + 2, uint16_t(v[k].y));
-        scene.WriteHalf(a + 4, 0);
-        scene.WriteHalf(a + 6, 0);
-        scene.WriteHalf(a + 8, 0);
-        scene.WriteHalf(a + 10, 0);
-        scene.WriteByte(a + 12, v[k].r);
-        scene.WriteByte(a + 13, v[k].g);
-        scene.WriteByte(a + 14, v[k].b);
-        scene.WriteByte(a + 15, 255);
-    }
-}
-
-std::vector<DisplayCommand> TriangleList() {
-    return {FillCycle(), FillColor(0x003F), FillRect(0, 0, 319, 239), // blue background
-            {0xE3000A01, 0x00000000},                                  // one cycle
-            {0xFCFFFFFF, 0xFFFE793C},                                  // combine: shade
-            {0xD9000000, 0x00200004},                                  // shade, smooth
-            {0xDC080008, kViewport},
-            {0xDA380007, kMatrixScale},                                // projection, load
-            {0xDA380003, kMatrixIdentity},                             // modelview, load
-            {0x01003006, kVertices},                                   // 3 vertices at 0
-            {0x05000204, 0x00000000}};                                 // triangle 0, 1, 2
-}
-
 TEST(RenderScene, FlatTriangleIsDrawnInsideItsEdges) {
-    const Picture p = Play(OneFrame(TriangleList(),
+    const Picture p = Play(OneFrame(ShadedTriangleCommands(),
                                     [](SceneBuilder& scene) {
-                                        const SceneVertex v[3] = {{-100, 100, 255, 0, 0},
+                                        const ShadedVertex v[3] = {{-100, 100, 255, 0, 0},
                                                                   {100, 100, 255, 0, 0},
                                                                   {-100, -100, 255, 0, 0}};
-                                        PutTriangleData(scene, v);
+                                        PutShadedTriangleData(scene, v);
                                     }),
                            "flat_triangle");
     ASSERT_GT(p.width, 0u);
@@ -194,12 +121,12 @@ TEST(RenderScene, FlatTriangleIsDrawnInsideItsEdges) {
 }
 
 TEST(RenderScene, GouraudTriangleBlendsItsCornerColours) {
-    const Picture p = Play(OneFrame(TriangleList(),
+    const Picture p = Play(OneFrame(ShadedTriangleCommands(),
                                     [](SceneBuilder& scene) {
-                                        const SceneVertex v[3] = {{-100, 100, 255, 0, 0},
+                                        const ShadedVertex v[3] = {{-100, 100, 255, 0, 0},
                                                                   {100, 100, 0, 255, 0},
                                                                   {-100, -100, 0, 0, 255}};
-                                        PutTriangleData(scene, v);
+                                        PutShadedTriangleData(scene, v);
                                     }),
                            "gouraud_triangle");
     ASSERT_GT(p.width, 0u);
