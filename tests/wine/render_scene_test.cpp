@@ -138,4 +138,40 @@ TEST(RenderScene, GouraudTriangleBlendsItsCornerColours) {
     EXPECT_TRUE(Near(p.At(160.0 / 320, 27.5 / 240), 0x808000, 16)) << std::hex << p.At(160.0 / 320, 27.5 / 240);
 }
 
+// Red near triangle first, then a green one farther back over the same area.
+std::vector<DisplayCommand> DepthScene(bool depthTest) {
+    std::vector<DisplayCommand> list = ShadedTriangleCommands();
+    list.insert(list.begin(), {0xFE000000, 0x00140000}); // depth image
+    if (depthTest) {
+        list.push_back({0xD9000000, 0x00200005});         // + z buffer
+        list.push_back({0xE200001C, 0x00000030});         // z compare and update
+    }
+    list.push_back({0x01003006, kSceneVertexAddress});    // first triangle again, as loaded
+    list.push_back({0x05000204, 0});
+    list.push_back({0x01003006, kSceneVertexAddress + 48});
+    list.push_back({0x05000204, 0});
+    return list;
+}
+
+void PutDepthTriangles(SceneBuilder& scene) {
+    const ShadedVertex nearRed[3] = {{-100, 100, 255, 0, 0, -64}, {100, 100, 255, 0, 0, -64},
+                                     {-100, -100, 255, 0, 0, -64}};
+    const ShadedVertex farGreen[3] = {{-120, 120, 0, 255, 0, 64}, {120, 120, 0, 255, 0, 64},
+                                      {-120, -120, 0, 255, 0, 64}};
+    PutShadedTriangleData(scene, nearRed);
+    PutShadedVertices(scene, kSceneVertexAddress + 48, farGreen, 3);
+}
+
+TEST(RenderScene, DepthTestKeepsTheNearerTriangle) {
+    const Picture tested = Play(OneFrame(DepthScene(true), PutDepthTriangles), "depth_on");
+    const Picture plain = Play(OneFrame(DepthScene(false), PutDepthTriangles), "depth_off");
+    ASSERT_GT(tested.width, 0u);
+    ASSERT_GT(plain.width, 0u);
+    // (64, 48) lies in both triangles, (20, 20) only in the green one.
+    EXPECT_TRUE(Near(tested.At(0.2, 0.2), 0xFF0000)) << std::hex << tested.At(0.2, 0.2);
+    EXPECT_TRUE(Near(plain.At(0.2, 0.2), 0x00FF00)) << std::hex << plain.At(0.2, 0.2);
+    EXPECT_TRUE(Near(tested.At(20.0 / 320, 20.0 / 240), 0x00FF00))
+        << std::hex << tested.At(20.0 / 320, 20.0 / 240);
+}
+
 } // namespace

@@ -218,7 +218,7 @@ namespace {
 constexpr uint32_t kSceneMatrixScale = 0x00190000;
 constexpr uint32_t kSceneMatrixIdentity = 0x00190040;
 constexpr uint32_t kSceneViewport = 0x00190080;
-constexpr uint32_t kSceneVertices = 0x001900C0;
+constexpr uint32_t kSceneVertices = kSceneVertexAddress;
 
 // An N64 fixed-point matrix: integer halves, then fraction halves.
 void PutDiagonalMatrix(SceneBuilder& scene, uint32_t address, const uint32_t diagonal[4]) {
@@ -249,11 +249,16 @@ void PutShadedTriangleData(SceneBuilder& scene, const ShadedVertex (&v)[3]) {
     PutDiagonalMatrix(scene, kSceneMatrixIdentity, identity);
     const uint16_t viewport[8] = {640, 480, 0x1FF, 0, 640, 480, 0x1FF, 0};
     for (uint32_t i = 0; i < 8; i++) scene.WriteHalf(kSceneViewport + 2 * i, viewport[i]);
-    for (uint32_t k = 0; k < 3; k++) {
-        const uint32_t a = kSceneVertices + 16 * k;
+    PutShadedVertices(scene, kSceneVertices, v, 3);
+}
+
+void PutShadedVertices(SceneBuilder& scene, uint32_t address, const ShadedVertex* v, uint32_t count) {
+    for (uint32_t k = 0; k < count; k++) {
+        const uint32_t a = address + 16 * k;
         scene.WriteHalf(a, uint16_t(v[k].x));
         scene.WriteHalf(a + 2, uint16_t(v[k].y));
-        for (uint32_t o = 4; o < 12; o += 2) scene.WriteHalf(a + o, 0);
+        scene.WriteHalf(a + 4, uint16_t(v[k].z));
+        for (uint32_t o = 6; o < 12; o += 2) scene.WriteHalf(a + o, 0);
         scene.WriteByte(a + 12, v[k].r);
         scene.WriteByte(a + 13, v[k].g);
         scene.WriteByte(a + 14, v[k].b);

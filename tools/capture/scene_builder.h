@@ -129,7 +129,11 @@ DisplayCommand FillRectCommand(uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_
 struct ShadedVertex {
     int16_t x, y;
     uint8_t r, g, b;
+    int16_t z = 0;
 };
+constexpr uint32_t kSceneVertexAddress = 0x001900C0;
+// `count` 16-byte N64 vertices from `address` on.
+void PutShadedVertices(SceneBuilder& scene, uint32_t address, const ShadedVertex* v, uint32_t count);
 // Matrices (x, y, z times 1/128), the viewport and three vertices; with the
 // commands below, (-100, 100), (100, 100), (-100, -100) land on N64 pixels
 // (35, 26), (285, 26), (35, 214).
