@@ -174,4 +174,22 @@ TEST(RenderScene, DepthTestKeepsTheNearerTriangle) {
         << std::hex << tested.At(20.0 / 320, 20.0 / 240);
 }
 
+TEST(RenderScene, TranslucentTriangleBlendsWithTheBackground) {
+    std::vector<DisplayCommand> list = ShadedTriangleCommands();
+    // Blender: colour in x alpha + memory x (1 - alpha) in both cycles.
+    list.insert(list.end() - 2, {0xE200001C, 0x00500000});
+    const Picture p = Play(OneFrame(list,
+                                    [](SceneBuilder& scene) {
+                                        const ShadedVertex v[3] = {{-100, 100, 255, 0, 0, 0, 128},
+                                                                   {100, 100, 255, 0, 0, 0, 128},
+                                                                   {-100, -100, 255, 0, 0, 0, 128}};
+                                        PutShadedTriangleData(scene, v);
+                                    }),
+                           "translucent_triangle");
+    ASSERT_GT(p.width, 0u);
+    // Red at 128/255 over blue: (128, 0, 127).
+    EXPECT_TRUE(Near(p.At(0.2, 0.2), 0x80007F, 4)) << std::hex << p.At(0.2, 0.2);
+    EXPECT_TRUE(Near(p.At(0.8, 0.8), 0x0000FF)) << std::hex << p.At(0.8, 0.8);
+}
+
 } // namespace

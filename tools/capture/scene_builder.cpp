@@ -262,7 +262,7 @@ void PutShadedVertices(SceneBuilder& scene, uint32_t address, const ShadedVertex
         scene.WriteByte(a + 12, v[k].r);
         scene.WriteByte(a + 13, v[k].g);
         scene.WriteByte(a + 14, v[k].b);
-        scene.WriteByte(a + 15, 255);
+        scene.WriteByte(a + 15, v[k].a);
     }
 }
 

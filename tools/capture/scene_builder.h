@@ -130,6 +130,7 @@ struct ShadedVertex {
     int16_t x, y;
     uint8_t r, g, b;
     int16_t z = 0;
+    uint8_t a = 255;
 };
 constexpr uint32_t kSceneVertexAddress = 0x001900C0;
 // `count` 16-byte N64 vertices from `address` on.
