@@ -5,10 +5,17 @@
 #include "combiner/combiner_mux.h"
 
 int32_t MapStageOperation(int32_t op) {
-    static const int32_t kOps[11] = {TOP_SELECTARG1,        TOP_MODULATE,          TOP_ADD,
-                                     TOP_SUBTRACT,          TOP_LERP,              TOP_ADDSMOOTH,
-                                     TOP_BLENDCURRENTALPHA, TOP_BLENDDIFFUSEALPHA, TOP_BLENDFACTORALPHA,
-                                     TOP_BLENDTEXTUREALPHA, TOP_MULTIPLYADD};
+    static const int32_t kOps[11] = {TOP_SELECTARG1,
+                                     TOP_MODULATE,
+                                     TOP_ADD,
+                                     TOP_SUBTRACT,
+                                     TOP_LERP,
+                                     TOP_ADDSMOOTH,
+                                     TOP_BLENDCURRENTALPHA,
+                                     TOP_BLENDDIFFUSEALPHA,
+                                     TOP_BLENDFACTORALPHA,
+                                     TOP_BLENDTEXTUREALPHA,
+                                     TOP_MULTIPLYADD};
     return op >= 0 && op < 11 ? kOps[op] : TOP_SELECTARG1;
 }
 

@@ -37,7 +37,8 @@ extern "C" int32_t WritePNG(const char* path, BMGImageStruct image) {
         (image.bitsPerPixel != 24 && image.bitsPerPixel != 32))
         return BMG_ERR_INVALID_ARGUMENT;
     const size_t bytesPerPixel = image.bitsPerPixel / 8;
-    if (size_t(image.scanWidth) < size_t(image.width) * bytesPerPixel) return BMG_ERR_INVALID_ARGUMENT;
+    if (size_t(image.scanWidth) < size_t(image.width) * bytesPerPixel)
+        return BMG_ERR_INVALID_ARGUMENT;
 
     FileCloser out{std::fopen(path, "wb")};
     if (out.file == nullptr) return BMG_ERR_OPEN_FILE;
@@ -119,7 +120,8 @@ extern "C" int32_t ReadPNG(const char* path, BMGImageStruct* image) {
         return BMG_ERR_OUT_OF_MEMORY;
     }
     rows.resize(height);
-    for (png_uint_32 y = 0; y < height; y++) rows[y] = pixels + size_t(height - 1 - y) * rowBytes;
+    for (png_uint_32 y = 0; y < height; y++)
+        rows[y] = pixels + size_t(height - 1 - y) * rowBytes;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);

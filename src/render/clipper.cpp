@@ -20,7 +20,9 @@ constexpr int32_t kMaxOutputPerTriangle = 3 * 2 * (ClipPolygon::kCapacity - 2);
 // Below this 1/w a new vertex is treated as lying at the viewer.
 constexpr float kMinimumRhw = 1e-12f;
 
-bool DepthCompareOn() { return (g_rdp.otherModeLow & 0x10) != 0; }
+bool DepthCompareOn() {
+    return (g_rdp.otherModeLow & 0x10) != 0;
+}
 
 // Parameter of p between a and b along x, else along y.
 bool LineParameter(double p0, double a0, double b0, double p1, double a1, double b1, double& t) {
@@ -54,7 +56,9 @@ struct Weights {
     float t, u;
 };
 
-float Blend2(const Weights& w, float a, float b) { return InterpolateLinear(a, b, w.t); }
+float Blend2(const Weights& w, float a, float b) {
+    return InterpolateLinear(a, b, w.t);
+}
 float Blend3(const Weights& w, float a, float b, float c) {
     return InterpolateBilinear(a, b, c, w.t, w.u);
 }
@@ -78,16 +82,16 @@ bool FillAttributes(RenderVertex& out, const Weights& w, const RenderVertex& a,
     out.rhw = rhw;
     uint32_t diffuse = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        const float v = perspective(float((a.diffuse >> shift) & 0xFF),
-                                    float((b.diffuse >> shift) & 0xFF),
-                                    float((c.diffuse >> shift) & 0xFF));
+        const float v =
+            perspective(float((a.diffuse >> shift) & 0xFF), float((b.diffuse >> shift) & 0xFF),
+                        float((c.diffuse >> shift) & 0xFF));
         diffuse |= ClampByte(v) << shift;
     }
     out.diffuse = diffuse;
     out.specular = specularFrom;
     if (g_rsp.fogOn) {
-        const float fog = perspective(float(a.specular >> 24), float(b.specular >> 24),
-                                      float(c.specular >> 24));
+        const float fog =
+            perspective(float(a.specular >> 24), float(b.specular >> 24), float(c.specular >> 24));
         out.specular = (specularFrom & 0x00FFFFFF) | (ClampByte(fog) << 24);
     }
     out.u0 = perspective(a.u0, b.u0, c.u0);
@@ -185,15 +189,17 @@ bool InterpolatePointDepth(ClipPoint& point, const RenderVertex& v0, const Rende
     return true;
 }
 
-void InterpolatePolygonDepths(ClipPolygon& polygon, const RenderVertex& v0,
-                              const RenderVertex& v1, const RenderVertex& v2) {
+void InterpolatePolygonDepths(ClipPolygon& polygon, const RenderVertex& v0, const RenderVertex& v1,
+                              const RenderVertex& v2) {
     // A corner without parameters keeps depth 0; when it survives the cut its
     // attributes fail as well and the polygon is dropped.
-    for (int32_t i = 0; i < polygon.count; i++) InterpolatePointDepth(polygon.points[i], v0, v1, v2);
+    for (int32_t i = 0; i < polygon.count; i++)
+        InterpolatePointDepth(polygon.points[i], v0, v1, v2);
 }
 
-ClipPoint IntersectSegmentWithEdge(const ClipPoint& p, const ClipPoint& q, const RenderVertex& start,
-                                   const RenderVertex& end, int32_t edge) {
+ClipPoint IntersectSegmentWithEdge(const ClipPoint& p, const ClipPoint& q,
+                                   const RenderVertex& start, const RenderVertex& end,
+                                   int32_t edge) {
     const double a = double(q.y) - double(p.y);
     const double b = double(p.x) - double(q.x);
     const double c = -(double(q.x) * a + double(q.y) * b);
@@ -225,7 +231,8 @@ bool ClipPolygonAgainstEdge(ClipPolygon& polygon, int32_t edge, const RenderVert
         const ClipPoint& cur = polygon.points[i];
         const double vc = EvaluateEdgeEquation(e, cur.x, cur.y);
         if (vp >= 0) result.Append(prev);
-        if ((vp < 0) != (vc < 0)) result.Append(IntersectSegmentWithEdge(prev, cur, start, end, edge));
+        if ((vp < 0) != (vc < 0))
+            result.Append(IntersectSegmentWithEdge(prev, cur, start, end, edge));
         prev = cur;
         vp = vc;
     }
@@ -256,7 +263,8 @@ bool ClipPolygonByTriangleEdges(ClipPolygon& polygon, const RenderVertex& v0,
 bool ClipPolygonAtNearPlane(ClipPolygon& polygon) {
     const int32_t n = polygon.count;
     int32_t behind = 0;
-    for (int32_t i = 0; i < n; i++) behind += polygon.points[i].z < 0;
+    for (int32_t i = 0; i < n; i++)
+        behind += polygon.points[i].z < 0;
     if (behind == 0 || behind == n) return false;
     int32_t s = -1;
     for (int32_t i = 0; i < n && s < 0; i++)

@@ -65,18 +65,20 @@ void BuildScissorPolygon(ClipPolygon& polygon);
 bool IsVertexOutsideScissor(const RenderVertex& v);
 bool InterpolatePointDepth(ClipPoint& point, const RenderVertex& v0, const RenderVertex& v1,
                            const RenderVertex& v2);
-void InterpolatePolygonDepths(ClipPolygon& polygon, const RenderVertex& v0,
-                              const RenderVertex& v1, const RenderVertex& v2);
-ClipPoint IntersectSegmentWithEdge(const ClipPoint& p, const ClipPoint& q, const RenderVertex& start,
-                                   const RenderVertex& end, int32_t edge);
+void InterpolatePolygonDepths(ClipPolygon& polygon, const RenderVertex& v0, const RenderVertex& v1,
+                              const RenderVertex& v2);
+ClipPoint IntersectSegmentWithEdge(const ClipPoint& p, const ClipPoint& q,
+                                   const RenderVertex& start, const RenderVertex& end,
+                                   int32_t edge);
 bool ClipPolygonAgainstEdge(ClipPolygon& polygon, int32_t edge, const RenderVertex& start,
                             const RenderVertex& end);
 bool ClipPolygonByTriangleEdges(ClipPolygon& polygon, const RenderVertex& v0,
                                 const RenderVertex& v1, const RenderVertex& v2);
 bool ClipPolygonAtNearPlane(ClipPolygon& polygon);
-void SplitPolygonByDepthSign(const ClipPolygon& polygon, ClipPolygon& behind,
-                             ClipPolygon& inFront);
-inline float InterpolateLinear(float a, float b, float t) { return b * t + (1 - t) * a; }
+void SplitPolygonByDepthSign(const ClipPolygon& polygon, ClipPolygon& behind, ClipPolygon& inFront);
+inline float InterpolateLinear(float a, float b, float t) {
+    return b * t + (1 - t) * a;
+}
 inline float InterpolateBilinear(float a, float b, float c, float t, float u) {
     return a + (b + (c - b) * u - a) * t;
 }

@@ -44,7 +44,8 @@ std::vector<uint8_t> BmpHeaders(uint32_t width, uint32_t height, uint32_t bitsPe
     Put16(h, bitsPerPixel);
     Put32(h, 0);
     Put32(h, dataSize);
-    for (int i = 0; i < 4; i++) Put32(h, 0);
+    for (int i = 0; i < 4; i++)
+        Put32(h, 0);
     return h;
 }
 
@@ -81,7 +82,8 @@ uint32_t TexelAt(const TextureLockInfo& info, bool is16Bit, uint32_t x, uint32_t
     uint16_t v;
     std::memcpy(&v, row + size_t(x) * 2, 2);
     uint32_t out = 0;
-    for (int n = 0; n < 4; n++) out |= uint32_t(((v >> (4 * n)) & 0xF) * 17) << (8 * n);
+    for (int n = 0; n < 4; n++)
+        out |= uint32_t(((v >> (4 * n)) & 0xF) * 17) << (8 * n);
     return out;
 }
 
@@ -104,7 +106,8 @@ uint32_t FindPaletteIndex(const uint32_t* palette, uint32_t count, uint32_t colo
 
 bool WriteRgbImageFile(std::string& path, const uint8_t* pixels, int32_t width, int32_t height,
                        int32_t rowLength) {
-    if (!PathEndsWith(path, "bmp")) return WritePngThroughKit(path, pixels, width, height, rowLength, 24);
+    if (!PathEndsWith(path, "bmp"))
+        return WritePngThroughKit(path, pixels, width, height, rowLength, 24);
     if (pixels == nullptr || width <= 0 || height <= 0) return false;
     const size_t source = rowLength < 0 ? size_t(width) * 3 : size_t(rowLength);
     const size_t used = size_t(width) * 3;
@@ -164,7 +167,8 @@ bool SaveCITextureAsBmp(CachedTexture* entry, std::string& path, bool open, bool
             const uint32_t y = height - 1 - r;
             uint8_t* out = data.data() + position;
             for (uint32_t x = 0; x < width; x++) {
-                const uint32_t index = FindPaletteIndex(palette, count, TexelAt(info, is16Bit, x, y));
+                const uint32_t index =
+                    FindPaletteIndex(palette, count, TexelAt(info, is16Bit, x, y));
                 if (key.size == 1) {
                     out[x] = uint8_t(index);
                 } else if ((x & 1) == 0) {

@@ -41,7 +41,8 @@ void Render::WriteTextureImageFile(DeviceTexture* texture, std::string& path, in
             if (is16Bit) {
                 uint16_t v;
                 std::memcpy(&v, row + size_t(x) * 2, 2);
-                for (int n = 0; n < 4; n++) bgra[n] = uint8_t(((v >> (4 * n)) & 0xF) * 17);
+                for (int n = 0; n < 4; n++)
+                    bgra[n] = uint8_t(((v >> (4 * n)) & 0xF) * 17);
             } else {
                 std::memcpy(bgra, row + size_t(x) * 4, 4);
             }

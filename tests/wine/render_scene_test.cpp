@@ -93,9 +93,10 @@ Picture Play(const CaptureFile& capture, const char* name) {
 
 TEST(RenderScene, FillRectangleCoversItsQuarter) {
     // Blue over the whole image, then red 5551 (0xF801: R 31, A 1) on the top-left quarter.
-    const Picture p = Play(OneFrame({FillCycleCommand(), FillColorCommand(0x003F), FillRectCommand(0, 0, 319, 239),
-                                     FillColorCommand(0xF801), FillRectCommand(0, 0, 159, 119)}),
-                           "fill_rect");
+    const Picture p = Play(
+        OneFrame({FillCycleCommand(), FillColorCommand(0x003F), FillRectCommand(0, 0, 319, 239),
+                  FillColorCommand(0xF801), FillRectCommand(0, 0, 159, 119)}),
+        "fill_rect");
     ASSERT_GT(p.width, 0u);
     EXPECT_TRUE(Near(p.At(0.25, 0.25), 0xFF0000)) << std::hex << p.At(0.25, 0.25);
     EXPECT_TRUE(Near(p.At(0.75, 0.75), 0x0000FF)) << std::hex << p.At(0.75, 0.75);
@@ -107,35 +108,40 @@ TEST(RenderScene, FlatTriangleIsDrawnInsideItsEdges) {
     const Picture p = Play(OneFrame(ShadedTriangleCommands(),
                                     [](SceneBuilder& scene) {
                                         const ShadedVertex v[3] = {{-100, 100, 255, 0, 0},
-                                                                  {100, 100, 255, 0, 0},
-                                                                  {-100, -100, 255, 0, 0}};
+                                                                   {100, 100, 255, 0, 0},
+                                                                   {-100, -100, 255, 0, 0}};
                                         PutShadedTriangleData(scene, v);
                                     }),
                            "flat_triangle");
     ASSERT_GT(p.width, 0u);
     // (64, 48) and (150, 40) lie inside; (256, 192) and (20, 20) outside.
     EXPECT_TRUE(Near(p.At(0.2, 0.2), 0xFF0000)) << std::hex << p.At(0.2, 0.2);
-    EXPECT_TRUE(Near(p.At(150.0 / 320, 40.0 / 240), 0xFF0000)) << std::hex << p.At(150.0 / 320, 40.0 / 240);
+    EXPECT_TRUE(Near(p.At(150.0 / 320, 40.0 / 240), 0xFF0000))
+        << std::hex << p.At(150.0 / 320, 40.0 / 240);
     EXPECT_TRUE(Near(p.At(0.8, 0.8), 0x0000FF)) << std::hex << p.At(0.8, 0.8);
-    EXPECT_TRUE(Near(p.At(20.0 / 320, 20.0 / 240), 0x0000FF)) << std::hex << p.At(20.0 / 320, 20.0 / 240);
+    EXPECT_TRUE(Near(p.At(20.0 / 320, 20.0 / 240), 0x0000FF))
+        << std::hex << p.At(20.0 / 320, 20.0 / 240);
 }
 
 TEST(RenderScene, GouraudTriangleBlendsItsCornerColours) {
     const Picture p = Play(OneFrame(ShadedTriangleCommands(),
                                     [](SceneBuilder& scene) {
                                         const ShadedVertex v[3] = {{-100, 100, 255, 0, 0},
-                                                                  {100, 100, 0, 255, 0},
-                                                                  {-100, -100, 0, 0, 255}};
+                                                                   {100, 100, 0, 255, 0},
+                                                                   {-100, -100, 0, 0, 255}};
                                         PutShadedTriangleData(scene, v);
                                     }),
                            "gouraud_triangle");
     ASSERT_GT(p.width, 0u);
     // Centroid (118.3, 88.7): a third of each corner colour.
-    EXPECT_TRUE(Near(p.At(118.3 / 320, 88.7 / 240), 0x555555, 12)) << std::hex << p.At(118.3 / 320, 88.7 / 240);
+    EXPECT_TRUE(Near(p.At(118.3 / 320, 88.7 / 240), 0x555555, 12))
+        << std::hex << p.At(118.3 / 320, 88.7 / 240);
     // Near the red corner (38, 29).
-    EXPECT_TRUE(Near(p.At(38.0 / 320, 29.0 / 240), 0xFF0000, 16)) << std::hex << p.At(38.0 / 320, 29.0 / 240);
+    EXPECT_TRUE(Near(p.At(38.0 / 320, 29.0 / 240), 0xFF0000, 16))
+        << std::hex << p.At(38.0 / 320, 29.0 / 240);
     // Halfway along the top edge (160, 26.5): half red, half green.
-    EXPECT_TRUE(Near(p.At(160.0 / 320, 27.5 / 240), 0x808000, 16)) << std::hex << p.At(160.0 / 320, 27.5 / 240);
+    EXPECT_TRUE(Near(p.At(160.0 / 320, 27.5 / 240), 0x808000, 16))
+        << std::hex << p.At(160.0 / 320, 27.5 / 240);
 }
 
 // Red near triangle first, then a green one farther back over the same area.
@@ -143,10 +149,10 @@ std::vector<DisplayCommand> DepthScene(bool depthTest) {
     std::vector<DisplayCommand> list = ShadedTriangleCommands();
     list.insert(list.begin(), {0xFE000000, 0x00140000}); // depth image
     if (depthTest) {
-        list.push_back({0xD9000000, 0x00200005});         // + z buffer
-        list.push_back({0xE200001C, 0x00000030});         // z compare and update
+        list.push_back({0xD9000000, 0x00200005}); // + z buffer
+        list.push_back({0xE200001C, 0x00000030}); // z compare and update
     }
-    list.push_back({0x01003006, kSceneVertexAddress});    // first triangle again, as loaded
+    list.push_back({0x01003006, kSceneVertexAddress}); // first triangle again, as loaded
     list.push_back({0x05000204, 0});
     list.push_back({0x01003006, kSceneVertexAddress + 48});
     list.push_back({0x05000204, 0});
@@ -154,10 +160,10 @@ std::vector<DisplayCommand> DepthScene(bool depthTest) {
 }
 
 void PutDepthTriangles(SceneBuilder& scene) {
-    const ShadedVertex nearRed[3] = {{-100, 100, 255, 0, 0, -64}, {100, 100, 255, 0, 0, -64},
-                                     {-100, -100, 255, 0, 0, -64}};
-    const ShadedVertex farGreen[3] = {{-120, 120, 0, 255, 0, 64}, {120, 120, 0, 255, 0, 64},
-                                      {-120, -120, 0, 255, 0, 64}};
+    const ShadedVertex nearRed[3] = {
+        {-100, 100, 255, 0, 0, -64}, {100, 100, 255, 0, 0, -64}, {-100, -100, 255, 0, 0, -64}};
+    const ShadedVertex farGreen[3] = {
+        {-120, 120, 0, 255, 0, 64}, {120, 120, 0, 255, 0, 64}, {-120, -120, 0, 255, 0, 64}};
     PutShadedTriangleData(scene, nearRed);
     PutShadedVertices(scene, kSceneVertexAddress + 48, farGreen, 3);
 }

@@ -42,7 +42,8 @@ Direct3DGraphicsContext* CurrentContext() {
 Direct3DRenderer::Direct3DRenderer() {
     currentMux = 0;
     std::memset(&stageSetting, 0, sizeof(stageSetting));
-    for (uint32_t& w : reservedWords) w = 0xEEEE;
+    for (uint32_t& w : reservedWords)
+        w = 0xEEEE;
 }
 
 Direct3DRenderer::~Direct3DRenderer() {
@@ -59,7 +60,9 @@ void Direct3DRenderer::SendStageState(uint32_t stage, uint32_t type, uint32_t va
 void Direct3DRenderer::SendStageTexture(uint32_t stage, void* texture) {
     g_deviceStateCache.CacheTexture(stage, texture);
 }
-void Direct3DRenderer::SendNoPixelShader() { g_deviceStateCache.CachePixelShader(nullptr); }
+void Direct3DRenderer::SendNoPixelShader() {
+    g_deviceStateCache.CachePixelShader(nullptr);
+}
 
 void Direct3DRenderer::RestoreDeviceState() {
     auto rs = [](D3DRENDERSTATETYPE s, uint32_t v) { g_deviceStateCache.CacheRenderState(s, v); };
@@ -92,7 +95,8 @@ void Direct3DRenderer::RestoreDeviceState() {
     currentMux = 0;
     std::memset(&stageSetting, 0, sizeof(stageSetting));
     g_deviceStateCache.Invalidate();
-    for (uint32_t& w : reservedWords) w = 0xEEEE;
+    for (uint32_t& w : reservedWords)
+        w = 0xEEEE;
 
     for (uint32_t stage = 0; stage < 8; stage++) {
         ApplyStageMinifyFilter(stage, D3DTEXF_LINEAR);
@@ -254,7 +258,9 @@ void Direct3DRenderer::SetFogRange(float, float) {
     SendRenderState(D3DRS_FOGEND, FloatBits(end));
 }
 
-void Direct3DRenderer::SwitchFog(bool on) { SendRenderState(D3DRS_FOGENABLE, on ? 1 : 0); }
+void Direct3DRenderer::SwitchFog(bool on) {
+    SendRenderState(D3DRS_FOGENABLE, on ? 1 : 0);
+}
 
 void Direct3DRenderer::SetFogRgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     const uint32_t color = ((r << 16) & 0xFFFFFF) | (((g << 8) | (b & 0xFF)) & 0xFFFF) | (a << 24);
@@ -286,7 +292,8 @@ void Direct3DRenderer::EndDrawing() {
 
 // Clears.
 
-void Direct3DRenderer::ClearColorAndDepthInRect(uint32_t color, float depth, const int32_t rect[4]) {
+void Direct3DRenderer::ClearColorAndDepthInRect(uint32_t color, float depth,
+                                                const int32_t rect[4]) {
     if (g_direct3DDevice == nullptr) return;
     const float z = float((g_rdp.fillColorRaw >> 2) & 0x3FFF) / 16383;
     D3DRECT r{rect[0], rect[1], rect[2], rect[3]};
@@ -303,7 +310,8 @@ void Direct3DRenderer::ClearColorAndDepth(uint32_t color, float depth) {
 }
 
 void Direct3DRenderer::ClearDepth(float depth) {
-    if (g_direct3DDevice) g_direct3DDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0xFF000000, depth, 0);
+    if (g_direct3DDevice)
+        g_direct3DDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0xFF000000, depth, 0);
 }
 
 // Depth, alpha, shading, fill.
@@ -338,7 +346,9 @@ void Direct3DRenderer::SendDepthBiasStates(bool on) {
     SendRenderState(D3DRS_SLOPESCALEDEPTHBIAS, on ? FloatBits(1.0f) : 0);
 }
 
-void Direct3DRenderer::EnableAlphaTest(bool on) { SendRenderState(D3DRS_ALPHATESTENABLE, on ? 1 : 0); }
+void Direct3DRenderer::EnableAlphaTest(bool on) {
+    SendRenderState(D3DRS_ALPHATESTENABLE, on ? 1 : 0);
+}
 
 void Direct3DRenderer::SelectShadingMode(uint32_t mode) {
     if (mode == g_rsp.shadeMode) return;
@@ -367,9 +377,13 @@ uint32_t Direct3DRenderer::AdjustDiffuseColor(uint32_t color) {
     return AdjustDiffuseForSetting(stageSetting, color);
 }
 
-uint32_t Direct3DRenderer::AdjustSpecularColor() { return AdjustSpecularForSetting(stageSetting); }
+uint32_t Direct3DRenderer::AdjustSpecularColor() {
+    return AdjustSpecularForSetting(stageSetting);
+}
 
-void Direct3DRenderer::SetTextureFactor(uint32_t color) { SendRenderState(D3DRS_TEXTUREFACTOR, color); }
+void Direct3DRenderer::SetTextureFactor(uint32_t color) {
+    SendRenderState(D3DRS_TEXTUREFACTOR, color);
+}
 
 void Direct3DRenderer::SetTextureFactorFromInput(uint8_t inputCode) {
     SetTextureFactor(ColorCombiner::GetConstantColor(inputCode, inputCode, 0));
@@ -411,8 +425,8 @@ void Direct3DRenderer::SetScissorFromRdp(bool force) {
     if (!WideImageViewport()) {
         const float sx = g_displayState.scaleX, sy = g_displayState.scaleY;
         const RdpScissor& s = g_rdpScissor;
-        SendViewport(int32_t(s.left * sx), int32_t(s.top * sy), int32_t((s.right - s.left + 1) * sx),
-                     int32_t((s.bottom - s.top + 1) * sy));
+        SendViewport(int32_t(s.left * sx), int32_t(s.top * sy),
+                     int32_t((s.right - s.left + 1) * sx), int32_t((s.bottom - s.top + 1) * sy));
     }
     g_runtimeState.scissorState = 1;
 }
@@ -463,8 +477,8 @@ void Direct3DRenderer::ShowRenderTextureImage() {
     ID3DXSprite* sprite = nullptr;
     if (FAILED(D3DXCreateSprite(g_direct3DDevice, &sprite)) || sprite == nullptr) return;
     if (SUCCEEDED(sprite->Begin(D3DXSPRITE_DONOTSAVESTATE | D3DXSPRITE_DONOTMODIFY_RENDERSTATE))) {
-        sprite->Draw(static_cast<IDirect3DTexture9*>(g_tileTextures[0].apiTexture), nullptr, nullptr,
-                     nullptr, 0xFFFFFFFF);
+        sprite->Draw(static_cast<IDirect3DTexture9*>(g_tileTextures[0].apiTexture), nullptr,
+                     nullptr, nullptr, 0xFFFFFFFF);
         sprite->End();
     }
     sprite->Release();

@@ -83,8 +83,8 @@ void Direct3DRenderer::DrawTwoEyeBatch() {
         IDirect3DSurface9** depths[2] = {&g_leftEyeDepth, &g_rightEyeDepth};
         for (int eye = 0; eye < 2; eye++) {
             if (*targets[eye] == nullptr &&
-                FAILED(g_direct3DDevice->CreateRenderTarget(w, h, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE,
-                                                            0, TRUE, targets[eye], nullptr)))
+                FAILED(g_direct3DDevice->CreateRenderTarget(
+                    w, h, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, targets[eye], nullptr)))
                 *targets[eye] = nullptr;
             if (*depths[eye] == nullptr &&
                 FAILED(g_direct3DDevice->CreateDepthStencilSurface(
@@ -105,14 +105,16 @@ void Direct3DRenderer::DrawTwoEyeBatch() {
                     RenderVertex* v = buffer + t;
                     std::memcpy(v, g_clippedVertices + t, 3 * sizeof(RenderVertex));
                     bool flatten = false;
-                    for (int k = 0; k < 3; k++) flatten = flatten || v[k].z < 0.4f || v[k].z > 100;
+                    for (int k = 0; k < 3; k++)
+                        flatten = flatten || v[k].z < 0.4f || v[k].z > 100;
                     for (int k = 0; k < 3; k++) {
                         if (flatten) v[k].z = 0.999f;
                         v[k].x -= float(half - centre) * (v[k].z - 0.9f) / (v[k].z - 0.1f);
                     }
                 }
-                g_direct3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(g_clippedVertexCount / 3),
-                                                  buffer, sizeof(RenderVertex));
+                g_direct3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST,
+                                                  UINT(g_clippedVertexCount / 3), buffer,
+                                                  sizeof(RenderVertex));
             }
             if (next >= triangles) break;
             next = ClipTriangles(next);
@@ -129,8 +131,8 @@ void Direct3DRenderer::DrawTwoEyeBatch() {
 void Direct3DRenderer::DrawPreparedQuad() {
     if (g_direct3DDevice == nullptr) return;
     g_deviceStateCache.CacheVertexFormat(kRenderVertexFormat);
-    g_direct3DDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kQuadIndices, D3DFMT_INDEX16,
-                                             g_rectVertices, sizeof(RenderVertex));
+    g_direct3DDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kQuadIndices,
+                                             D3DFMT_INDEX16, g_rectVertices, sizeof(RenderVertex));
 }
 
 bool Direct3DRenderer::DrawTexturedRect(float x0, float y0, float x1, float y1, float u0, float v0,
@@ -143,18 +145,18 @@ bool Direct3DRenderer::DrawTexturedRect(float x0, float y0, float x1, float y1, 
     if (g_direct3DDevice == nullptr) return false;
     PrepareRectVertices(x0, y0, x1, y1, u0, v0, u1, v1, diffuse, specular, z, rhw);
     g_deviceStateCache.CacheVertexFormat(kRenderVertexFormat);
-    return SUCCEEDED(g_direct3DDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kQuadIndices,
-                                                              D3DFMT_INDEX16, g_rectVertices,
-                                                              sizeof(RenderVertex)));
+    return SUCCEEDED(g_direct3DDevice->DrawIndexedPrimitiveUP(
+        D3DPT_TRIANGLELIST, 0, 4, 2, kQuadIndices, D3DFMT_INDEX16, g_rectVertices,
+        sizeof(RenderVertex)));
 }
 
 bool Direct3DRenderer::DrawPreparedTexRect() {
     if (g_direct3DDevice == nullptr) return false;
     SendRenderState(D3DRS_DEPTHBIAS, 0);
     g_deviceStateCache.CacheVertexFormat(kRenderVertexFormat);
-    return SUCCEEDED(g_direct3DDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kQuadIndices,
-                                                              D3DFMT_INDEX16, g_rectVertices,
-                                                              sizeof(RenderVertex)));
+    return SUCCEEDED(g_direct3DDevice->DrawIndexedPrimitiveUP(
+        D3DPT_TRIANGLELIST, 0, 4, 2, kQuadIndices, D3DFMT_INDEX16, g_rectVertices,
+        sizeof(RenderVertex)));
 }
 
 bool Direct3DRenderer::DrawFilledRect(uint32_t color, float depth) {
@@ -168,8 +170,8 @@ bool Direct3DRenderer::DrawFilledRect(uint32_t color, float depth) {
                               {x1, y1, depth, 1.0f, color},
                               {x0, y1, depth, 1.0f, color}};
     g_deviceStateCache.CacheVertexFormat(kColorVertexFormat);
-    return SUCCEEDED(g_direct3DDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kQuadIndices,
-                                                              D3DFMT_INDEX16, v, sizeof(ColorVertex)));
+    return SUCCEEDED(g_direct3DDevice->DrawIndexedPrimitiveUP(
+        D3DPT_TRIANGLELIST, 0, 4, 2, kQuadIndices, D3DFMT_INDEX16, v, sizeof(ColorVertex)));
 }
 
 bool Direct3DRenderer::DrawWideLine() {
@@ -181,6 +183,6 @@ bool Direct3DRenderer::DrawWideLine() {
     for (int i = 0; i < 4; i++)
         v[i] = {lineCorners[i][0], lineCorners[i][1], a.z, a.rhw, i < 2 ? a.diffuse : b.diffuse};
     g_deviceStateCache.CacheVertexFormat(kColorVertexFormat);
-    return SUCCEEDED(g_direct3DDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kLineIndices,
-                                                              D3DFMT_INDEX16, v, sizeof(ColorVertex)));
+    return SUCCEEDED(g_direct3DDevice->DrawIndexedPrimitiveUP(
+        D3DPT_TRIANGLELIST, 0, 4, 2, kLineIndices, D3DFMT_INDEX16, v, sizeof(ColorVertex)));
 }

@@ -25,7 +25,8 @@ Direct3DStageCombiner::Direct3DStageCombiner(Render* owner)
     builder.mux = &mux;
     currentRecordIndex = 0;
     static const int kBits[15] = {6, 10, 15, 11, 13, 12, 14, 25, 17, 18, 19, 20, 24, 16, 9};
-    for (int i = 0; i < 15; i++) opCaps[i] = (g_direct3DCaps.TextureOpCaps >> kBits[i]) & 1;
+    for (int i = 0; i < 15; i++)
+        opCaps[i] = (g_direct3DCaps.TextureOpCaps >> kBits[i]) & 1;
     maxTextureBlendStages = int32_t(g_direct3DCaps.MaxTextureBlendStages);
     maxSimultaneousTextures = int32_t(g_direct3DCaps.MaxSimultaneousTextures);
     if (maxTextureBlendStages < 1) maxTextureBlendStages = 1;
@@ -157,9 +158,11 @@ void Direct3DStageCombiner::ApplyMuxCombiner() {
         const Direct3DTextureStage& st = s.stages[i];
         const uint32_t stage = uint32_t(i);
         if (g_texturesChanged || changed) {
-            const bool colorTexture = st.colorArg1 == D3DTA_TEXTURE || st.colorArg2 == D3DTA_TEXTURE ||
+            const bool colorTexture = st.colorArg1 == D3DTA_TEXTURE ||
+                                      st.colorArg2 == D3DTA_TEXTURE ||
                                       st.colorArg0 == D3DTA_TEXTURE;
-            const bool alphaTexture = st.alphaArg1 == D3DTA_TEXTURE || st.alphaArg2 == D3DTA_TEXTURE ||
+            const bool alphaTexture = st.alphaArg1 == D3DTA_TEXTURE ||
+                                      st.alphaArg2 == D3DTA_TEXTURE ||
                                       st.alphaArg0 == D3DTA_TEXTURE;
             if (colorTexture || (alphaTexture && alphaOn)) {
                 uint32_t from = tile;
@@ -179,8 +182,10 @@ void Direct3DStageCombiner::ApplyMuxCombiner() {
         if (st.colorArg0 > 0) r.SendStageState(stage, D3DTSS_COLORARG0, uint32_t(st.colorArg0));
         if (alphaOn) {
             r.SendStageState(stage, D3DTSS_ALPHAOP, uint32_t(st.alphaOp));
-            if (st.alphaArg1 >= 0) r.SendStageState(stage, D3DTSS_ALPHAARG1, uint32_t(st.alphaArg1));
-            if (st.alphaArg2 >= 0) r.SendStageState(stage, D3DTSS_ALPHAARG2, uint32_t(st.alphaArg2));
+            if (st.alphaArg1 >= 0)
+                r.SendStageState(stage, D3DTSS_ALPHAARG1, uint32_t(st.alphaArg1));
+            if (st.alphaArg2 >= 0)
+                r.SendStageState(stage, D3DTSS_ALPHAARG2, uint32_t(st.alphaArg2));
             if (st.alphaArg0 > 0) r.SendStageState(stage, D3DTSS_ALPHAARG0, uint32_t(st.alphaArg0));
         } else {
             r.SendStageState(stage, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
@@ -355,8 +360,10 @@ bool Direct3DLowEndStageCombiner::BuildSetting(Direct3DStageSetting& setting) {
         uint8_t& in = copy.inputs[i];
         const uint8_t flags = in & ~MUX_MASK;
         const uint8_t code = in & MUX_MASK;
-        if (code == MUX_ENV || code == MUX_PRIM) in = MUX_SHADE | flags;
-        else if (code == MUX_TEXEL1) in = MUX_TEXEL0 | flags;
+        if (code == MUX_ENV || code == MUX_PRIM)
+            in = MUX_SHADE | flags;
+        else if (code == MUX_TEXEL1)
+            in = MUX_TEXEL0 | flags;
     }
     copy.ClassifyChannels(true);
     sources_ = ConstantSources{};
@@ -380,9 +387,15 @@ bool Direct3DLowEndStageCombiner::BuildSetting(Direct3DStageSetting& setting) {
             arg1 = MapInputToArgument(ch[D], copy, sources_);
             arg2 = -1;
             return;
-        case CM_FMT_TYPE2_A_ADD_D: second = ch[D]; break;
-        case CM_FMT_TYPE4_A_SUB_B: second = ch[B]; break;
-        case CM_FMT_TYPE5_A_MOD_C_ADD_D: second = isTexel(ch[C]) ? ch[C] : ch[D]; break;
+        case CM_FMT_TYPE2_A_ADD_D:
+            second = ch[D];
+            break;
+        case CM_FMT_TYPE4_A_SUB_B:
+            second = ch[B];
+            break;
+        case CM_FMT_TYPE5_A_MOD_C_ADD_D:
+            second = isTexel(ch[C]) ? ch[C] : ch[D];
+            break;
         case CM_FMT_TYPE6_A_LERP_B_C:
         case CM_FMT_TYPE_NOT_CHECKED:
             if (isTexel(ch[B])) {
@@ -392,9 +405,14 @@ bool Direct3DLowEndStageCombiner::BuildSetting(Direct3DStageSetting& setting) {
                 second = isTexel(ch[C]) ? ch[C] : ch[B];
             }
             break;
-        case CM_FMT_TYPE7_A_SUB_B_ADD_D: second = isTexel(ch[B]) ? ch[B] : ch[D]; break;
-        case CM_FMT_TYPE8_A_SUB_B_MOD_C: second = isTexel(ch[B]) ? ch[B] : ch[C]; break;
-        default: break;
+        case CM_FMT_TYPE7_A_SUB_B_ADD_D:
+            second = isTexel(ch[B]) ? ch[B] : ch[D];
+            break;
+        case CM_FMT_TYPE8_A_SUB_B_MOD_C:
+            second = isTexel(ch[B]) ? ch[B] : ch[C];
+            break;
+        default:
+            break;
         }
         arg1 = MapInputToArgument(first, copy, sources_);
         arg2 = MapInputToArgument(second, copy, sources_);

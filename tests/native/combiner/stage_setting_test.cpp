@@ -10,11 +10,14 @@ namespace {
 // A mux with the given channel inputs (A, B, C, D per channel).
 CombinerMux MakeMux(std::initializer_list<uint8_t> color0, std::initializer_list<uint8_t> alpha0) {
     CombinerMux mux;
-    for (int i = 0; i < 16; i++) mux.inputs[i] = MUX_0;
+    for (int i = 0; i < 16; i++)
+        mux.inputs[i] = MUX_0;
     int i = 0;
-    for (uint8_t v : color0) mux.inputs[COLOR_CHANNEL0 * 4 + i++] = v;
+    for (uint8_t v : color0)
+        mux.inputs[COLOR_CHANNEL0 * 4 + i++] = v;
     i = 0;
-    for (uint8_t v : alpha0) mux.inputs[ALPHA_CHANNEL0 * 4 + i++] = v;
+    for (uint8_t v : alpha0)
+        mux.inputs[ALPHA_CHANNEL0 * 4 + i++] = v;
     return mux;
 }
 
@@ -24,14 +27,22 @@ TEST(StageSettingTest, InputCodesMapToStageArguments) {
         int32_t code;
         int32_t argument;
     } cases[] = {
-        {MUX_0, TA_TFACTOR},          {MUX_1, TA_TFACTOR},
-        {MUX_COMBINED, TA_CURRENT},   {MUX_TEXEL0, TA_TEXTURE},
-        {MUX_TEXEL1, TA_TEXTURE},     {MUX_SHADE, TA_DIFFUSE},
-        {MUX_COMBALPHA, TA_CURRENT},  {MUX_T0_ALPHA, TA_TEXTURE},
-        {MUX_T1_ALPHA, TA_TEXTURE},   {MUX_PRIM_ALPHA, TA_TFACTOR},
-        {MUX_SHADE_ALPHA, TA_DIFFUSE}, {MUX_ENV_ALPHA, TA_TFACTOR},
-        {MUX_LODFRAC, TA_TFACTOR},    {MUX_PRIMLODFRAC, TA_TFACTOR},
-        {MUX_K5, TA_TFACTOR},         {MUX_UNK, TA_TFACTOR},
+        {MUX_0, TA_TFACTOR},
+        {MUX_1, TA_TFACTOR},
+        {MUX_COMBINED, TA_CURRENT},
+        {MUX_TEXEL0, TA_TEXTURE},
+        {MUX_TEXEL1, TA_TEXTURE},
+        {MUX_SHADE, TA_DIFFUSE},
+        {MUX_COMBALPHA, TA_CURRENT},
+        {MUX_T0_ALPHA, TA_TEXTURE},
+        {MUX_T1_ALPHA, TA_TEXTURE},
+        {MUX_PRIM_ALPHA, TA_TFACTOR},
+        {MUX_SHADE_ALPHA, TA_DIFFUSE},
+        {MUX_ENV_ALPHA, TA_TFACTOR},
+        {MUX_LODFRAC, TA_TFACTOR},
+        {MUX_PRIMLODFRAC, TA_TFACTOR},
+        {MUX_K5, TA_TFACTOR},
+        {MUX_UNK, TA_TFACTOR},
         {MUX_TEXEL0 | MUX_COMPLEMENT, TA_TEXTURE | TA_COMPLEMENT},
         {MUX_SHADE | MUX_ALPHAREPLICATE, TA_DIFFUSE | TA_ALPHAREPLICATE},
         {MUX_COMBINED | MUX_COMPLEMENT | MUX_ALPHAREPLICATE, 0x31},
@@ -73,7 +84,8 @@ TEST(StageSettingTest, PrimAndEnvShareTheFactorAndTheSpecularColour) {
 
 TEST(StageSettingTest, StageOperationsMapToDirect3DOps) {
     const int32_t expected[11] = {2, 4, 7, 10, 26, 11, 16, 12, 14, 13, 25};
-    for (int op = 0; op < 11; op++) EXPECT_EQ(MapStageOperation(op), expected[op]) << op;
+    for (int op = 0; op < 11; op++)
+        EXPECT_EQ(MapStageOperation(op), expected[op]) << op;
 }
 
 TEST(StageSettingTest, DiffuseColourTakesTheShadeConstants) {
@@ -84,8 +96,8 @@ TEST(StageSettingTest, DiffuseColourTakesTheShadeConstants) {
         int32_t blendMode, colorConstant, alphaConstant;
         uint32_t in, out;
     } cases[] = {
-        {0, 0, 0, 0x12345678, 0x12345678},       // nothing folded in
-        {2, 0, 0, 0x12345678, 0x12000000},       // blend mode 2: alpha only
+        {0, 0, 0, 0x12345678, 0x12345678}, // nothing folded in
+        {2, 0, 0, 0x12345678, 0x12000000}, // blend mode 2: alpha only
         {0, MUX_PRIM, MUX_ENV, 0x12345678, 0x40112233},
         {0, MUX_SHADE, MUX_PRIM, 0x12345678, 0x80345678},
         {2, MUX_ENV, MUX_ENV, 0x12345678, 0x40000000},
@@ -104,7 +116,8 @@ TEST(StageSettingTest, DiffuseColourTakesTheShadeConstants) {
             EXPECT_NE(AdjustDiffuseForSetting(s, c.in), c.in);
             continue;
         }
-        EXPECT_EQ(AdjustDiffuseForSetting(s, c.in), c.out) << c.colorConstant << " " << c.alphaConstant;
+        EXPECT_EQ(AdjustDiffuseForSetting(s, c.in), c.out)
+            << c.colorConstant << " " << c.alphaConstant;
     }
 }
 
@@ -117,7 +130,8 @@ TEST(StageSettingTest, SpecularColourIsWhiteWithoutASource) {
 }
 
 TEST(StageSettingTest, StageReadsTextureLooksAtTheLowFourBits) {
-    Direct3DTextureStage s{TOP_MODULATE, TA_DIFFUSE, TA_CURRENT, -1, TOP_SELECTARG1, TA_DIFFUSE, -1, -1, 0, 0};
+    Direct3DTextureStage s{TOP_MODULATE, TA_DIFFUSE, TA_CURRENT, -1, TOP_SELECTARG1,
+                           TA_DIFFUSE,   -1,         -1,         0,  0};
     EXPECT_FALSE(StageReadsTexture(s));
     s.alphaArg2 = TA_TEXTURE | TA_COMPLEMENT;
     EXPECT_TRUE(StageReadsTexture(s));

@@ -11,8 +11,8 @@
 
 namespace {
 
-RenderVertex V(float x, float y, float z, float rhw, uint32_t diffuse = 0xFF000000,
-               float u = 0, float v = 0) {
+RenderVertex V(float x, float y, float z, float rhw, uint32_t diffuse = 0xFF000000, float u = 0,
+               float v = 0) {
     return RenderVertex{x, y, z, rhw, diffuse, 0, u, v, 0, 0};
 }
 
@@ -35,7 +35,8 @@ class ClipperTest : public ::testing::Test {
         ds.windowScissorActive = active;
     }
     void Batch(const std::vector<RenderVertex>& vs) {
-        for (size_t i = 0; i < vs.size(); i++) g_renderVertices[i] = vs[i];
+        for (size_t i = 0; i < vs.size(); i++)
+            g_renderVertices[i] = vs[i];
         g_rsp.renderVertexCount = uint32_t(vs.size());
     }
     void DepthCompare(bool on) { g_rdp.otherModeLow = on ? 0x10 : 0; }
@@ -63,8 +64,8 @@ class ClipperTest : public ::testing::Test {
 };
 
 TEST_F(ClipperTest, TrianglesInFrontPassUnchangedAndNegativeDepthsBecomeZero) {
-    Batch({V(0, 0, 0.5f, 1), V(10, 0, 0.5f, 1), V(0, 10, 0.5f, 1),         // plain
-           V(5, 5, -0.25f, 1), V(20, 5, 0.1f, 1), V(5, 20, 0.1f, 1),       // z < 0, compare off
+    Batch({V(0, 0, 0.5f, 1), V(10, 0, 0.5f, 1), V(0, 10, 0.5f, 1),             // plain
+           V(5, 5, -0.25f, 1), V(20, 5, 0.1f, 1), V(5, 20, 0.1f, 1),           // z < 0, compare off
            V(1, 1, 3.0f, 0.5f), V(2, 1, 3.0f, 0.5f), V(1, 1.2f, 3.0f, 0.5f)}); // z > 1, tiny
     EXPECT_EQ(ClipTriangles(), 3u);
     ASSERT_EQ(g_clippedVertexCount, 9);
@@ -113,7 +114,8 @@ TEST_F(ClipperTest, CrossingDepthZeroGivesTwoFansBehindOneFirst) {
     EXPECT_FLOAT_EQ(o[7].y, 50);
     EXPECT_FLOAT_EQ(o[8].x, 50);
     double area = 0;
-    for (int k = 0; k < 3; k++) area += Area(o + 3 * k);
+    for (int k = 0; k < 3; k++)
+        area += Area(o + 3 * k);
     EXPECT_NEAR(area, 5000.0, 1e-3);
 }
 
@@ -149,8 +151,8 @@ TEST_F(ClipperTest, RotationPutsTheLargestRhwFirstAndKeepsTheWinding) {
     struct Case {
         float r0, r1, r2;
         int firstAfter; // index of the original record that comes first
-    } cases[] = {{1, 0.5f, 0.2f, 0}, {1, 1, 1, 0}, {0.1f, 2, 1, 1}, {0.1f, 1, 1, 1},
-                 {0.1f, 1, 2, 2}, {-1, -1, 1, 2}};
+    } cases[] = {{1, 0.5f, 0.2f, 0}, {1, 1, 1, 0},    {0.1f, 2, 1, 1},
+                 {0.1f, 1, 1, 1},    {0.1f, 1, 2, 2}, {-1, -1, 1, 2}};
     for (const Case& c : cases) {
         g_renderVertices[0] = V(0, 0, 0, c.r0);
         g_renderVertices[1] = V(1, 0, 0, c.r1);
@@ -211,9 +213,9 @@ TEST_F(ClipperTest, EdgePointAttributesArePerspectiveCorrect) {
     // (0 * 1 * 0.5 + 1 * 0.25 * 0.5) / 0.625 = 0.2
     EXPECT_NEAR(out.u0, 0.2f, 1e-6);
     EXPECT_NEAR(out.v0, 0.4f, 1e-6);
-    EXPECT_EQ(Red(out), 50u);            // 250 * 0.2
-    EXPECT_EQ(out.diffuse >> 24, 50u);   // alpha likewise
-    EXPECT_EQ(out.specular >> 24, 40u);  // fog 200 * 0.2
+    EXPECT_EQ(Red(out), 50u);           // 250 * 0.2
+    EXPECT_EQ(out.diffuse >> 24, 50u);  // alpha likewise
+    EXPECT_EQ(out.specular >> 24, 40u); // fog 200 * 0.2
     EXPECT_EQ(out.specular & 0xFFFFFF, 0x654321u);
     EXPECT_EQ(out.z, 0.3f); // the point's own
 }
@@ -234,9 +236,9 @@ TEST_F(ClipperTest, RhwAtZeroOrNegativeFailsThePoint) {
     RenderVertex a = V(0, 0, 0.5f, 1);
     RenderVertex b = V(100, 0, 0.5f, -1);
     RenderVertex out;
-    EXPECT_FALSE(ComputeEdgePointAttributes(out, a, b, {50, 0, 0.5f, 255, 0}));  // rhw 0
-    EXPECT_FALSE(ComputeEdgePointAttributes(out, a, b, {75, 0, 0.5f, 255, 0}));  // rhw < 0
-    EXPECT_FALSE(ComputeEdgePointAttributes(out, a, a, {0, 0, 0.5f, 255, 0}));   // no parameter
+    EXPECT_FALSE(ComputeEdgePointAttributes(out, a, b, {50, 0, 0.5f, 255, 0})); // rhw 0
+    EXPECT_FALSE(ComputeEdgePointAttributes(out, a, b, {75, 0, 0.5f, 255, 0})); // rhw < 0
+    EXPECT_FALSE(ComputeEdgePointAttributes(out, a, a, {0, 0, 0.5f, 255, 0}));  // no parameter
     EXPECT_TRUE(ComputeEdgePointAttributes(out, a, b, {25, 0, 0.5f, 255, 0}));
 }
 
@@ -251,7 +253,8 @@ TEST_F(ClipperTest, QuadPolygonFansFromItsFirstPoint) {
     EmitClippedTriangles(quad, v0, v1, v2, n);
     ASSERT_EQ(n, 6);
     const float xs[6] = {0, 10, 10, 0, 10, 5};
-    for (int i = 0; i < 6; i++) EXPECT_EQ(g_clippedVertices[i].x, xs[i]) << i;
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(g_clippedVertices[i].x, xs[i]) << i;
 }
 
 TEST_F(ClipperTest, IntersectionTagsTheSharedVertex) {

@@ -97,20 +97,24 @@ std::vector<uint8_t> Headers(uint32_t fileSize, uint32_t offset, uint32_t w, uin
     Le16(v, bpp);
     Le32(v, 0);
     Le32(v, dataSize);
-    for (int i = 0; i < 4; i++) Le32(v, 0);
+    for (int i = 0; i < 4; i++)
+        Le32(v, 0);
     return v;
 }
 
 TEST_F(ImageFilesTest, TwentyFourBitBmpOfWidthFiveHasSixteenByteRows) {
     std::vector<uint8_t> pixels(30);
-    for (int i = 0; i < 30; i++) pixels[i] = uint8_t(i + 1);
+    for (int i = 0; i < 30; i++)
+        pixels[i] = uint8_t(i + 1);
     std::string path = Path("rgb.Bmp");
     ASSERT_TRUE(WriteRgbImageFile(path, pixels.data(), 5, 2, -1));
     EXPECT_EQ(path, Path("rgb.Bmp"));
     std::vector<uint8_t> expected = Headers(86, 54, 5, 2, 24, 32);
-    for (int i = 1; i <= 15; i++) expected.push_back(uint8_t(i));
+    for (int i = 1; i <= 15; i++)
+        expected.push_back(uint8_t(i));
     expected.push_back(0);
-    for (int i = 16; i <= 30; i++) expected.push_back(uint8_t(i));
+    for (int i = 16; i <= 30; i++)
+        expected.push_back(uint8_t(i));
     expected.push_back(0);
     EXPECT_EQ(ReadFile(path), expected);
 }
@@ -202,11 +206,13 @@ class CiBmpTest : public ImageFilesTest {
         g_rdp.otherModeHigh = 2u << 14; // RGBA TLUT
         // Word i sits at halfword i ^ 1.
         const uint16_t words[6] = {0x0000, 0xF801, 0x07C1, 0x003F, 0xFFFF, 0x0001};
-        for (int i = 0; i < 6; i++) palette_[i ^ 1] = words[i];
-        const uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF,
-                       white = 0xFFFFFFFF, black = 0xFF000000;
-        texture_ = new MemoryTexture(5, 2, {red, green, blue, white, black, // top row
-                                            0x12345678, black, white, blue, green});
+        for (int i = 0; i < 6; i++)
+            palette_[i ^ 1] = words[i];
+        const uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF, white = 0xFFFFFFFF,
+                       black = 0xFF000000;
+        texture_ = new MemoryTexture(5, 2,
+                                     {red, green, blue, white, black, // top row
+                                      0x12345678, black, white, blue, green});
         entry_ = CachedTexture{};
         entry_.key.format = 2;
         entry_.key.size = 0;
@@ -228,9 +234,11 @@ TEST_F(CiBmpTest, FourBitBmpHasPackedNibblesAndThePalette) {
     EXPECT_EQ(path, Path("ci4.bmp"));
     std::vector<uint8_t> expected = Headers(126, 118, 5, 2, 4, 8);
     const uint32_t colours[16] = {0, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000};
-    for (uint32_t c : colours) Le32(expected, c); // blue, green, red, alpha bytes
+    for (uint32_t c : colours)
+        Le32(expected, c); // blue, green, red, alpha bytes
     // Bottom row first: 0, 5, 4, 3, 2; then 1, 2, 3, 4, 5 (the fifth in a high nibble).
-    for (uint8_t b : {0x05, 0x43, 0x20, 0x00, 0x12, 0x34, 0x50, 0x00}) expected.push_back(b);
+    for (uint8_t b : {0x05, 0x43, 0x20, 0x00, 0x12, 0x34, 0x50, 0x00})
+        expected.push_back(b);
     EXPECT_EQ(ReadFile(path), expected);
     EXPECT_EQ(texture_->locks, 1);
     EXPECT_EQ(texture_->unlocks, 1);
@@ -283,7 +291,8 @@ TEST_F(CiBmpTest, FailedLockWritesIndexZero) {
     ASSERT_TRUE(SaveCITextureAsBmp(&entry_, path, false, false));
     std::vector<uint8_t> file = ReadFile(path);
     ASSERT_EQ(file.size(), 126u);
-    for (size_t i = 118; i < 126; i++) EXPECT_EQ(file[i], 0) << i;
+    for (size_t i = 118; i < 126; i++)
+        EXPECT_EQ(file[i], 0) << i;
 }
 
 class TextureFileTest : public ImageFilesTest {
