@@ -17,6 +17,14 @@
 
 namespace {
 
+// Larger sides occur in no texture or screen; the limit keeps sizes from wrapping
+// on the 32-bit target.
+constexpr int32_t kMaxImageSide = 0x4000;
+
+bool UsableSize(int32_t width, int32_t height) {
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide;
+}
+
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(uint8_t(v));
     out.push_back(uint8_t(v >> 8));
@@ -55,7 +63,7 @@ bool WriteWhole(std::FILE* f, const void* data, size_t size) {
 
 bool WritePngThroughKit(std::string& path, const uint8_t* pixels, int32_t width, int32_t height,
                         int32_t rowLength, uint8_t bits) {
-    if (pixels == nullptr || width <= 0 || height <= 0) return false;
+    if (pixels == nullptr || !UsableSize(width, height)) return false;
     const size_t bytesPerPixel = bits / 8;
     const size_t row = rowLength < 0 ? size_t(width) * bytesPerPixel : size_t(rowLength);
     if (row < size_t(width) * bytesPerPixel || row > UINT32_MAX) return false;
@@ -108,7 +116,7 @@ bool WriteRgbImageFile(std::string& path, const uint8_t* pixels, int32_t width, 
                        int32_t rowLength) {
     if (!PathEndsWith(path, "bmp"))
         return WritePngThroughKit(path, pixels, width, height, rowLength, 24);
-    if (pixels == nullptr || width <= 0 || height <= 0) return false;
+    if (pixels == nullptr || !UsableSize(width, height)) return false;
     const size_t source = rowLength < 0 ? size_t(width) * 3 : size_t(rowLength);
     const size_t used = size_t(width) * 3;
     if (source < used) return false;

@@ -187,6 +187,9 @@ TEST_F(ImageFilesTest, FailuresAreReportedAsFalse) {
     EXPECT_FALSE(WriteRgbaPngFile(png, pixels, 1, 1, -1));
     std::string fine = Path("zero.png");
     EXPECT_FALSE(WriteRgbaPngFile(fine, pixels, 0, 1, -1));
+    std::string huge = Path("huge.bmp");
+    EXPECT_FALSE(WriteRgbImageFile(huge, pixels, 0x7FFFFFFF, 1, -1)); // size would wrap
+    EXPECT_TRUE(ReadFile(huge).empty());
     BMGImageStruct image;
     EXPECT_NE(ReadPNG(png.c_str(), &image), BMG_OK);
 }
