@@ -32,10 +32,10 @@ class FrameBufferEmulator {
     virtual void FinishRenderTexture(bool save) {}
     virtual void ActivateRenderTexture() {}
     virtual void RevalidateRenderTextures() {}
-    // Records a new colour image and stores it into g_colorImage.
-    virtual void OnColorImageChange(const ImageDescriptor& image) {}
     virtual void DeleteRenderTextureSurfaces() {}
     void ResetTracking() {}
+    // Records a new colour image and stores it into g_colorImage.
+    virtual void OnColorImageChange(const ImageDescriptor& image) {}
     void NoteDisplayedAddress(uint32_t viOrigin) {}
     void NoteCpuRead(uint32_t address) {}
     void NoteCpuWrite(uint32_t address, uint32_t size) {}

@@ -15,6 +15,12 @@ GraphicsContext::~GraphicsContext() {
 }
 
 void FitWindowedSizeToDesktop(uint16_t& width, uint16_t& height) {
+    // An empty windowed size (no setting stored yet) would give an empty render area.
+    if (width == 0 || height == 0) {
+        width = 640;
+        height = 480;
+        return;
+    }
     if (g_displayResolutionCount == 0) return;
     const DisplayResolution& largest = g_displayResolutions[g_displayResolutionCount - 1];
     if (width >= largest.width || height >= largest.height) {

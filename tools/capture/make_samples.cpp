@@ -36,6 +36,28 @@ CaptureFile BuildTwoFrames() {
     return capture.Finish();
 }
 
+// Blue image with a red top-left quarter.
+CaptureFile BuildFillRects() {
+    CaptureBuilder capture = NewSampleCapture("FILL RECTS");
+    SceneBuilder scene = capture.NewFrame();
+    SetUpSceneFrame(scene, {FillCycleCommand(), FillColorCommand(0x003F),
+                            FillRectCommand(0, 0, 319, 239), FillColorCommand(0xF801),
+                            FillRectCommand(0, 0, 159, 119)});
+    capture.AddFrame(scene.Finish());
+    return capture.Finish();
+}
+
+// A red, green and blue cornered triangle on blue.
+CaptureFile BuildShadedTriangle() {
+    CaptureBuilder capture = NewSampleCapture("SHADED TRIANGLE");
+    SceneBuilder scene = capture.NewFrame();
+    const ShadedVertex v[3] = {{-100, 100, 255, 0, 0}, {100, 100, 0, 255, 0}, {-100, -100, 0, 0, 255}};
+    PutShadedTriangleData(scene, v);
+    SetUpSceneFrame(scene, ShadedTriangleCommands());
+    capture.AddFrame(scene.Finish());
+    return capture.Finish();
+}
+
 struct SampleScene {
     const char* fileName;
     CaptureFile (*build)();
@@ -45,6 +67,8 @@ struct SampleScene {
 const SampleScene g_sampleScenes[] = {
     {"lone_end.n64cap", BuildLoneEnd, false},
     {"two_frames.n64cap", BuildTwoFrames, true},
+    {"fill_rects.n64cap", BuildFillRects, false},
+    {"shaded_triangle.n64cap", BuildShadedTriangle, true},
 };
 
 } // namespace

@@ -212,3 +212,79 @@ void CaptureBuilder::AddFrame(CaptureFrame frame) {
     }
     m_file.frames.push_back(std::move(frame));
 }
+
+namespace {
+
+constexpr uint32_t kSceneMatrixScale = 0x00190000;
+constexpr uint32_t kSceneMatrixIdentity = 0x00190040;
+constexpr uint32_t kSceneViewport = 0x00190080;
+constexpr uint32_t kSceneVertices = kSceneVertexAddress;
+
+// An N64 fixed-point matrix: integer halves, then fraction halves.
+void PutDiagonalMatrix(SceneBuilder& scene, uint32_t address, const uint32_t diagonal[4]) {
+    for (uint32_t i = 0; i < 4; i++)
+        for (uint32_t j = 0; j < 4; j++) {
+            const uint32_t v = i == j ? diagonal[i] : 0;
+            scene.WriteHalf(address + i * 8 + j * 2, uint16_t(v >> 16));
+            scene.WriteHalf(address + 32 + i * 8 + j * 2, uint16_t(v & 0xFFFF));
+        }
+}
+
+} // namespace
+
+DisplayCommand FillCycleCommand() { return {0xE3000A01, 0x00300000}; }
+
+DisplayCommand FillColorCommand(uint16_t rgba5551) {
+    return {0xF7000000, uint32_t(rgba5551) * 0x10001u};
+}
+
+DisplayCommand FillRectCommand(uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry) {
+    return {0xF6000000 | (lrx * 4 << 12) | (lry * 4), (ulx * 4 << 12) | (uly * 4)};
+}
+
+void PutShadedTriangleData(SceneBuilder& scene, const ShadedVertex (&v)[3]) {
+    const uint32_t scale[4] = {0x200, 0x200, 0x200, 0x10000};
+    const uint32_t identity[4] = {0x10000, 0x10000, 0x10000, 0x10000};
+    PutDiagonalMatrix(scene, kSceneMatrixScale, scale);
+    PutDiagonalMatrix(scene, kSceneMatrixIdentity, identity);
+    const uint16_t viewport[8] = {640, 480, 0x1FF, 0, 640, 480, 0x1FF, 0};
+    for (uint32_t i = 0; i < 8; i++) scene.WriteHalf(kSceneViewport + 2 * i, viewport[i]);
+    PutShadedVertices(scene, kSceneVertices, v, 3);
+}
+
+void PutShadedVertices(SceneBuilder& scene, uint32_t address, const ShadedVertex* v, uint32_t count) {
+    for (uint32_t k = 0; k < count; k++) {
+        const uint32_t a = address + 16 * k;
+        scene.WriteHalf(a, uint16_t(v[k].x));
+        scene.WriteHalf(a + 2, uint16_t(v[k].y));
+        scene.WriteHalf(a + 4, uint16_t(v[k].z));
+        for (uint32_t o = 6; o < 12; o += 2) scene.WriteHalf(a + o, 0);
+        scene.WriteByte(a + 12, v[k].r);
+        scene.WriteByte(a + 13, v[k].g);
+        scene.WriteByte(a + 14, v[k].b);
+        scene.WriteByte(a + 15, v[k].a);
+    }
+}
+
+std::vector<DisplayCommand> ShadedTriangleCommands() {
+    return {FillCycleCommand(), FillColorCommand(0x003F), FillRectCommand(0, 0, 319, 239),
+            {0xE3000A01, 0x00000000},          // one cycle
+            {0xFCFFFFFF, 0xFFFE793C},          // combine: shade
+            {0xD9000000, 0x00200004},          // shade, smooth shading
+            {0xDC080008, kSceneViewport},      // viewport
+            {0xDA380007, kSceneMatrixScale},   // projection, load
+            {0xDA380003, kSceneMatrixIdentity}, // modelview, load
+            {0x01003006, kSceneVertices},      // 3 vertices into slots 0-2
+            {0x05000204, 0x00000000}};         // triangle 0, 1, 2
+}
+
+void SetUpSceneFrame(SceneBuilder& scene, const std::vector<DisplayCommand>& body) {
+    std::vector<DisplayCommand> list = {
+        {0xFF10013F, kSceneColorImage},               // colour image RGBA16, width 320
+        {0xED000000, (320u * 4 << 12) | (240u * 4)}, // scissor 0,0 - 320,240
+    };
+    list.insert(list.end(), body.begin(), body.end());
+    list.push_back({0xDF000000, 0});
+    scene.SetUpGraphicsTask(kSceneListAddress, list, kSignatureF3dzex);
+    scene.SetVideo(kSceneColorImage, 320, 0x006C02EC, 0x002501FF, 0x200, 0x400);
+}

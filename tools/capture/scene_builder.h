@@ -117,3 +117,29 @@ public:
 private:
     CaptureFile m_file;
 };
+
+// Pieces of simple scenes on a 320 x 240 RGBA16 colour image (F3DEX2 and RDP commands).
+constexpr uint32_t kSceneColorImage = 0x00100000;
+constexpr uint32_t kSceneListAddress = 0x00180000;
+
+DisplayCommand FillCycleCommand();                    // cycle type FILL
+DisplayCommand FillColorCommand(uint16_t rgba5551);   // both halves the colour
+DisplayCommand FillRectCommand(uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry);
+
+struct ShadedVertex {
+    int16_t x, y;
+    uint8_t r, g, b;
+    int16_t z = 0;
+    uint8_t a = 255;
+};
+constexpr uint32_t kSceneVertexAddress = 0x001900C0;
+// `count` 16-byte N64 vertices from `address` on.
+void PutShadedVertices(SceneBuilder& scene, uint32_t address, const ShadedVertex* v, uint32_t count);
+// Matrices (x, y, z times 1/128), the viewport and three vertices; with the
+// commands below, (-100, 100), (100, 100), (-100, -100) land on N64 pixels
+// (35, 26), (285, 26), (35, 214).
+void PutShadedTriangleData(SceneBuilder& scene, const ShadedVertex (&v)[3]);
+// Blue background, then one smooth-shaded triangle of the data above.
+std::vector<DisplayCommand> ShadedTriangleCommands();
+// One frame: colour image and scissor, `body`, end of list; VI set for 320 x 240.
+void SetUpSceneFrame(SceneBuilder& scene, const std::vector<DisplayCommand>& body);

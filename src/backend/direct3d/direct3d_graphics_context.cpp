@@ -1,5 +1,11 @@
 #include "backend/direct3d/direct3d_graphics_context.h"
 
+#include <d3dx9.h>
+
+#include <string>
+
+#include "texture/direct3d/direct3d_device_texture.h"
+
 #include <windows.h>
 
 #include <cstdlib>
@@ -582,8 +588,26 @@ int Direct3DGraphicsContext::SwitchScreenMode() {
 }
 
 void Direct3DGraphicsContext::WriteSurfaceImage(const char* path, IDirect3DSurface9* surface, bool open) {
-    // Not written yet: the image is saved by the renderer's texture writer, which is missing.
-    (void)path;
-    (void)surface;
-    (void)open;
+    if (path == nullptr || surface == nullptr || device == nullptr || g_pRender == nullptr) return;
+    std::string name = path;
+    D3DSURFACE_DESC desc{};
+    if (FAILED(surface->GetDesc(&desc))) return;
+    Direct3DDeviceTexture texture(desc.Width, desc.Height, 0);
+    if (texture.Texture() == nullptr) return;
+    IDirect3DSurface9* level = nullptr;
+    if (FAILED(texture.Texture()->GetSurfaceLevel(0, &level)) || level == nullptr) return;
+    RECT rect{0, 0, LONG(desc.Width), LONG(desc.Height)};
+    // A render target cannot be read directly: it is copied to system memory first.
+    IDirect3DSurface9* source = surface;
+    IDirect3DSurface9* copy = nullptr;
+    if (desc.Pool == D3DPOOL_DEFAULT &&
+        SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
+                                                      D3DPOOL_SYSTEMMEM, &copy, nullptr))) {
+        if (SUCCEEDED(device->GetRenderTargetData(surface, copy))) source = copy;
+    }
+    const HRESULT loaded = D3DXLoadSurfaceFromSurface(level, nullptr, &rect, source, nullptr, &rect,
+                                                      D3DX_FILTER_POINT, 0xFF000000);
+    if (copy) copy->Release();
+    level->Release();
+    if (SUCCEEDED(loaded)) g_pRender->WriteTextureImageFile(&texture, name, 0, open, false, -1, -1);
 }

@@ -6,7 +6,10 @@
 #include "backend/direct3d/direct3d_graphics_context.h"
 #include "backend/display_modes.h"
 #include "backend/frame_buffer_emulator.h"
+#include "backend/direct3d/direct3d_renderer.h"
 #include "combiner/direct3d/direct3d_alpha_blender.h"
+#include "combiner/direct3d/direct3d_combiners.h"
+#include "render/render.h"
 #include "shell/messages.h"
 #include "shell/options.h"
 #include "texture/direct3d/direct3d_device_texture.h"
@@ -26,8 +29,10 @@ GraphicsContext* Direct3DGraphicsFactory::MakeContext() {
 
 Render* Direct3DGraphicsFactory::MakeRenderer() {
     if (renderer != nullptr) return renderer;
-    // No Direct3D renderer is built into this module yet.
-    FailCreation();
+    renderer = new (std::nothrow) Direct3DRenderer;
+    if (renderer == nullptr) FailCreation();
+    g_pRender = renderer;
+    return renderer;
 }
 
 DeviceTexture* Direct3DGraphicsFactory::MakeTexture(uint32_t width, uint32_t height, int32_t usage) {
@@ -39,7 +44,7 @@ DeviceTexture* Direct3DGraphicsFactory::MakeTexture(uint32_t width, uint32_t hei
     return texture;
 }
 
-ColorCombiner* Direct3DGraphicsFactory::MakeCombiner(Render*) {
+ColorCombiner* Direct3DGraphicsFactory::MakeCombiner(Render* owner) {
     if (combiner != nullptr) return combiner;
     auto* d3d = static_cast<Direct3DGraphicsContext*>(context);
     Direct3DCombinerChoice choice = ChooseDirect3DCombiner(
@@ -48,8 +53,11 @@ ColorCombiner* Direct3DGraphicsFactory::MakeCombiner(Render*) {
         g_direct3DCaps.MaxTextureBlendStages);
     if (choice.noPixelShaders) ReportError("Video card does not support pixel shader, will use BEST_FIT");
     g_pluginOptions.DirectXCombiner = choice.option;
-    // The Direct3D stage and pixel-shader combiners are not built into this module yet.
-    FailCreation();
+    // The pixel-shader and two-unit combiners are not built in: their kinds take the stage one.
+    combiner = MakeDirect3DStageCombiner(owner, choice.kind == Direct3DCombinerKind::LowEndStage,
+                                         choice.stageLimit);
+    if (combiner == nullptr) FailCreation();
+    return combiner;
 }
 
 AlphaBlender* Direct3DGraphicsFactory::MakeBlender(Render* owner) {

@@ -150,6 +150,15 @@ TEST_F(WindowLayoutTest, WindowedSizeFallback) {
     FitWindowedSizeToDesktop(w, h); // no list: left alone
     EXPECT_EQ(w, 1600);
     EXPECT_EQ(h, 1200);
+    // An empty size gives an empty render area: 640 x 480, list or not.
+    const Case empty[] = {{0, 0, 640, 480}, {0, 600, 640, 480}, {800, 0, 640, 480}};
+    for (const Case& c : empty) {
+        w = c.w;
+        h = c.h;
+        FitWindowedSizeToDesktop(w, h);
+        EXPECT_EQ(w, c.ew);
+        EXPECT_EQ(h, c.eh);
+    }
 }
 
 TEST_F(WindowLayoutTest, OpenDisplaySizesTheWindowAroundTheRenderArea) {

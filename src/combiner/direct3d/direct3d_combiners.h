@@ -1,0 +1,11 @@
+// Makes the Direct3D stage combiners without exposing the builder's headers.
+#pragma once
+
+#include <cstdint>
+
+class ColorCombiner;
+class Render;
+
+// The low-end or the full stage combiner; stageLimit 0 keeps the device's stage count.
+// Null when out of memory.
+ColorCombiner* MakeDirect3DStageCombiner(Render* owner, bool lowEnd, uint32_t stageLimit);

@@ -1,0 +1,47 @@
+// The colour combiner on the fixed-function texture stages of Direct3D 9.
+#pragma once
+
+#include <unordered_map>
+
+#include "combiner/color_combiner.h"
+#include "combiner/combiner_mux.h"
+#include "combiner/direct3d_stage_setting.h"
+#include "combiner/stage_chain_builder.h"
+
+class Direct3DRenderer;
+
+class Direct3DStageCombiner : public ColorCombiner {
+  public:
+    explicit Direct3DStageCombiner(Render* owner);
+    ~Direct3DStageCombiner() override;
+
+    bool InitializeDevice() override;
+    void PrepareTextureDraw(uint32_t tile) override;
+    void ApplyNormalCombiner() override;
+    void ApplyCopyCycle() override;
+    void ApplyFillCycle() override;
+    void ApplyMuxCombiner() override;
+    virtual bool BuildSetting(Direct3DStageSetting& setting);
+    virtual bool FindOrBuildSetting(Direct3DStageSetting& setting);
+
+    void DisableStagesAfter(uint32_t n);
+    void LimitStageCount(int32_t n);
+
+    StageChainBuilder builder;
+    Direct3DRenderer* d3dRenderer;
+    int32_t currentRecordIndex = 0;
+    uint8_t opCaps[15] = {};
+    int32_t maxTextureBlendStages = 1;
+    int32_t maxSimultaneousTextures = 1;
+
+  protected:
+    void SetStageTexture(uint32_t stage, uint32_t tile);
+    ConstantSources sources_;
+    std::unordered_map<uint64_t, Direct3DStageSetting> settings_;
+};
+
+class Direct3DLowEndStageCombiner : public Direct3DStageCombiner {
+  public:
+    using Direct3DStageCombiner::Direct3DStageCombiner;
+    bool BuildSetting(Direct3DStageSetting& setting) override;
+};
