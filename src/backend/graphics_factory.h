@@ -31,8 +31,8 @@ class GraphicsFactory {
 
     virtual void DestroyContext();
     virtual void DestroyRenderer();
-    void DestroyCombiner();
-    void DestroyBlender();
+    virtual void DestroyCombiner();
+    virtual void DestroyBlender();
 
     Render* renderer = nullptr;
     GraphicsContext* context = nullptr;

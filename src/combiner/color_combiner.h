@@ -3,18 +3,28 @@
 
 #include <cstdint>
 
-class CombinerMux;
+#include "combiner/combiner_mux.h"
+#include "texture/sorted_key_table.h"
+
 class Render;
 
 class ColorCombiner {
   public:
-    explicit ColorCombiner(Render* owner) : renderer(owner) {}
+    explicit ColorCombiner(Render* owner);
     virtual ~ColorCombiner() = default;
 
-    virtual void ApplyForCycleType() = 0;
+    virtual void ApplyForCycleType();
     virtual bool InitializeDevice() = 0;
     virtual void ReleaseResources() {}
-    virtual void SelectMux(uint32_t mux0, uint32_t mux1) = 0;
+    virtual void SelectMux(uint32_t mux0, uint32_t mux1);
+    virtual void PrepareTextureDraw(uint32_t tile) = 0;
+    virtual void ApplyNormalCombiner() = 0;
+    virtual void ApplyCopyCycle() = 0;
+    virtual void ApplyFillCycle() = 0;
+    virtual void ApplyMuxCombiner() = 0;
+
+    // Colour of a constant input for the colour part and one for the alpha part.
+    static uint32_t GetConstantColor(uint8_t colorCode, uint8_t alphaCode, uint32_t fallback);
 
     CombinerMux* mux = nullptr;
     uint8_t texel0Used = 0, texel1Used = 0, anyTexelUsed = 0;
@@ -22,6 +32,7 @@ class ColorCombiner {
     int32_t stageCount = 1;
     int32_t multitexture = 1;
     Render* renderer;
+    MuxKeyTable<CombinerMux> muxCache;
 };
 
 // Set by SelectMux for the one combine mode of GameHackId 14 whose draws are skipped.

@@ -54,9 +54,14 @@ Render::Render() {
 }
 
 Render::~Render() {
-    // Never make a factory here: while the factory itself is being deleted it
-    // frees the combiner and blender on its own.
-    GraphicsFactory* factory = HasGraphicsFactory() ? GetGraphicsFactory() : nullptr;
+    // No factory is made while one is being torn down.
+    GraphicsFactory* factory = nullptr;
+    if (HasGraphicsFactory()) {
+        try {
+            factory = GetGraphicsFactory();
+        } catch (...) {
+        }
+    }
     if (factory) {
         if (colorCombiner) factory->DestroyCombiner();
         if (alphaBlender) factory->DestroyBlender();

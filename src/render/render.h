@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "render/render_vertex.h"
 #include "render/rsp_state.h"
@@ -11,6 +12,7 @@ class ColorCombiner;
 struct Sprite2DState;
 struct ObjectDrawRecord;
 struct CachedTexture;
+class DeviceTexture;
 
 // The image-drawing operations; every default body is empty.
 class ImageDrawBase {
@@ -56,6 +58,10 @@ class Render : public ImageDrawBase {
     virtual void IntersectScissorWithClipWindow();
     virtual void ApplyClipWindowScissor(bool force) {}
     virtual void SaveScreenshot(const char* path) {}
+    // A device texture to an image file: channel 0 colour, 1 alpha as grey, 2 colour
+    // and alpha. A negative size takes the surface size (whole) or the N64 size.
+    virtual void WriteTextureImageFile(DeviceTexture* texture, std::string& path, int32_t channel,
+                                       bool open, bool whole, int32_t width, int32_t height);
     virtual void EnableFog(bool on);
     virtual void SetFogRange(float min, float max) = 0;
     virtual void SwitchFog(bool on) = 0;

@@ -28,7 +28,7 @@ extern GlVertexColor g_glVertexColors[kRenderBatchSize];
 extern uint32_t g_triangleIndices[kRenderBatchSize];
 extern uint8_t g_doubleScaledCoordsSeen;
 // Vertices the software clipper produced for the current batch.
-extern uint32_t g_clippedVertexCount;
+extern int32_t g_clippedVertexCount;
 
 struct CachedTexture;
 

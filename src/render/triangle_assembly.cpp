@@ -19,7 +19,6 @@ GlClipVertex g_glClipVertices[kRenderBatchSize];
 GlVertexColor g_glVertexColors[kRenderBatchSize];
 uint32_t g_triangleIndices[kRenderBatchSize];
 uint8_t g_doubleScaledCoordsSeen = 0;
-uint32_t g_clippedVertexCount = 0;
 
 bool TriangleSurvivesCulling(uint32_t i0, uint32_t i1, uint32_t i2) {
     if (g_runtimeState.vertexShaderUsed || g_runtimeState.hardwareTnlUsed) return true;

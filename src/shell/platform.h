@@ -20,6 +20,8 @@ class PlatformServices {
     virtual bool DirectoryExists(const std::string& path) = 0;
     virtual bool MakeDirectory(const std::string& path) = 0;
     virtual std::string ModuleDirectory() = 0; // with its trailing separator
+    // Shows a written file with the program the desktop opens it with.
+    virtual void OpenInShell(HostHandle window, const std::string& path) {}
 
     // Clock (milliseconds, wraps at 2^32).
     virtual uint32_t TimeMilliseconds() = 0;

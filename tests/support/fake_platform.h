@@ -27,6 +27,7 @@ class FakePlatform : public PlatformServices {
         return true;
     }
     std::string ModuleDirectory() override { return moduleDirectory; }
+    void OpenInShell(HostHandle, const std::string& path) override { shownFiles.push_back(path); }
     uint32_t TimeMilliseconds() override { return now; }
     bool ScreenSaverActive() override { return screenSaver; }
     void SetScreenSaverActive(bool active) override { screenSaver = active; }
@@ -44,6 +45,7 @@ class FakePlatform : public PlatformServices {
 
     std::vector<std::string> messages;
     std::vector<std::string> statusTexts;
+    std::vector<std::string> shownFiles;
     std::set<std::string> files;
     std::set<std::string> directories;
     bool canCreateDirectories = true;

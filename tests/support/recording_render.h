@@ -67,6 +67,11 @@ class FakeCombiner : public ColorCombiner {
         lastMux0 = mux0;
         lastMux1 = mux1;
     }
+    void PrepareTextureDraw(uint32_t) override {}
+    void ApplyNormalCombiner() override {}
+    void ApplyCopyCycle() override {}
+    void ApplyFillCycle() override {}
+    void ApplyMuxCombiner() override {}
     void UseTextures(bool t0, bool t1) {
         texel0Used = t0;
         texel1Used = t1;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <mmsystem.h>
+#include <shellapi.h>
 
 #include "shell/plugin_shell.h"
 
@@ -92,6 +93,10 @@ void WindowsPlatformServices::FitHostWindow(HostHandle mainWindow, HostHandle st
 void WindowsPlatformServices::ShowStatusBarAndCursor(HostHandle statusBar, bool show) {
     if (statusBar) ShowWindow(static_cast<HWND>(statusBar), show ? SW_SHOW : SW_HIDE);
     ShowCursor(show ? TRUE : FALSE);
+}
+
+void WindowsPlatformServices::OpenInShell(HostHandle window, const std::string& path) {
+    ShellExecuteA(static_cast<HWND>(window), "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 uint32_t WindowsPlatformServices::ProbeRdramSize(const uint8_t* rdram) {

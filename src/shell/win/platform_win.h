@@ -19,6 +19,7 @@ class WindowsPlatformServices : public PlatformServices {
     void FitHostWindow(HostHandle mainWindow, HostHandle statusBar, int clientWidth,
                        int clientHeight) override;
     void ShowStatusBarAndCursor(HostHandle statusBar, bool show) override;
+    void OpenInShell(HostHandle window, const std::string& path) override;
     uint32_t ProbeRdramSize(const uint8_t* rdram) override;
 };
 

@@ -27,10 +27,6 @@ class CountingContext : public GraphicsContext {
 class CountingRender : public RecordingRender {
   public:
     ~CountingRender() override { g_renderersDeleted++; }
-    void SetUpDevice() override {}
-    void ComputeWindowViewport() override {}
-    void DrawRdramFrameBuffer(int, unsigned, unsigned, unsigned, unsigned) override {}
-    void SaveScreenshot(const char*) override {}
 };
 
 class CountingEmulator : public FrameBufferEmulator {
