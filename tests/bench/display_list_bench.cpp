@@ -37,6 +37,11 @@ class NullCombiner : public ColorCombiner {
     void ApplyForCycleType() override {}
     bool InitializeDevice() override { return true; }
     void SelectMux(uint32_t, uint32_t) override {}
+    void PrepareTextureDraw(uint32_t) override {}
+    void ApplyNormalCombiner() override {}
+    void ApplyCopyCycle() override {}
+    void ApplyFillCycle() override {}
+    void ApplyMuxCombiner() override {}
 };
 
 class NullBlender : public AlphaBlender {
