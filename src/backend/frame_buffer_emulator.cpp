@@ -2,3 +2,4 @@
 
 ColorImageRecord g_colorImageRecords[kRecentColorImageCount];
 FrameBufferEmulator* g_frameBufferEmulator = nullptr;
+uint8_t g_reversePaletteDirty = 0;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+struct ImageDescriptor;
 struct CachedTexture;
 
 struct ColorImageRecord {
@@ -31,6 +32,8 @@ class FrameBufferEmulator {
     virtual void FinishRenderTexture(bool save) {}
     virtual void ActivateRenderTexture() {}
     virtual void RevalidateRenderTextures() {}
+    // Records a new colour image and stores it into g_colorImage.
+    virtual void OnColorImageChange(const ImageDescriptor& image) {}
     virtual void DeleteRenderTextureSurfaces() {}
     void ResetTracking() {}
     void NoteDisplayedAddress(uint32_t viOrigin) {}
@@ -50,3 +53,9 @@ class FrameBufferEmulator {
 
 // The emulation object of the running game (owned by the factory); null when none.
 extern FrameBufferEmulator* g_frameBufferEmulator;
+
+// Set when a palette load may have changed the reverse-palette table of the write-back.
+extern uint8_t g_reversePaletteDirty;
+// Copies a colour-indexed texture rectangle into the current render texture's RDRAM image.
+void CopyTexRectToRenderTextureMemory(uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry,
+                                      float s0, float t0, float s1, float t1, uint32_t tile);

@@ -15,8 +15,12 @@ BlendDecision On(uint32_t source, uint32_t destination) {
     return d;
 }
 
-BlendDecision Normal() { return On(BLEND_SRCALPHA, BLEND_INVSRCALPHA); }
-BlendDecision Opaque() { return On(BLEND_ONE, BLEND_ZERO); }
+BlendDecision Normal() {
+    return On(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+}
+BlendDecision Opaque() {
+    return On(BLEND_ONE, BLEND_ZERO);
+}
 
 BlendDecision TwoCycle(uint32_t low, uint32_t lastLow, bool forceBl, bool zCmp, bool cvgXAlpha,
                        bool alphaCvgSel) {
@@ -123,8 +127,8 @@ BlendDecision DecideBlendMode(uint32_t low, uint32_t high, uint32_t lastLow, int
 }
 
 void AlphaBlender::ApplyBlendMode() {
-    const BlendDecision d =
-        DecideBlendMode(g_rdp.otherModeLow, g_rdp.otherModeHigh, g_rdp.lastOtherModeLow, g_gameHackId);
+    const BlendDecision d = DecideBlendMode(g_rdp.otherModeLow, g_rdp.otherModeHigh,
+                                            g_rdp.lastOtherModeLow, g_gameHackId);
     if (d.setFactors) SetBlendFactors(d.source, d.destination);
     if (d.enable) {
         EnableBlending();

@@ -27,8 +27,8 @@ struct BlendDecision {
     bool setFactors = false; // SetBlendFactors (source, destination) first
     uint32_t source = 0;
     uint32_t destination = 0;
-    bool enable = false;     // EnableBlending, else DisableBlending
-    int alphaTest = -1;      // -1: untouched; else Render::EnableAlphaTest (alphaTest != 0)
+    bool enable = false; // EnableBlending, else DisableBlending
+    int alphaTest = -1;  // -1: untouched; else Render::EnableAlphaTest (alphaTest != 0)
 };
 
 // L and H are the other-mode low and high words; lastLow the last applied low word.

@@ -7,13 +7,23 @@
 
 namespace {
 
-uint8_t AddByte(uint8_t x, uint8_t y) { return x + y > 255 ? 255 : uint8_t(x + y); }
-uint8_t SubByte(uint8_t x, uint8_t y) { return x > y ? uint8_t(x - y) : 0; }
-uint8_t MulByte(uint8_t x, uint8_t y) { return uint8_t((x * y) >> 8); }
+uint8_t AddByte(uint8_t x, uint8_t y) {
+    return x + y > 255 ? 255 : uint8_t(x + y);
+}
+uint8_t SubByte(uint8_t x, uint8_t y) {
+    return x > y ? uint8_t(x - y) : 0;
+}
+uint8_t MulByte(uint8_t x, uint8_t y) {
+    return uint8_t((x * y) >> 8);
+}
 
-uint32_t ReplicateByte(uint32_t v) { return (v & 0xFF) * 0x01010101u; }
+uint32_t ReplicateByte(uint32_t v) {
+    return (v & 0xFF) * 0x01010101u;
+}
 
-uint32_t ReplicateAlphaWord(uint32_t w) { return ReplicateByte(w >> 24); }
+uint32_t ReplicateAlphaWord(uint32_t w) {
+    return ReplicateByte(w >> 24);
+}
 
 // Colour of a constant code for GetConstantColor; `withK5` adds the K5 and UNK cases.
 uint32_t ConstantValue(uint8_t code, uint32_t fallback, bool withK5) {
@@ -84,10 +94,11 @@ void ColorBytes::Complement() {
     a = 255 - a;
 }
 
-void ColorBytes::ReplicateAlpha() { b = g = r = a; }
+void ColorBytes::ReplicateAlpha() {
+    b = g = r = a;
+}
 
-uint32_t ColorCombiner::GetConstantColor(uint8_t colorCode, uint8_t alphaCode,
-                                         uint32_t fallback) {
+uint32_t ColorCombiner::GetConstantColor(uint8_t colorCode, uint8_t alphaCode, uint32_t fallback) {
     uint32_t color = ConstantValue(colorCode, fallback, true);
     if (colorCode & MUX_COMPLEMENT) color = ~color;
     if (colorCode & MUX_ALPHAREPLICATE) color = ReplicateAlphaWord(color);

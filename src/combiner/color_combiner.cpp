@@ -48,7 +48,8 @@ void ColorCombiner::SelectMux(uint32_t mux0, uint32_t mux1) {
         mux->CopyFrom(*muxCache.GetValueAt(index));
     } else {
         mux->Decode(mux0, mux1);
-        for (int32_t& t : mux->channelTypes) t = CM_FMT_TYPE_NOT_CLASSIFIED;
+        for (int32_t& t : mux->channelTypes)
+            t = CM_FMT_TYPE_NOT_CLASSIFIED;
         mux->ApplyGameFixes();
         if (multitexture == 0) {
             mux->ReplaceInput(MUX_TEXEL1, MUX_TEXEL0);

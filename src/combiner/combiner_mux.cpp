@@ -47,43 +47,80 @@ const char* const g_muxChannelNames[4] = {"Color0", "Alpha0", "Color1", "Alpha1"
 namespace {
 
 const char* const kChannelTypeNames[11] = {
-    "CM_FMT_TYPE_NOT_USED",
-    "CM_FMT_TYPE1_D",
-    "CM_FMT_TYPE3_A_MOD_C",
-    "CM_FMT_TYPE2_A_ADD_D",
-    "CM_FMT_TYPE4_A_SUB_B",
-    "CM_FMT_TYPE5_A_MOD_C_ADD_D",
-    "CM_FMT_TYPE6_A_LERP_B_C",
-    "CM_FMT_TYPE7_A_SUB_B_ADD_D",
-    "CM_FMT_TYPE8_A_SUB_B_MOD_C",
-    "CM_FMT_TYPE9_A_B_C_D",
+    "CM_FMT_TYPE_NOT_USED",       "CM_FMT_TYPE1_D",
+    "CM_FMT_TYPE3_A_MOD_C",       "CM_FMT_TYPE2_A_ADD_D",
+    "CM_FMT_TYPE4_A_SUB_B",       "CM_FMT_TYPE5_A_MOD_C_ADD_D",
+    "CM_FMT_TYPE6_A_LERP_B_C",    "CM_FMT_TYPE7_A_SUB_B_ADD_D",
+    "CM_FMT_TYPE8_A_SUB_B_MOD_C", "CM_FMT_TYPE9_A_B_C_D",
     "CM_FMT_TYPE_NOT_CHECKED",
 };
 
 // Field value to input code, one table per field width.
 const uint8_t kMuxTableC[32] = {
-    MUX_COMBINED, MUX_TEXEL0, MUX_TEXEL1, MUX_PRIM, MUX_SHADE, MUX_ENV, MUX_1,
-    MUX_COMBINED | MUX_ALPHAREPLICATE, MUX_TEXEL0 | MUX_ALPHAREPLICATE,
-    MUX_TEXEL1 | MUX_ALPHAREPLICATE, MUX_PRIM | MUX_ALPHAREPLICATE,
-    MUX_SHADE | MUX_ALPHAREPLICATE, MUX_ENV | MUX_ALPHAREPLICATE, MUX_LODFRAC, MUX_PRIMLODFRAC,
-    MUX_K5, MUX_UNK, MUX_UNK, MUX_UNK, MUX_UNK, MUX_UNK, MUX_UNK, MUX_UNK, MUX_UNK, MUX_UNK,
-    MUX_UNK, MUX_UNK, MUX_UNK, MUX_UNK, MUX_UNK, MUX_UNK, MUX_0,
+    MUX_COMBINED,
+    MUX_TEXEL0,
+    MUX_TEXEL1,
+    MUX_PRIM,
+    MUX_SHADE,
+    MUX_ENV,
+    MUX_1,
+    MUX_COMBINED | MUX_ALPHAREPLICATE,
+    MUX_TEXEL0 | MUX_ALPHAREPLICATE,
+    MUX_TEXEL1 | MUX_ALPHAREPLICATE,
+    MUX_PRIM | MUX_ALPHAREPLICATE,
+    MUX_SHADE | MUX_ALPHAREPLICATE,
+    MUX_ENV | MUX_ALPHAREPLICATE,
+    MUX_LODFRAC,
+    MUX_PRIMLODFRAC,
+    MUX_K5,
+    MUX_UNK,
+    MUX_UNK,
+    MUX_UNK,
+    MUX_UNK,
+    MUX_UNK,
+    MUX_UNK,
+    MUX_UNK,
+    MUX_UNK,
+    MUX_UNK,
+    MUX_UNK,
+    MUX_UNK,
+    MUX_UNK,
+    MUX_UNK,
+    MUX_UNK,
+    MUX_UNK,
+    MUX_0,
 };
 
 const uint8_t kMuxTableAB[16] = {
-    MUX_COMBINED, MUX_TEXEL0, MUX_TEXEL1, MUX_PRIM, MUX_SHADE, MUX_ENV, MUX_1, MUX_COMBALPHA,
-    MUX_TEXEL0 | MUX_ALPHAREPLICATE, MUX_TEXEL1 | MUX_ALPHAREPLICATE,
-    MUX_PRIM | MUX_ALPHAREPLICATE, MUX_SHADE | MUX_ALPHAREPLICATE,
-    MUX_ENV | MUX_ALPHAREPLICATE, MUX_LODFRAC, MUX_PRIMLODFRAC, MUX_0,
+    MUX_COMBINED,
+    MUX_TEXEL0,
+    MUX_TEXEL1,
+    MUX_PRIM,
+    MUX_SHADE,
+    MUX_ENV,
+    MUX_1,
+    MUX_COMBALPHA,
+    MUX_TEXEL0 | MUX_ALPHAREPLICATE,
+    MUX_TEXEL1 | MUX_ALPHAREPLICATE,
+    MUX_PRIM | MUX_ALPHAREPLICATE,
+    MUX_SHADE | MUX_ALPHAREPLICATE,
+    MUX_ENV | MUX_ALPHAREPLICATE,
+    MUX_LODFRAC,
+    MUX_PRIMLODFRAC,
+    MUX_0,
 };
 
 const uint8_t kMuxTableD[8] = {
     MUX_COMBINED, MUX_TEXEL0, MUX_TEXEL1, MUX_PRIM, MUX_SHADE, MUX_ENV, MUX_1, MUX_0,
 };
 
-uint32_t Field(uint32_t word, int low, int bits) { return (word >> low) & ((1u << bits) - 1); }
+uint32_t Field(uint32_t word, int low, int bits) {
+    return (word >> low) & ((1u << bits) - 1);
+}
 
-bool Matches(uint8_t input, uint8_t code, uint8_t mask) { return (input & mask) == (code & mask); }
+bool Matches(uint8_t input, uint8_t code, uint8_t mask) {
+    return (input & mask) == (code & mask);
+}
 
 void DecodeInto(uint8_t* m, uint32_t mux0, uint32_t mux1) {
     m[0] = kMuxTableAB[Field(mux0, 20, 4)];
@@ -130,11 +167,14 @@ const char* FormatChannelTypeName(int32_t type) {
 }
 
 CombinerMux::CombinerMux()
-    : inputs{}, mux0(kNoMuxWord), mux1(kNoMuxWord), channelTypes{255, 255, 255, 255}, overallType(255),
-      shadeColorConstant(0), shadeAlphaConstant(0), textureConstants{0, 0}, shadeInColor(0),
-      shadeInAlpha(0), texel0Used(0), texel1Used(0), maxConstants(1), maxTextures(2) {}
+    : inputs{}, mux0(kNoMuxWord), mux1(kNoMuxWord), channelTypes{255, 255, 255, 255},
+      overallType(255), shadeColorConstant(0), shadeAlphaConstant(0), textureConstants{0, 0},
+      shadeInColor(0), shadeInAlpha(0), texel0Used(0), texel1Used(0), maxConstants(1),
+      maxTextures(2) {}
 
-CombinerMux::CombinerMux(const CombinerMux& other) { CombinerMux::CopyFrom(other); }
+CombinerMux::CombinerMux(const CombinerMux& other) {
+    CombinerMux::CopyFrom(other);
+}
 
 CombinerMux& CombinerMux::operator=(const CombinerMux& other) {
     CopyFrom(other);
@@ -146,7 +186,8 @@ void CombinerMux::CopyFrom(const CombinerMux& other) {
     std::memcpy(inputs, other.inputs, sizeof inputs);
     mux0 = other.mux0;
     mux1 = other.mux1;
-    for (int i = 0; i < 4; ++i) channelTypes[i] = other.channelTypes[i];
+    for (int i = 0; i < 4; ++i)
+        channelTypes[i] = other.channelTypes[i];
     overallType = other.overallType;
     shadeColorConstant = other.shadeColorConstant;
     shadeAlphaConstant = other.shadeAlphaConstant;
@@ -176,7 +217,8 @@ void CombinerMux::Decode(uint32_t word0, uint32_t word1) {
 
 void CombinerMux::Redecode() {
     Decode(mux0, mux1);
-    for (int& t : channelTypes) t = CM_FMT_TYPE_NOT_CLASSIFIED;
+    for (int& t : channelTypes)
+        t = CM_FMT_TYPE_NOT_CLASSIFIED;
     ApplyGameFixes();
     g_rsp.adjustDiffuse = 0;
     g_rsp.adjustSpecular = 0;
@@ -268,7 +310,9 @@ int CombinerMux::CountConstantsUsed() const {
            UsesInput(MUX_PRIMLODFRAC);
 }
 
-int CombinerMux::CountTexturesUsed() const { return UsesInput(MUX_TEXEL0) + UsesInput(MUX_TEXEL1); }
+int CombinerMux::CountTexturesUsed() const {
+    return UsesInput(MUX_TEXEL0) + UsesInput(MUX_TEXEL1);
+}
 
 int CombinerMux::MaxTexelsPerChannel() const {
     int best = 0;
@@ -302,7 +346,9 @@ bool ChannelReadsTexel1(const uint8_t* channel) {
     return false;
 }
 
-bool ChannelReadsTexel(const uint8_t* channel) { return CountTexelsInChannel(channel) > 0; }
+bool ChannelReadsTexel(const uint8_t* channel) {
+    return CountTexelsInChannel(channel) > 0;
+}
 
 void SwapInputCodes(uint8_t& a, uint8_t& b) {
     uint8_t t = a;
@@ -364,8 +410,8 @@ void CombinerMux::PrintChannels(bool simplified, FILE* file) const {
         char a[32], b[32], cc[32], d[32];
         const uint8_t* ch = &shown[c * 4];
         WriteLine(file, "%s: (%s - %s) * %s + %s\n", g_muxChannelNames[c],
-                  FormatInputName(ch[0], a), FormatInputName(ch[1], b),
-                  FormatInputName(ch[2], cc), FormatInputName(ch[3], d));
+                  FormatInputName(ch[0], a), FormatInputName(ch[1], b), FormatInputName(ch[2], cc),
+                  FormatInputName(ch[3], d));
     }
 }
 
@@ -408,8 +454,7 @@ void CombinerMux::LogSimplifiedMux(const char* title, FILE* file) const {
         EmitDebugNote(text);
     }
     auto isPlainConstant = [](int32_t k) {
-        return k == 0 || k == MUX_PRIM || k == MUX_ENV || k == MUX_LODFRAC ||
-               k == MUX_PRIMLODFRAC;
+        return k == 0 || k == MUX_PRIM || k == MUX_ENV || k == MUX_LODFRAC || k == MUX_PRIMLODFRAC;
     };
     if (!isPlainConstant(shadeColorConstant)) {
         LogShadeConstant(uint32_t(shadeColorConstant), "color", file);

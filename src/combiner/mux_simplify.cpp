@@ -12,9 +12,15 @@ constexpr int B = 1;
 constexpr int C = 2;
 constexpr int D = 3;
 
-bool IsCode(uint8_t in, uint8_t code) { return (in & MUX_MASK) == code; }
-bool IsTexel(uint8_t in) { return IsCode(in, MUX_TEXEL0) || IsCode(in, MUX_TEXEL1); }
-bool IsExactTexel(uint8_t in) { return in == MUX_TEXEL0 || in == MUX_TEXEL1; }
+bool IsCode(uint8_t in, uint8_t code) {
+    return (in & MUX_MASK) == code;
+}
+bool IsTexel(uint8_t in) {
+    return IsCode(in, MUX_TEXEL0) || IsCode(in, MUX_TEXEL1);
+}
+bool IsExactTexel(uint8_t in) {
+    return in == MUX_TEXEL0 || in == MUX_TEXEL1;
+}
 
 bool ChannelReads(const uint8_t* ch, uint8_t code, uint8_t mask = MUX_MASK) {
     for (int i = 0; i < 4; ++i) {
@@ -509,7 +515,8 @@ void CombinerMux::SpreadComplexChannels() {
 void ShaderMux::Simplify() {
     ReplaceCombinedInFirstCycle();
     ApplyTexture1Hack();
-    for (int& t : channelTypes) t = CM_FMT_TYPE_NOT_USED;
+    for (int& t : channelTypes)
+        t = CM_FMT_TYPE_NOT_USED;
     overallType = CM_FMT_TYPE_NOT_USED;
     UpdateTexelUse();
 }
@@ -603,7 +610,9 @@ void StageMux::ReorderInputsForStages() {
     }
 }
 
-void OpenGLMux::Simplify() { CombinerMux::Simplify(); }
+void OpenGLMux::Simplify() {
+    CombinerMux::Simplify();
+}
 
 void OpenGLMux::ReclassifyChannels() {
     ClassifyChannels(true);

@@ -3,6 +3,7 @@
 
 #include "dlist/display_list.h"
 #include "dlist/pending_commands.h"
+#include "dlist/rdp_commands.h"
 #include "dlist/rsp_commands.h"
 #include "shell/host_records.h"
 
@@ -46,41 +47,6 @@ namespace {
 
 // Handlers of the RDP state, TMEM, S2DEX object and variant commands are placed here
 // by name once they exist; until then their slots trace.
-constexpr CommandHandler RdpTriFill = UnimplementedRdpCommand;
-constexpr CommandHandler RdpTriFillZ = UnimplementedRdpCommand;
-constexpr CommandHandler RdpTriTexture = UnimplementedRdpCommand;
-constexpr CommandHandler RdpTriTextureZ = UnimplementedRdpCommand;
-constexpr CommandHandler RdpTriShade = UnimplementedRdpCommand;
-constexpr CommandHandler RdpTriShadeZ = UnimplementedRdpCommand;
-constexpr CommandHandler RdpTriShadeTexture = UnimplementedRdpCommand;
-constexpr CommandHandler RdpTriShadeTextureZ = UnimplementedRdpCommand;
-constexpr CommandHandler RdpTexRect = UnimplementedRdpCommand;
-constexpr CommandHandler RdpTexRectFlip = UnimplementedRdpCommand;
-constexpr CommandHandler RdpLoadSync = UnimplementedRdpCommand;
-constexpr CommandHandler RdpPipeSync = UnimplementedRdpCommand;
-constexpr CommandHandler RdpTileSync = UnimplementedRdpCommand;
-constexpr CommandHandler RdpFullSync = UnimplementedRdpCommand;
-constexpr CommandHandler RdpSetKeyGB = UnimplementedRdpCommand;
-constexpr CommandHandler RdpSetKeyR = UnimplementedRdpCommand;
-constexpr CommandHandler RdpSetConvert = UnimplementedRdpCommand;
-constexpr CommandHandler RdpSetScissor = UnimplementedRdpCommand;
-constexpr CommandHandler RdpSetPrimDepth = UnimplementedRdpCommand;
-constexpr CommandHandler RdpSetOtherMode = UnimplementedRdpCommand;
-constexpr CommandHandler RdpLoadTlut = UnimplementedRdpCommand;
-constexpr CommandHandler RdpSetTileSize = UnimplementedRdpCommand;
-constexpr CommandHandler RdpLoadBlock = UnimplementedRdpCommand;
-constexpr CommandHandler RdpLoadTile = UnimplementedRdpCommand;
-constexpr CommandHandler RdpSetTile = UnimplementedRdpCommand;
-constexpr CommandHandler RdpFillRect = UnimplementedRdpCommand;
-constexpr CommandHandler RdpSetFillColor = UnimplementedRdpCommand;
-constexpr CommandHandler RdpSetFogColor = UnimplementedRdpCommand;
-constexpr CommandHandler RdpSetBlendColor = UnimplementedRdpCommand;
-constexpr CommandHandler RdpSetPrimColor = UnimplementedRdpCommand;
-constexpr CommandHandler RdpSetEnvColor = UnimplementedRdpCommand;
-constexpr CommandHandler RdpSetCombine = UnimplementedRdpCommand;
-constexpr CommandHandler RdpSetTextureImage = UnimplementedRdpCommand;
-constexpr CommandHandler RdpSetDepthImage = UnimplementedRdpCommand;
-constexpr CommandHandler RdpSetColorImage = UnimplementedRdpCommand;
 
 constexpr CommandHandler S2dex1MatrixOrBg1Cycle = UnimplementedObjectCommand;
 constexpr CommandHandler S2dexBgCopy = UnimplementedObjectCommand;

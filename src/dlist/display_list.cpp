@@ -1,4 +1,7 @@
 #include "dlist/display_list.h"
+#include "dlist/tmem.h"
+#include "backend/render_texture_records.h"
+#include "dlist/rdp_state.h"
 
 #include <cstring>
 
@@ -141,6 +144,8 @@ void SelectMicrocode(int32_t type, uint32_t microcodeAddress, uint32_t dataAddre
 }
 
 void RunDisplayList(const uint8_t* task) {
+    // Entries the configuration page forgot are released under the lock, at a list start.
+    g_textureCache.ReleaseForgottenEntries();
     g_listModelViewLoads = 0;
     g_doubleScaledCoordsSeen = 0;
     if (g_pRender == nullptr || task == nullptr) {
@@ -290,6 +295,8 @@ void ResetDisplayListState() {
     std::memset(&g_colorImage, 0, sizeof g_colorImage);
     std::memset(&g_depthImage, 0, sizeof g_depthImage);
     std::memset(g_tiles, 0, sizeof g_tiles);
+    std::memset(g_depthImageRecords, 0, sizeof g_depthImageRecords);
+    ResetTmemModel();
 
     rs.commandMapPatched = 0;
     rs.microcodeSelectedLatch = 0;

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
+#include "dlist/rdp_commands.h"
+
 extern uint32_t g_vertexNormalBase;
 void DrawBackgroundRectangle(const uint32_t* command);
-void BindDrawTextures();
 void SPObjLoadTxtr(const uint32_t* command);
 void SPObjLoadTxSprite(const uint32_t* command);
 void S2dexObjLdTxRect(const uint32_t* command);

@@ -45,5 +45,9 @@ extern RdpScissor g_rdpScissor;
 // Cycle type of the other-mode high word: 0 one-cycle, 1 two-cycle, 2 copy, 3 fill.
 inline uint32_t CurrentCycleType() { return (g_rdp.otherModeHigh >> 20) & 3; }
 
+struct RenderTextureRecord;
+// The current [0] and the previous [1] depth image.
+extern RenderTextureRecord g_depthImageRecords[2];
+
 // True when `address` is the current (or recently replaced) depth image.
 bool IsDepthImageAddress(uint32_t address);

@@ -121,8 +121,20 @@ class Render : public ImageDrawBase {
 
     void SetTextureTileAndScale(uint32_t tile, bool on, float scaleS, float scaleT);
     bool FlushTriangles();
+    // Rectangles and lines in N64 pixels.
+    bool FillN64Rect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint32_t color);
+    bool DrawN64TexRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, float s, float t,
+                        float dsdx, float dtdy, bool useColor, uint32_t color);
+    bool DrawN64TexRectFlipped(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, float s0,
+                               float t0, float s1, float t1);
     // A 3D line between two vertex-buffer slots, width in N64 pixels.
     bool DrawN64Line(uint32_t first, uint32_t second, uint32_t width);
+    static bool FitTexRectRangeToTile(float start, float end, uint32_t size, uint32_t mask,
+                                      float scale, float& first, float& last);
+    virtual void PrepareRectVertices(float x0, float y0, float x1, float y1, float u0, float v0,
+                                     float u1, float v1, uint32_t diffuse, uint32_t specular,
+                                     float z, float rhw);
+    virtual void StoreWindowRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void SuspendFogBehindViewer();
     void ResumeFog();
     void SetTextureFilterFromOtherMode(uint32_t filterBits);
@@ -158,6 +170,8 @@ class Render : public ImageDrawBase {
 };
 
 extern Render* g_pRender;
+// The last rectangle: upper-left, upper-right, lower-right, lower-left.
+extern RenderVertex g_rectVertices[4];
 
 // The current renderer; reports and returns null when there is none.
 Render* RequireRender();

@@ -52,13 +52,14 @@ uint32_t FindPrimeAtLeast(uint32_t n);
 class TextureCache {
   public:
     TextureCache();
-    ~TextureCache();
+    virtual ~TextureCache();
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
-    CachedTexture* LookUpEntry(const TextureSourceDesc& desc, bool fromTileLoad, bool checkCrc, bool extendEdges);
-    CachedTexture* ConstantEntryForInput(uint32_t inputCode);
-    CachedTexture* BlankEntry();
+    // Virtual so that tests can record the requests.
+    virtual CachedTexture* LookUpEntry(const TextureSourceDesc& desc, bool fromTileLoad, bool checkCrc, bool extendEdges);
+    virtual CachedTexture* ConstantEntryForInput(uint32_t inputCode);
+    virtual CachedTexture* BlankEntry();
     void ExpireIdle();
     void ReturnAllToPool();
     void FreeAll();

@@ -63,12 +63,11 @@ TEST_F(AlphaBlenderTest, DecisionTable) {
         {ONE_CYCLE, 0x4444, 0, 0, 0, NORMAL, 0, 0, true, 1},
         {ONE_CYCLE, 0x0C4B, 0, 0, 0, FACTORS, 1, 2, true, -1}, // 0x0C4B & 0xCCCC = 0x0C48
     };
-    for (uint32_t w : {0x0011u, 0x04D1u, 0x8411u, 0xC302u, 0xC411u, 0xC800u, 0xC811u, 0xCB02u,
-                       0xCC08u}) {
+    for (uint32_t w :
+         {0x0011u, 0x04D1u, 0x8411u, 0xC302u, 0xC411u, 0xC800u, 0xC811u, 0xCB02u, 0xCC08u}) {
         rows.push_back({TWO_CYCLE, w, 0, 0, 0, OPAQUE, 0, 0, true, -1});
     }
-    for (uint32_t w :
-         {0x0050u, 0x0150u, 0x07C2u, 0x0C18u, 0x0D18u, 0x8410u, 0xC410u, 0xC810u}) {
+    for (uint32_t w : {0x0050u, 0x0150u, 0x07C2u, 0x0C18u, 0x0D18u, 0x8410u, 0xC410u, 0xC810u}) {
         rows.push_back({TWO_CYCLE, w, 0, 0, 0, NORMAL, 0, 0, true, -1});
     }
     for (uint32_t c : {0x0000u, 0x44C0u, 0x8400u, 0xC800u}) {

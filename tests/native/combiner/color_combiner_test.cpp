@@ -47,9 +47,9 @@ TEST_F(ColorCombinerTest, CycleTypeDispatch) {
         const char* call;
         uint8_t copyOrFillBefore, copyOrFillAfter;
     } rows[] = {
-        {0x00000000, 0, "mux", 1, 0},   {0x00100000, 0, "mux", 1, 0},
-        {0x00200000, 0, "copy", 0, 1},  {0x00300000, 0, "fill", 0, 1},
-        {0xEF300000, 0, "fill", 0, 1},  {0x00300000, 1, "normal", 0, 0},
+        {0x00000000, 0, "mux", 1, 0},    {0x00100000, 0, "mux", 1, 0},
+        {0x00200000, 0, "copy", 0, 1},   {0x00300000, 0, "fill", 0, 1},
+        {0xEF300000, 0, "fill", 0, 1},   {0x00300000, 1, "normal", 0, 0},
         {0x00000000, 1, "normal", 1, 1},
     };
     for (const Row& r : rows) {
@@ -64,7 +64,9 @@ TEST_F(ColorCombinerTest, CycleTypeDispatch) {
     }
 }
 
-uint64_t Key(uint32_t mux0, uint32_t mux1) { return (uint64_t(mux1) << 32) | mux0; }
+uint64_t Key(uint32_t mux0, uint32_t mux1) {
+    return (uint64_t(mux1) << 32) | mux0;
+}
 
 TEST_F(ColorCombinerTest, FirstModeIsAlwaysPrepared) {
     TestCombiner c(renderer);

@@ -81,7 +81,11 @@ TEST_F(MuxClassifyTest, ColourChangingRules) {
         {"(0 - B) * C + B becomes B * C", {Z, PR, SH, PR}, true, 0, {PR, Z, SH, Z}, 2},
         // (T0 - PR) * SH + SH becomes (T0 - ~PR) * SH.
         {"C equals D folds into B", {T0, PR, SH, SH}, true, 0, {T0, PR | CMP, SH, Z}, 8},
-        {"game 4: B * TEXEL1 becomes B * ~TEXEL0", {Z, PR, T1, PR}, true, 4, {PR, Z, T0 | CMP, Z},
+        {"game 4: B * TEXEL1 becomes B * ~TEXEL0",
+         {Z, PR, T1, PR},
+         true,
+         4,
+         {PR, Z, T0 | CMP, Z},
          2},
         {"game 4 without complements", {Z, PR, T1, PR}, false, 4, {Z, Z, Z, Z}, 1},
         {"other games keep TEXEL1", {Z, PR, T1, PR}, true, 5, {T1, Z, PR, Z}, 2},

@@ -92,16 +92,19 @@ TEST_F(MuxDecodeTest, AllFieldsAtOnce) {
     m.Decode(0x00FFFFFF, 0xFFFFFFFF);
     const uint8_t expected[16] = {MUX_0, MUX_0, MUX_0, MUX_0, MUX_0, MUX_0, MUX_0, MUX_0,
                                   MUX_0, MUX_0, MUX_0, MUX_0, MUX_0, MUX_0, MUX_0, MUX_0};
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(m.inputs[i], expected[i]) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(m.inputs[i], expected[i]) << i;
 
     // A typical texture-times-shade mode: (TEXEL0 - 0) * SHADE + 0 in both cycles.
     CombineFields f{1, 15, 4, 7, 1, 7, 4, 7, 1, 15, 4, 7, 1, 7, 4, 7};
     uint32_t mux0, mux1;
     EncodeCombine(f, mux0, mux1);
     m.Decode(mux0, mux1);
-    const uint8_t t[16] = {MUX_TEXEL0, MUX_0, MUX_SHADE, MUX_0, MUX_TEXEL0, MUX_0, MUX_SHADE, MUX_0,
-                           MUX_TEXEL0, MUX_0, MUX_SHADE, MUX_0, MUX_TEXEL0, MUX_0, MUX_SHADE, MUX_0};
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(m.inputs[i], t[i]) << i;
+    const uint8_t t[16] = {MUX_TEXEL0, MUX_0, MUX_SHADE,  MUX_0, MUX_TEXEL0, MUX_0,
+                           MUX_SHADE,  MUX_0, MUX_TEXEL0, MUX_0, MUX_SHADE,  MUX_0,
+                           MUX_TEXEL0, MUX_0, MUX_SHADE,  MUX_0};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(m.inputs[i], t[i]) << i;
     EXPECT_TRUE(m.shadeInColor);
     EXPECT_TRUE(m.shadeInAlpha);
     EXPECT_TRUE(m.texel0Used);
@@ -254,7 +257,8 @@ TEST_F(MuxDecodeTest, GameFixes) {
     {
         auto [raw, m] = decodeWith(4, 0x00FFB9FF, 0xFFEBDBC0, 0);
         EXPECT_EQ(m.inputs[14], MUX_TEXEL0);
-        for (int i = 0; i < 14; ++i) EXPECT_EQ(m.inputs[i], raw.inputs[i]);
+        for (int i = 0; i < 14; ++i)
+            EXPECT_EQ(m.inputs[i], raw.inputs[i]);
     }
     {
         // Only mux0 matches.

@@ -15,14 +15,15 @@
 // Resets the global state the combiner code reads.
 class CombinerGlobalsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { ResetGlobals(); }
+    void TearDown() override { ResetGlobals(); }
+    static void ResetGlobals() {
         g_gameHackId = 0;
         g_rdp = RdpState{};
         g_rsp = RspState{};
         std::memset(&g_currentGameOptions, 0, sizeof g_currentGameOptions);
         std::memset(&g_effectiveGameOptions, 0, sizeof g_effectiveGameOptions);
     }
-    void TearDown() override { SetUp(); }
 };
 
 // The globals reset, with a recording renderer made over the fake devices.

@@ -10,8 +10,8 @@ namespace {
 class MuxSimplifyTest : public CombinerGlobalsTest {};
 
 constexpr uint8_t T0 = MUX_TEXEL0, T1 = MUX_TEXEL1, PR = MUX_PRIM, SH = MUX_SHADE, EN = MUX_ENV,
-                  CO = MUX_COMBINED, Z = MUX_0, O = MUX_1, LF = MUX_LODFRAC,
-                  PLF = MUX_PRIMLODFRAC, CMP = MUX_COMPLEMENT, AR = MUX_ALPHAREPLICATE;
+                  CO = MUX_COMBINED, Z = MUX_0, O = MUX_1, LF = MUX_LODFRAC, PLF = MUX_PRIMLODFRAC,
+                  CMP = MUX_COMPLEMENT, AR = MUX_ALPHAREPLICATE;
 
 struct SimplifyRow {
     const char* what;
@@ -40,58 +40,299 @@ CombinerMux RunSimplify(const SimplifyRow& r) {
     return m;
 }
 
-#define PASS_COMBINED {Z, Z, Z, CO}
+#define PASS_COMBINED                                                                              \
+    { Z, Z, Z, CO }
 
 TEST_F(MuxSimplifyTest, PipelineCases) {
     const SimplifyRow rows[] = {
         {"more used constant (ENV) rides in the shade",
-         {PR, EN, T0, EN}, {Z, Z, Z, T0}, PASS_COMBINED, PASS_COMBINED, 1, false,
-         {PR, SH, T0, SH}, {Z, Z, Z, T0}, 6, 1, 6, EN, 0, 0, 0, true, false},
+         {PR, EN, T0, EN},
+         {Z, Z, Z, T0},
+         PASS_COMBINED,
+         PASS_COMBINED,
+         1,
+         false,
+         {PR, SH, T0, SH},
+         {Z, Z, Z, T0},
+         6,
+         1,
+         6,
+         EN,
+         0,
+         0,
+         0,
+         true,
+         false},
         {"PRIM wins a tie",
-         {PR, EN, T0, Z}, {Z, Z, Z, T0}, PASS_COMBINED, PASS_COMBINED, 1, false,
-         {SH, EN, T0, Z}, {Z, Z, Z, T0}, 8, 1, 8, PR, 0, 0, 0, true, false},
+         {PR, EN, T0, Z},
+         {Z, Z, Z, T0},
+         PASS_COMBINED,
+         PASS_COMBINED,
+         1,
+         false,
+         {SH, EN, T0, Z},
+         {Z, Z, Z, T0},
+         8,
+         1,
+         8,
+         PR,
+         0,
+         0,
+         0,
+         true,
+         false},
         {"fitting simple mode carries nothing",
-         {T0, Z, PR, Z}, {Z, Z, Z, T0}, PASS_COMBINED, PASS_COMBINED, 1, false,
-         {T0, Z, PR, Z}, {Z, Z, Z, T0}, 2, 1, 2, 0, 0, 0, 0, true, false},
+         {T0, Z, PR, Z},
+         {Z, Z, Z, T0},
+         PASS_COMBINED,
+         PASS_COMBINED,
+         1,
+         false,
+         {T0, Z, PR, Z},
+         {Z, Z, Z, T0},
+         2,
+         1,
+         2,
+         0,
+         0,
+         0,
+         0,
+         true,
+         false},
         {"ENV in the shade colour, PRIM alpha in the shade alpha",
-         {T0, EN, PR | AR, EN}, {Z, Z, Z, PR}, PASS_COMBINED, PASS_COMBINED, 1, false,
-         {T0, SH, SH | AR, SH}, {Z, Z, Z, SH}, 6, 1, 6, EN, PR, 0, 0, true, false},
+         {T0, EN, PR | AR, EN},
+         {Z, Z, Z, PR},
+         PASS_COMBINED,
+         PASS_COMBINED,
+         1,
+         false,
+         {T0, SH, SH | AR, SH},
+         {Z, Z, Z, SH},
+         6,
+         1,
+         6,
+         EN,
+         PR,
+         0,
+         0,
+         true,
+         false},
         {"shade alpha follows the colour constant",
-         {PR, Z, PR | AR, EN}, {PR, Z, T0, Z}, PASS_COMBINED, PASS_COMBINED, 1, false,
-         {SH, Z, SH | AR, EN}, {T0, Z, SH, Z}, 5, 2, 5, PR, PR, 0, 0, true, false},
+         {PR, Z, PR | AR, EN},
+         {PR, Z, T0, Z},
+         PASS_COMBINED,
+         PASS_COMBINED,
+         1,
+         false,
+         {SH, Z, SH | AR, EN},
+         {T0, Z, SH, Z},
+         5,
+         2,
+         5,
+         PR,
+         PR,
+         0,
+         0,
+         true,
+         false},
         {"shade times PRIM folds into the shade",
-         {SH, Z, PR, Z}, {Z, Z, Z, T0}, PASS_COMBINED, PASS_COMBINED, 1, false,
-         {Z, Z, Z, SH}, {Z, Z, Z, T0}, 1, 1, 1, 0x00050006, 0, 0, 0, true, false},
+         {SH, Z, PR, Z},
+         {Z, Z, Z, T0},
+         PASS_COMBINED,
+         PASS_COMBINED,
+         1,
+         false,
+         {Z, Z, Z, SH},
+         {Z, Z, Z, T0},
+         1,
+         1,
+         1,
+         0x00050006,
+         0,
+         0,
+         0,
+         true,
+         false},
         {"texel channel keeps the whole formula",
-         {PR, EN, T0, SH}, {Z, Z, Z, T0}, PASS_COMBINED, PASS_COMBINED, 2, false,
-         {PR, EN, T0, SH}, {Z, Z, Z, T0}, 10, 1, 10, 0x06030705, 0, 0, 0, true, false},
+         {PR, EN, T0, SH},
+         {Z, Z, Z, T0},
+         PASS_COMBINED,
+         PASS_COMBINED,
+         2,
+         false,
+         {PR, EN, T0, SH},
+         {Z, Z, Z, T0},
+         10,
+         1,
+         10,
+         0x06030705,
+         0,
+         0,
+         0,
+         true,
+         false},
         {"texel multiplier keeps A and B only",
-         {SH, PR, T0, Z}, {Z, Z, Z, T0}, PASS_COMBINED, PASS_COMBINED, 2, false,
-         {SH, PR, T0, Z}, {Z, Z, Z, T0}, 8, 1, 8, 0x00000506, 0, 0, 0, true, false},
+         {SH, PR, T0, Z},
+         {Z, Z, Z, T0},
+         PASS_COMBINED,
+         PASS_COMBINED,
+         2,
+         false,
+         {SH, PR, T0, Z},
+         {Z, Z, Z, T0},
+         8,
+         1,
+         8,
+         0x00000506,
+         0,
+         0,
+         0,
+         true,
+         false},
         {"texel addend keeps A, B and C",
-         {SH, Z, PR, T0}, {Z, Z, Z, T0}, PASS_COMBINED, PASS_COMBINED, 2, false,
-         {SH, Z, PR, T0}, {Z, Z, Z, T0}, 5, 1, 5, 0x00050006, 0, 0, 0, true, false},
+         {SH, Z, PR, T0},
+         {Z, Z, Z, T0},
+         PASS_COMBINED,
+         PASS_COMBINED,
+         2,
+         false,
+         {SH, Z, PR, T0},
+         {Z, Z, Z, T0},
+         5,
+         1,
+         5,
+         0x00050006,
+         0,
+         0,
+         0,
+         true,
+         false},
         {"texel in A: no fold",
-         {T0, SH, PR, Z}, {Z, Z, Z, T0}, PASS_COMBINED, PASS_COMBINED, 2, false,
-         {T0, SH, PR, Z}, {Z, Z, Z, T0}, 8, 1, 8, 0, 0, 0, 0, true, false},
+         {T0, SH, PR, Z},
+         {Z, Z, Z, T0},
+         PASS_COMBINED,
+         PASS_COMBINED,
+         2,
+         false,
+         {T0, SH, PR, Z},
+         {Z, Z, Z, T0},
+         8,
+         1,
+         8,
+         0,
+         0,
+         0,
+         0,
+         true,
+         false},
         {"shade constant and texture constant agree: the shade becomes the texel",
-         {EN, PR, T0, PR}, {PR, Z, SH, Z}, PASS_COMBINED, PASS_COMBINED, 1, false,
-         {EN, T1, T0, T1}, {T1, Z, SH, Z}, 6, 2, 6, 0, 0, 0, PR, true, true},
+         {EN, PR, T0, PR},
+         {PR, Z, SH, Z},
+         PASS_COMBINED,
+         PASS_COMBINED,
+         1,
+         false,
+         {EN, T1, T0, T1},
+         {T1, Z, SH, Z},
+         6,
+         2,
+         6,
+         0,
+         0,
+         0,
+         PR,
+         true,
+         true},
         {"texture LOD on removes the LOD fractions",
-         {T0, Z, LF, Z}, {T0, Z, PLF | CMP, Z}, PASS_COMBINED, PASS_COMBINED, 1, true,
-         {Z, Z, Z, Z}, {T0, Z, Z | CMP, Z}, 1, 2, 2, 0, 0, 0, 0, true, false},
+         {T0, Z, LF, Z},
+         {T0, Z, PLF | CMP, Z},
+         PASS_COMBINED,
+         PASS_COMBINED,
+         1,
+         true,
+         {Z, Z, Z, Z},
+         {T0, Z, Z | CMP, Z},
+         1,
+         2,
+         2,
+         0,
+         0,
+         0,
+         0,
+         true,
+         false},
         {"texture LOD off keeps them",
-         {T0, Z, LF, Z}, {Z, Z, Z, T0}, PASS_COMBINED, PASS_COMBINED, 1, false,
-         {T0, Z, LF, Z}, {Z, Z, Z, T0}, 2, 1, 2, 0, 0, 0, 0, true, false},
+         {T0, Z, LF, Z},
+         {Z, Z, Z, T0},
+         PASS_COMBINED,
+         PASS_COMBINED,
+         1,
+         false,
+         {T0, Z, LF, Z},
+         {Z, Z, Z, T0},
+         2,
+         1,
+         2,
+         0,
+         0,
+         0,
+         0,
+         true,
+         false},
         {"first cycle COMBINED is the shade",
-         {T0, Z, CO, Z}, {CO, Z, T0, Z}, PASS_COMBINED, PASS_COMBINED, 1, false,
-         {T0, Z, SH, Z}, {T0, Z, SH, Z}, 2, 2, 2, 0, 0, 0, 0, true, false},
+         {T0, Z, CO, Z},
+         {CO, Z, T0, Z},
+         PASS_COMBINED,
+         PASS_COMBINED,
+         1,
+         false,
+         {T0, Z, SH, Z},
+         {T0, Z, SH, Z},
+         2,
+         2,
+         2,
+         0,
+         0,
+         0,
+         0,
+         true,
+         false},
         {"alpha reads the vertex alpha: the colour carry keeps the constant's alpha",
-         {EN, EN | AR, O, Z}, {PR, SH, EN, T0}, PASS_COMBINED, PASS_COMBINED, 0, false,
-         {SH, EN | AR, O, Z}, {T1, SH, EN, T0}, 4, 10, 10, EN, 0, 0, PR, true, true},
+         {EN, EN | AR, O, Z},
+         {PR, SH, EN, T0},
+         PASS_COMBINED,
+         PASS_COMBINED,
+         0,
+         false,
+         {SH, EN | AR, O, Z},
+         {T1, SH, EN, T0},
+         4,
+         10,
+         10,
+         EN,
+         0,
+         0,
+         PR,
+         true,
+         true},
         {"merged second cycle",
-         {Z, Z, Z, T0}, {Z, Z, Z, T0}, {CO, Z, SH, Z}, PASS_COMBINED, 1, false,
-         {T0, Z, SH, Z}, {Z, Z, Z, T0}, 2, 1, 2, 0, 0, 0, 0, true, false},
+         {Z, Z, Z, T0},
+         {Z, Z, Z, T0},
+         {CO, Z, SH, Z},
+         PASS_COMBINED,
+         1,
+         false,
+         {T0, Z, SH, Z},
+         {Z, Z, Z, T0},
+         2,
+         1,
+         2,
+         0,
+         0,
+         0,
+         0,
+         true,
+         false},
     };
     for (const SimplifyRow& r : rows) {
         CombinerMux m = RunSimplify(r);
@@ -212,8 +453,7 @@ void CheckPairs(const PairRow* rows, size_t n, bool spread) {
             }
             EXPECT_EQ(m.GetChannelWord(part), Word(r.outF[0], r.outF[1], r.outF[2], r.outF[3]))
                 << r.what << " part " << part;
-            EXPECT_EQ(m.GetChannelWord(part + 2),
-                      Word(r.outS[0], r.outS[1], r.outS[2], r.outS[3]))
+            EXPECT_EQ(m.GetChannelWord(part + 2), Word(r.outS[0], r.outS[1], r.outS[2], r.outS[3]))
                 << r.what << " part " << part;
             EXPECT_EQ(m.channelTypes[part], r.outTypeF) << r.what;
             EXPECT_EQ(m.channelTypes[part + 2], r.outTypeS) << r.what;
@@ -230,10 +470,24 @@ TEST_F(MuxSimplifyTest, SplitIntoTwoCycles) {
         {"9", 9, 0, {T0, PR, SH, EN}, PASS_COMBINED, {T0, Z, O, PR}, {SH, Z, CO, Z}, 3, 2},
         {"10", 10, 0, {T0, PR, SH, EN}, PASS_COMBINED, {T0, PR, SH, Z}, {EN, Z, O, CO}, 8, 3},
         {"11", 11, 0, {T0, PR, SH, T0}, PASS_COMBINED, {T0, PR, SH, Z}, {T0, Z, O, CO}, 8, 3},
-        {"6 unchanged", 6, 0, {T0, PR, SH, PR}, PASS_COMBINED, {T0, PR, SH, PR}, PASS_COMBINED,
-         6, 0},
-        {"second cycle in use", 5, 2, {T0, Z, SH, PR}, {CO, Z, T1, Z}, {T0, Z, SH, PR},
-         {CO, Z, T1, Z}, 5, 2},
+        {"6 unchanged",
+         6,
+         0,
+         {T0, PR, SH, PR},
+         PASS_COMBINED,
+         {T0, PR, SH, PR},
+         PASS_COMBINED,
+         6,
+         0},
+        {"second cycle in use",
+         5,
+         2,
+         {T0, Z, SH, PR},
+         {CO, Z, T1, Z},
+         {T0, Z, SH, PR},
+         {CO, Z, T1, Z},
+         5,
+         2},
     };
     CheckPairs(rows, std::size(rows), false);
 }
@@ -256,22 +510,71 @@ TEST_F(MuxSimplifyTest, ShaderAndConstantUnitMuxesDoNotSplit) {
 TEST_F(MuxSimplifyTest, SpreadComplexChannels) {
     const PairRow rows[] = {
         {"7 alone", 7, 0, {T0, PR, O, SH}, PASS_COMBINED, {T0, PR, O, Z}, {SH, Z, Z, CO}, 4, 3},
-        {"7 then product", 7, 2, {T0, PR, O, SH}, {T1, Z, CO, Z}, {T0, PR, O, Z},
-         {CO, T1, SH, T1}, 4, 12},
-        {"7 then complemented product", 7, 2, {T0, PR, O, SH}, {T1, Z, CO | CMP, Z},
-         {T0, PR, O, Z}, {CO | CMP, T1, SH | CMP, T1}, 4, 12},
+        {"7 then product",
+         7,
+         2,
+         {T0, PR, O, SH},
+         {T1, Z, CO, Z},
+         {T0, PR, O, Z},
+         {CO, T1, SH, T1},
+         4,
+         12},
+        {"7 then complemented product",
+         7,
+         2,
+         {T0, PR, O, SH},
+         {T1, Z, CO | CMP, Z},
+         {T0, PR, O, Z},
+         {CO | CMP, T1, SH | CMP, T1},
+         4,
+         12},
         {"8", 8, 3, {T0, PR, SH, Z}, {SH, Z, O, CO}, {T0, SH, SH, PR}, {SH, Z, O, CO}, 13, 3},
         {"9", 9, 0, {T0, PR, SH, EN}, PASS_COMBINED, {T0, SH, SH, PR}, PASS_COMBINED, 12, 0},
-        {"10 alone", 10, 0, {T0, PR, SH, EN}, PASS_COMBINED, {T0, SH, SH, PR}, {EN, Z, Z, CO},
-         13, 3},
-        {"11 then product", 11, 2, {T0, PR, SH, T0}, {T1, Z, CO, Z}, {T0, SH, SH, PR},
-         {CO, T1, T0, T1}, 13, 12},
-        {"7 then other", 7, 5, {T0, PR, O, SH}, {CO, Z, T1, EN}, {T0, PR, O, SH},
-         {CO, Z, T1, EN}, 7, 5},
-        {"10 then other", 10, 3, {T0, PR, SH, EN}, {T1, Z, O, CO}, {T0, PR, SH, EN},
-         {T1, Z, O, CO}, 10, 3},
-        {"6 untouched", 6, 0, {T0, PR, SH, PR}, PASS_COMBINED, {T0, PR, SH, PR}, PASS_COMBINED,
-         6, 0},
+        {"10 alone",
+         10,
+         0,
+         {T0, PR, SH, EN},
+         PASS_COMBINED,
+         {T0, SH, SH, PR},
+         {EN, Z, Z, CO},
+         13,
+         3},
+        {"11 then product",
+         11,
+         2,
+         {T0, PR, SH, T0},
+         {T1, Z, CO, Z},
+         {T0, SH, SH, PR},
+         {CO, T1, T0, T1},
+         13,
+         12},
+        {"7 then other",
+         7,
+         5,
+         {T0, PR, O, SH},
+         {CO, Z, T1, EN},
+         {T0, PR, O, SH},
+         {CO, Z, T1, EN},
+         7,
+         5},
+        {"10 then other",
+         10,
+         3,
+         {T0, PR, SH, EN},
+         {T1, Z, O, CO},
+         {T0, PR, SH, EN},
+         {T1, Z, O, CO},
+         10,
+         3},
+        {"6 untouched",
+         6,
+         0,
+         {T0, PR, SH, PR},
+         PASS_COMBINED,
+         {T0, PR, SH, PR},
+         PASS_COMBINED,
+         6,
+         0},
     };
     CheckPairs(rows, std::size(rows), true);
 }
@@ -283,7 +586,8 @@ TEST_F(MuxSimplifyTest, ShaderMuxLeavesChannelsUnclassified) {
     SetChannel(m, COLOR_CHANNEL1, CO, Z, T0, Z);
     SetChannel(m, ALPHA_CHANNEL1, Z, Z, Z, CO);
     m.Simplify();
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(m.channelTypes[c], 0);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(m.channelTypes[c], 0);
     EXPECT_EQ(m.overallType, 0);
     EXPECT_EQ(m.GetChannelWord(COLOR_CHANNEL0), Word(SH, Z, T0, Z));
     EXPECT_EQ(m.GetChannelWord(COLOR_CHANNEL1), Word(CO, Z, T0, Z));
@@ -362,12 +666,18 @@ bool HitsColourChangingRule(const CombinerMux& decoded) {
 
 uint32_t ConstantColour(int code, const RdpInputs& in) {
     switch (code) {
-    case MUX_PRIM: return in.prim;
-    case MUX_ENV: return in.env;
-    case MUX_LODFRAC: return in.lodFrac * 0x01010101u;
-    case MUX_PRIMLODFRAC: return in.primLodFrac * 0x01010101u;
-    case MUX_SHADE: return in.shade; // a folded formula that reduced to the shade itself
-    default: return 0;
+    case MUX_PRIM:
+        return in.prim;
+    case MUX_ENV:
+        return in.env;
+    case MUX_LODFRAC:
+        return in.lodFrac * 0x01010101u;
+    case MUX_PRIMLODFRAC:
+        return in.primLodFrac * 0x01010101u;
+    case MUX_SHADE:
+        return in.shade; // a folded formula that reduced to the shade itself
+    default:
+        return 0;
     }
 }
 
@@ -403,14 +713,15 @@ TEST_F(MuxSimplifyTest, ExactModesKeepTheirColours) {
         raw.Decode(mux0, mux1);
         if (HitsColourChangingRule(raw)) continue;
         CombinerMux m(raw);
-        for (int& t : m.channelTypes) t = 255;
+        for (int& t : m.channelTypes)
+            t = 255;
         m.maxConstants = int(rng() % 3);
         m.Simplify();
         if (uint32_t(m.shadeColorConstant) > 255 || uint32_t(m.shadeAlphaConstant) > 255) continue;
         ++checked;
         for (int sample = 0; sample < 8; ++sample) {
             RdpInputs in{uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()),
-                         uint32_t(rng()), uint8_t(rng()), uint8_t(rng())};
+                         uint32_t(rng()), uint8_t(rng()),  uint8_t(rng())};
             // The raw mode runs one cycle: its second cycle repeats the first.
             uint8_t oneCycle[16];
             std::memcpy(oneCycle, raw.inputs, 8);
@@ -419,10 +730,12 @@ TEST_F(MuxSimplifyTest, ExactModesKeepTheirColours) {
             RdpInputs carried = in;
             uint32_t shade = in.shade;
             if (m.shadeColorConstant != 0) {
-                shade = (shade & 0xFF000000) | (ConstantColour(m.shadeColorConstant, in) & 0xFFFFFF);
+                shade =
+                    (shade & 0xFF000000) | (ConstantColour(m.shadeColorConstant, in) & 0xFFFFFF);
             }
             if (m.shadeAlphaConstant != 0) {
-                shade = (shade & 0xFFFFFF) | (ConstantColour(m.shadeAlphaConstant, in) & 0xFF000000);
+                shade =
+                    (shade & 0xFFFFFF) | (ConstantColour(m.shadeAlphaConstant, in) & 0xFF000000);
             }
             carried.shade = shade;
             if (m.textureConstants[0]) carried.texel0 = ConstantColour(m.textureConstants[0], in);
