@@ -358,13 +358,12 @@ void SwapInputCodes(uint8_t& a, uint8_t& b) {
 
 const char* FormatInputName(uint8_t code, char* out) {
     if (code == 255) {
-        std::strcpy(out, " ");
+        std::snprintf(out, kInputNameSize, " ");
         return out;
     }
-    std::strcpy(out, g_muxInputNames[code & MUX_MASK]);
-    if (code & MUX_ALPHAREPLICATE) std::strcat(out, "|A");
-    if (code & MUX_COMPLEMENT) std::strcat(out, "|C");
-    if (code & MUX_NEG) std::strcat(out, "|N");
+    std::snprintf(out, kInputNameSize, "%s%s%s%s", g_muxInputNames[code & MUX_MASK],
+                  (code & MUX_ALPHAREPLICATE) ? "|A" : "", (code & MUX_COMPLEMENT) ? "|C" : "",
+                  (code & MUX_NEG) ? "|N" : "");
     return out;
 }
 
@@ -407,7 +406,7 @@ void CombinerMux::PrintChannels(bool simplified, FILE* file) const {
     }
     static const int kOrder[4] = {COLOR_CHANNEL0, COLOR_CHANNEL1, ALPHA_CHANNEL0, ALPHA_CHANNEL1};
     for (int c : kOrder) {
-        char a[32], b[32], cc[32], d[32];
+        char a[kInputNameSize], b[kInputNameSize], cc[kInputNameSize], d[kInputNameSize];
         const uint8_t* ch = &shown[c * 4];
         WriteLine(file, "%s: (%s - %s) * %s + %s\n", g_muxChannelNames[c],
                   FormatInputName(ch[0], a), FormatInputName(ch[1], b), FormatInputName(ch[2], cc),

@@ -1,6 +1,7 @@
 // One decoded 64-bit combine mode and the passes that simplify it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -84,7 +85,8 @@ int CountTexelsInChannel(const uint8_t* channel);
 bool ChannelReadsTexel1(const uint8_t* channel);
 bool ChannelReadsTexel(const uint8_t* channel);
 void SwapInputCodes(uint8_t& a, uint8_t& b);
-// Printed name of an input code with its flags; `out` holds at least 32 bytes.
+// Printed name of an input code with its flags into `out` (kInputNameSize bytes).
+constexpr size_t kInputNameSize = 40;
 const char* FormatInputName(uint8_t code, char* out);
 
 class StageMux : public CombinerMux {

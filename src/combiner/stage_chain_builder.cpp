@@ -119,11 +119,9 @@ void StageChainBuilder::FinishStage(int channel, int i, GeneratedCombiner& r,
 }
 
 int StageChainBuilder::TwoTexelPrologue(int channel, int i, GeneratedCombiner& r) {
-    uint8_t* ch = (*mux)->Channel(channel);
     const int x = GetStageTextureIndex(channel, i, r);
     WriteTexturedOp(channel, i, r, x, STAGE_SELECT_ARG0, MUX_TEXEL0 + x);
     (*mux)->ReplaceInput(uint8_t(MUX_TEXEL0 + x), MUX_COMBINED, channel);
-    (void)ch;
     i = AdvanceStage(i);
     return SkipToTextureStage(channel, i, r, 1 - x);
 }
@@ -481,11 +479,11 @@ int StageChainBuilder::Build() {
             }
         }
     }
-    if (!g_stagesFit) WriteCombinerLog(r);
+    if (!g_stagesFit) WriteCombinerLog();
     return Append(r);
 }
 
-void StageChainBuilder::WriteCombinerLog(const GeneratedCombiner& r) {
+void StageChainBuilder::WriteCombinerLog() {
     const CombinerMux* m = *mux;
     const uint64_t key = (uint64_t(m->mux1) << 32) | m->mux0;
     if (!loggedModes_.insert(key).second) return;
@@ -512,7 +510,6 @@ void StageChainBuilder::WriteCombinerLog(const GeneratedCombiner& r) {
     std::fputs("\t{\n\t\t{MOD(T0,DIF), MOD(T0,DIF), 0, true},\t// Stage 0\n", f);
     std::fputs("\t\t{LERP(T1,CUR,DIF), SKIP, 1, true},\t// Stage 1\n\t}\n},", f);
     std::fclose(f);
-    (void)r;
 }
 
 void TwoUnitCombineBuilder::ChooseUnitConstants(TwoUnitCombineRecord& record) {

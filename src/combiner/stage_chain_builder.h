@@ -67,7 +67,8 @@ class StageChainBuilder {
                  int32_t a1 = kNoArgument, int32_t a2 = kNoArgument) const;
     void WriteTexturedOp(int channel, int i, GeneratedCombiner& r, int texture, int32_t op,
                          int32_t a0, int32_t a1 = kNoArgument, int32_t a2 = kNoArgument) const;
-    void WriteCombinerLog(const GeneratedCombiner& r);
+    // Appends the current mode to the combiner log, once per mode.
+    void WriteCombinerLog();
 
     std::set<uint64_t> loggedModes_;
 };

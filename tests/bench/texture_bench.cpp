@@ -3,12 +3,14 @@
 #include <cstring>
 #include <vector>
 
+#include "backend/graphics_factory.h"
 #include "backend/rdram_checksum.h"
 #include "dlist/tmem.h"
 #include "shell/host_records.h"
 #include "shell/options.h"
 #include "texture/memory_device_texture.h"
 #include "texture/texel_decoders.h"
+#include "texture/texture_cache.h"
 
 namespace {
 
@@ -67,8 +69,45 @@ void Hash(benchmark::State& state, int32_t fast) {
 void BM_HashFull(benchmark::State& s) { Hash(s, 0); }
 void BM_HashSampled(benchmark::State& s) { Hash(s, 1); }
 
+// Device textures in memory; nothing else is needed by the cache.
+class MemoryTextureFactory : public GraphicsFactory {
+  public:
+    GraphicsContext* MakeContext() override { return nullptr; }
+    Render* MakeRenderer() override { return nullptr; }
+    DeviceTexture* MakeTexture(uint32_t width, uint32_t height, int32_t usage) override {
+        return new MemoryDeviceTexture(width, height, usage, false);
+    }
+    ColorCombiner* MakeCombiner(Render*) override { return nullptr; }
+    AlphaBlender* MakeBlender(Render*) override { return nullptr; }
+};
+GraphicsFactory* MakeMemoryTextureFactory() { return new MemoryTextureFactory; }
+
+// A 64x64 RGBA16 texture found again: `newList` re-checks its checksum as the first use
+// in a display list does; otherwise the entry was already checked in this list.
+void CacheHit(benchmark::State& state, bool newList) {
+    SetGraphicsFactoryCreator(&MakeMemoryTextureFactory);
+    const TextureSourceDesc d = BenchDesc(0, 2);
+    g_runtimeState.displayListCount = 1;
+    if (g_textureCache.LookUpEntry(d, false, true, false) == nullptr) {
+        state.SkipWithError("texture could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        if (newList) g_runtimeState.displayListCount++;
+        benchmark::DoNotOptimize(g_textureCache.LookUpEntry(d, false, true, false));
+    }
+    state.SetItemsProcessed(state.iterations());
+    g_textureCache.FreeAll();
+    DestroyGraphicsFactory();
+    SetGraphicsFactoryCreator(nullptr);
+}
+void BM_CacheHitNewList(benchmark::State& s) { CacheHit(s, true); }
+void BM_CacheHitSameList(benchmark::State& s) { CacheHit(s, false); }
+
 } // namespace
 
+BENCHMARK(BM_CacheHitNewList);
+BENCHMARK(BM_CacheHitSameList);
 BENCHMARK(BM_Rgba16To8888);
 BENCHMARK(BM_Rgba16To4444);
 BENCHMARK(BM_Ci4To8888);

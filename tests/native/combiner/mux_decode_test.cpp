@@ -195,8 +195,10 @@ TEST_F(MuxDecodeTest, ChannelHelpers) {
 }
 
 TEST_F(MuxDecodeTest, InputNames) {
-    char buf[32];
+    char buf[kInputNameSize];
     EXPECT_STREQ(FormatInputName(0xC5, buf), "PRIM|A|C");
+    // The longest name with every flag.
+    EXPECT_STREQ(FormatInputName(0xFC, buf), "1_MINUS_PRIM_X_ENV_PLUS_PRIM|A|C|N");
     EXPECT_STREQ(FormatInputName(255, buf), " ");
     EXPECT_STREQ(FormatInputName(MUX_0, buf), "0");
     EXPECT_STREQ(FormatInputName(MUX_COMBALPHA, buf), "COMBALPHA");

@@ -750,4 +750,74 @@ TEST_F(MuxSimplifyTest, ExactModesKeepTheirColours) {
     EXPECT_GT(checked, 1000);
 }
 
+// Two-cycle modes: a free first cycle and a second cycle of the safe shapes
+// COMBINED * X or X + COMBINED give the same colours, raw and simplified.
+TEST_F(MuxSimplifyTest, ExactTwoCycleModesKeepTheirColours) {
+    std::mt19937 rng(777);
+    auto pick = [&](std::initializer_list<uint32_t> values) {
+        std::uniform_int_distribution<size_t> d(0, values.size() - 1);
+        return *(values.begin() + d(rng));
+    };
+    int checked = 0;
+    for (int iter = 0; iter < 4000; ++iter) {
+        CombineFields f{};
+        f.aColor0 = pick({0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14});
+        f.bColor0 = pick({0, 1, 2, 3, 4, 5, 7, 8, 12, 15, 15, 15});
+        f.cColor0 = pick({0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 31, 31});
+        f.dColor0 = pick({1, 2, 3, 4, 5, 7, 7});
+        f.aAlpha0 = pick({0, 1, 2, 3, 4, 5});
+        f.bAlpha0 = pick({0, 1, 2, 3, 4, 5, 7, 7});
+        f.cAlpha0 = pick({0, 1, 2, 3, 4, 5, 6, 7});
+        f.dAlpha0 = pick({1, 2, 3, 4, 5, 7, 7});
+        // Second cycle: (COMBINED - 0) * X + 0 or (X - 0) * 1 + COMBINED.
+        const bool product = rng() & 1;
+        const uint32_t x = pick({1, 2, 3, 4, 5});
+        f.aColor1 = product ? 0 : x;
+        f.bColor1 = 15;
+        f.cColor1 = product ? x : 6;
+        f.dColor1 = product ? 7 : 0;
+        const bool alphaProduct = rng() & 1;
+        const uint32_t y = pick({1, 2, 3, 4, 5});
+        f.aAlpha1 = alphaProduct ? 0 : y;
+        f.bAlpha1 = 7;
+        f.cAlpha1 = alphaProduct ? y : 6;
+        f.dAlpha1 = alphaProduct ? 7 : 0;
+        uint32_t mux0, mux1;
+        EncodeCombine(f, mux0, mux1);
+        CombinerMux raw;
+        raw.Decode(mux0, mux1);
+        if (HitsColourChangingRule(raw)) continue;
+        CombinerMux m(raw);
+        for (int& t : m.channelTypes)
+            t = 255;
+        m.maxConstants = int(rng() % 3);
+        m.Simplify();
+        if (rng() & 1) m.SplitIntoTwoCycles();
+        if (uint32_t(m.shadeColorConstant) > 255 || uint32_t(m.shadeAlphaConstant) > 255) continue;
+        ++checked;
+        for (int sample = 0; sample < 8; ++sample) {
+            RdpInputs in{uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()),
+                         uint32_t(rng()), uint8_t(rng()),  uint8_t(rng())};
+            const uint32_t want = EvaluateCombiner(raw.inputs, in);
+            RdpInputs carried = in;
+            if (m.shadeColorConstant != 0) {
+                carried.shade = (carried.shade & 0xFF000000) |
+                                (ConstantColour(m.shadeColorConstant, in) & 0xFFFFFF);
+            }
+            if (m.shadeAlphaConstant != 0) {
+                carried.shade = (carried.shade & 0xFFFFFF) |
+                                (ConstantColour(m.shadeAlphaConstant, in) & 0xFF000000);
+            }
+            if (m.textureConstants[0]) carried.texel0 = ConstantColour(m.textureConstants[0], in);
+            if (m.textureConstants[1]) carried.texel1 = ConstantColour(m.textureConstants[1], in);
+            const uint32_t got = EvaluateCombiner(m.inputs, carried);
+            for (int comp = 0; comp < 4; ++comp) {
+                ASSERT_NEAR(ByteOf(got, comp), ByteOf(want, comp), 3)
+                    << std::hex << "mux " << mux0 << " " << mux1 << " comp " << comp;
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
 } // namespace
