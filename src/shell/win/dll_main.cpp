@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "backend/direct3d/direct3d_graphics_factory.h"
+#include "backend/opengl/opengl_graphics_factory.h"
 #include "backend/win/host_window_win.h"
 #include "shell/game_database.h"
 #include "shell/host_records.h"
@@ -15,6 +16,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
             InstallWindowsPlatform();
             InstallWindowsHostWindowServices();
             InstallDirect3DBackEnd();
+            InstallOpenGLBackEnd();
             InstallWindowsRegistryStore();
             LoadAllSettings();
         } else if (reason == DLL_PROCESS_DETACH) {
