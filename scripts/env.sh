@@ -7,20 +7,28 @@ export WINEDEBUG=-all
 # No Mono or Gecko installers (they would wait for a click).
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
-# Starts Xvfb on a free display and exports DISPLAY; stopped by StopXvfb.
+# Starts Xvfb on a display it picks itself (-displayfd) and exports DISPLAY;
+# stopped by StopXvfb.
 StartXvfb() {
-  local n
-  for n in $(seq 90 120); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then break; fi
-  done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  local numberFile
+  numberFile="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
   XVFB_PID=$!
-  export DISPLAY=":$n"
   for _ in $(seq 1 100); do
-    if xdpyinfo >/dev/null 2>&1; then return 0; fi
+    if [ -z "${DISPLAY_NUMBER:-}" ] && [ -s "$numberFile" ]; then
+      DISPLAY_NUMBER="$(tr -dc '0-9' < "$numberFile")"
+      export DISPLAY=":$DISPLAY_NUMBER"
+    fi
+    if [ -n "${DISPLAY_NUMBER:-}" ] && xdpyinfo >/dev/null 2>&1; then
+      rm -f "$numberFile"
+      unset DISPLAY_NUMBER
+      return 0
+    fi
     sleep 0.1
   done
-  echo "Xvfb did not start on $DISPLAY" >&2
+  rm -f "$numberFile"
+  unset DISPLAY_NUMBER
+  echo "Xvfb did not start" >&2
   return 1
 }
 
