@@ -121,7 +121,9 @@ TexRectCoords StageCoords(Render& render, uint32_t tileNo, int stage, float s, f
     const TileDescriptor& tile = g_tiles[tileNo & 7];
     const TileTextureInfo& info = g_tileTextures[tileNo & 7];
     const bool accurate = g_effectiveGameOptions.accurateTextureMapping != 0;
-    const int32_t k = accurate && CopyOrFill() ? 1 : 0;
+    // The corners are already exclusive (copy and fill widen them by one pixel), so
+    // the far edge is `width` texel steps away: one step less drops the last texel.
+    const int32_t k = 0;
     const float su = info.scaleU != 0 ? info.scaleU : 1.0f;
     const float sv = info.scaleV != 0 ? info.scaleV : 1.0f;
     TexRectCoords c{};

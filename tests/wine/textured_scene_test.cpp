@@ -177,4 +177,96 @@ TEST(TexturedScene, TextureRectangleIsPointSampled) {
     }
 }
 
+// Colour-indexed 4-bit 16 x 8 texture (a row is one TMEM line) with an RGBA16
+// palette: quadrant q uses index 5 + 3q;
+// every other palette entry is white, so a wrong index shows.
+constexpr uint16_t kPaletteColours[4] = {Rgba5551(31, 16, 0, 1), Rgba5551(0, 20, 31, 1),
+                                         Rgba5551(10, 31, 10, 1), Rgba5551(24, 0, 24, 1)};
+
+uint32_t Ci4Index(uint32_t s, uint32_t t) {
+    return 5 + 3 * ((t >= 4) * 2 + (s >= 8));
+}
+
+uint16_t Ci4Colour(uint32_t s, uint32_t t) {
+    return kPaletteColours[(Ci4Index(s, t) - 5) / 3];
+}
+
+TEST(TexturedScene, Ci4QuadReadsItsPalette) {
+    const Picture p = Play(
+        Join({TexturedQuadCommands(),
+              {TextureLutCommand(2)},
+              LoadPaletteCommands(16),
+              LoadTextureCommands(kFormatCi, kSize4, 16, 8),
+              TexturedQuadDrawCommands()}),
+        [](SceneBuilder& scene) {
+            PutTexturedQuadData(scene, 16, 8);
+            std::vector<uint16_t> palette(16, Rgba5551(31, 31, 31, 1));
+            for (uint32_t q = 0; q < 4; q++)
+                palette[5 + 3 * q] = kPaletteColours[q];
+            PutTexels16(scene, kPaletteAddress, palette);
+            std::vector<uint8_t> texels; // two texels a byte, first high
+            for (uint32_t t = 0; t < 8; t++)
+                for (uint32_t s = 0; s < 16; s += 2)
+                    texels.push_back(uint8_t(Ci4Index(s, t) << 4 | Ci4Index(s + 1, t)));
+            PutTexels8(scene, kTexelAddress, texels);
+        },
+        "ci4_quad");
+    ASSERT_GT(p.width, 0u);
+    const double at[][2] = {{4, 2},   {12, 2},  {4, 6},   {12, 6},
+                            {7.8, 1}, {8.2, 1}, {1, 3.8}, {1, 4.2}};
+    for (const auto& st : at) {
+        const uint32_t want = Rgb5551ToRgb(Ci4Colour(uint32_t(st[0]), uint32_t(st[1])));
+        EXPECT_TRUE(Near(p.AtPixel(QuadX(st[0], 16), QuadY(st[1], 8)), want))
+            << "s " << st[0] << " t " << st[1];
+    }
+}
+
+// IA8: intensity in the high nibble, alpha in the low one; one intensity a quadrant.
+constexpr uint32_t kIntensity[4] = {0xF, 0x8, 0x3, 0xC};
+
+uint32_t Ia8Intensity(uint32_t s, uint32_t t) {
+    return kIntensity[(t >= 4) * 2 + (s >= 4)];
+}
+
+TEST(TexturedScene, Ia8QuadShowsItsIntensities) {
+    const Picture p = Play(
+        Join({TexturedQuadCommands(), LoadTextureCommands(kFormatIa, kSize8, 8, 8),
+              TexturedQuadDrawCommands()}),
+        [](SceneBuilder& scene) {
+            PutTexturedQuadData(scene, 8, 8);
+            std::vector<uint8_t> texels;
+            for (uint32_t t = 0; t < 8; t++)
+                for (uint32_t s = 0; s < 8; s++)
+                    texels.push_back(uint8_t(Ia8Intensity(s, t) << 4 | 0xF));
+            PutTexels8(scene, kTexelAddress, texels);
+        },
+        "ia8_quad");
+    ASSERT_GT(p.width, 0u);
+    const double at[][2] = {{2, 2}, {6, 2}, {2, 6}, {6, 6}, {3.8, 1}, {4.2, 1}, {1, 3.8}, {1, 4.2}};
+    for (const auto& st : at) {
+        const uint32_t i = Ia8Intensity(uint32_t(st[0]), uint32_t(st[1])) * 0x11; // 4 to 8 bits
+        EXPECT_TRUE(Near(p.AtPixel(QuadX(st[0], 8), QuadY(st[1], 8)), i * 0x010101))
+            << "s " << st[0] << " t " << st[1];
+    }
+}
+
+// Copy mode: one texel a pixel (dsdx 4 in copy), the lower-right corner inclusive,
+// no filtering even when the other mode asks for bilinear.
+TEST(TexturedScene, CopyModeTextureRectangleCopiesEveryTexel) {
+    std::vector<DisplayCommand> list = {FillCycleCommand(), FillColorCommand(0x003F),
+                                        FillRectCommand(0, 0, 319, 239), CycleTypeCommand(2),
+                                        TextureFilterCommand(2)};
+    const Picture p = Play(Join({list, LoadTextureCommands(kFormatRgba, kSize16, 8, 8),
+                                 TexRectCommands(0, 100, 40, 107, 47, 0, 0, 4.0, 1.0)}),
+                           PutQuadrantTexture, "copy_rect");
+    ASSERT_GT(p.width, 0u);
+    for (uint32_t t = 0; t < 8; t++)
+        for (uint32_t s = 0; s < 8; s++)
+            EXPECT_TRUE(Near(p.AtPixel(100 + s, 40 + t), Rgb5551ToRgb(QuadrantTexel(s, t))))
+                << "texel " << s << ", " << t;
+    EXPECT_TRUE(Near(p.AtPixel(108, 44), 0x0000FF));
+    EXPECT_TRUE(Near(p.AtPixel(104, 48), 0x0000FF));
+    EXPECT_TRUE(Near(p.AtPixel(99, 44), 0x0000FF));
+}
+
 } // namespace

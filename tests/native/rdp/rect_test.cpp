@@ -438,6 +438,23 @@ TEST_F(RectTest, AccurateMappingFitsAWholePeriodAndClamps) {
     EXPECT_TRUE(render_->Has("SetAddressModeV 2 0"));
 }
 
+// Copy mode with accurate mapping: pixels 100..107 (the corner widened to 108 by the
+// command) show texels 0..7, so the far edge lies 8 texels on, not 7.
+TEST_F(RectTest, AccurateCopyRectangleReachesItsLastTexel) {
+    g_fakeCombiner->UseTextures(true, false);
+    g_rdp.otherModeHigh = kCopyCycle;
+    g_effectiveGameOptions.accurateTextureMapping = 1;
+    g_tiles[0].shiftScaleS = g_tiles[0].shiftScaleT = 1;
+    g_tileTextures[0].width = g_tileTextures[0].height = 8;
+    g_tileTextures[0].scaleU = g_tileTextures[0].scaleV = 8;
+    render_->DrawN64TexRect(100, 40, 108, 48, 0, 0, 1, 1, false, 0);
+    EXPECT_FLOAT_EQ(render_->texRectUv[0].u0, 0);
+    EXPECT_FLOAT_EQ(render_->texRectUv[0].u1, 1);
+    EXPECT_FLOAT_EQ(render_->texRectUv[0].v0, 0);
+    EXPECT_FLOAT_EQ(render_->texRectUv[0].v1, 1);
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[2].u0, 1);
+}
+
 TEST_F(RectTest, SecondTextureUsesTheNextTile) {
     g_fakeCombiner->UseTextures(true, true);
     g_rdp.otherModeHigh = kOneCycle;
