@@ -20,6 +20,7 @@ namespace {
 
 constexpr uint32_t kDepthSourcePrim = 0x4;
 constexpr uint32_t kZCompare = 0x10;
+constexpr uint32_t kTextureFilterBits = 0x3000; // other-mode high: 0 point, else filtered
 
 bool CopyOrFill() {
     const uint32_t cycle = CurrentCycleType();
@@ -120,7 +121,9 @@ TexRectCoords StageCoords(Render& render, uint32_t tileNo, int stage, float s, f
     const TileDescriptor& tile = g_tiles[tileNo & 7];
     const TileTextureInfo& info = g_tileTextures[tileNo & 7];
     const bool accurate = g_effectiveGameOptions.accurateTextureMapping != 0;
-    const int32_t k = accurate && CopyOrFill() ? 1 : 0;
+    // The corners are already exclusive (copy and fill widen them by one pixel), so
+    // the far edge is `width` texel steps away: one step less drops the last texel.
+    const int32_t k = 0;
     const float su = info.scaleU != 0 ? info.scaleU : 1.0f;
     const float sv = info.scaleV != 0 ? info.scaleV : 1.0f;
     TexRectCoords c{};
@@ -241,10 +244,13 @@ bool Render::DrawN64TexRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, 
     const uint32_t savedFilters[2] = {bilinearFilter[0], bilinearFilter[1]};
     bool forced = false;
     if (g_pluginOptions.ForceTextureFilter == 0) {
-        if (addressModeU[tileNo] == 2 && addressModeV[tileNo] == 2) {
+        // The console never filters in copy mode, and in one and two cycles only
+        // when the other mode asks for it: a clamped tile alone does not make it.
+        const bool filtered = cycle < 2 && (g_rdp.otherModeHigh & kTextureFilterBits) != 0;
+        if (filtered && addressModeU[tileNo] == 2 && addressModeV[tileNo] == 2) {
             bilinearFilter[0] = bilinearFilter[1] = 1;
             forced = true;
-        } else if (dsdx >= 1 && dtdy >= 1) {
+        } else if (!filtered || (dsdx >= 1 && dtdy >= 1)) {
             bilinearFilter[0] = bilinearFilter[1] = 0;
             forced = true;
         }

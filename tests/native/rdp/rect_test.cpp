@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EdgeTable,
 
 TEST_F(RectTest, ClampedTexRectDrawsBilinearAndRestoresTheFilters) {
     g_fakeCombiner->UseTextures(true, false);
-    g_rdp.otherModeHigh = kOneCycle;
+    g_rdp.otherModeHigh = kOneCycle | 0x2000; // bilinear in the other mode
     render_->addressModeU[0] = render_->addressModeV[0] = 2;
     render_->bilinearFilter[0] = render_->bilinearFilter[1] = 0;
     render_->DrawN64TexRect(10, 10, 40, 40, 0, 0, 0.5f, 0.5f, false, 0);
@@ -219,6 +219,37 @@ TEST_F(RectTest, ClampedTexRectDrawsBilinearAndRestoresTheFilters) {
     EXPECT_EQ(render_->bilinearFilter[0], 0u);
     EXPECT_EQ(render_->bilinearFilter[1], 0u);
 }
+
+// The filter a texture rectangle is drawn with: the other mode's point sampling
+// and copy mode are kept whatever the tile's clamping and the scale.
+struct FilterCase {
+    uint32_t cycleBits, filterBits, addressMode;
+    float dsdx;
+    uint32_t before, expected;
+};
+class TexRectFilterTable : public RectTest, public ::testing::WithParamInterface<FilterCase> {};
+TEST_P(TexRectFilterTable, FilterAtTheDraw) {
+    const FilterCase& c = GetParam();
+    g_fakeCombiner->UseTextures(true, false);
+    g_rdp.otherModeHigh = c.cycleBits | c.filterBits;
+    render_->addressModeU[0] = render_->addressModeV[0] = c.addressMode;
+    render_->bilinearFilter[0] = render_->bilinearFilter[1] = c.before;
+    render_->DrawN64TexRect(10, 10, 40, 40, 0, 0, c.dsdx, c.dsdx, false, 0);
+    EXPECT_EQ(capture_->filterAtDraw[0], c.expected);
+    EXPECT_EQ(capture_->filterAtDraw[1], c.expected);
+    EXPECT_EQ(render_->bilinearFilter[0], c.before);
+}
+constexpr uint32_t kCopyCycle = 0x00200000;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TexRectFilterTable,
+    ::testing::Values(FilterCase{kOneCycle, 0, 2, 0.25f, 1, 0},       // point, clamped, magnified
+                      FilterCase{kOneCycle, 0, 0, 0.25f, 1, 0},       // point, wrapping
+                      FilterCase{kOneCycle, 0x2000, 2, 0.25f, 0, 1},  // bilinear, clamped
+                      FilterCase{kOneCycle, 0x3000, 2, 2.0f, 0, 1},   // average, clamped
+                      FilterCase{kOneCycle, 0x2000, 0, 0.25f, 1, 1},  // bilinear stays
+                      FilterCase{kOneCycle, 0x2000, 0, 1.0f, 1, 0},   // 1:1 is point
+                      FilterCase{kCopyCycle, 0x2000, 2, 0.25f, 1, 0}, // copy never filters
+                      FilterCase{kCopyCycle, 0, 0, 1.0f, 1, 0}));
 
 TEST_F(RectTest, TexRectWithoutDepthCompareRestoresTheDepthBuffer) {
     g_fakeCombiner->UseTextures(true, false);
@@ -405,6 +436,23 @@ TEST_F(RectTest, AccurateMappingFitsAWholePeriodAndClamps) {
     EXPECT_FLOAT_EQ(render_->texRectUv[0].v1, 0.5f);
     EXPECT_TRUE(render_->Has("SetAddressModeU 2 0"));
     EXPECT_TRUE(render_->Has("SetAddressModeV 2 0"));
+}
+
+// Copy mode with accurate mapping: pixels 100..107 (the corner widened to 108 by the
+// command) show texels 0..7, so the far edge lies 8 texels on, not 7.
+TEST_F(RectTest, AccurateCopyRectangleReachesItsLastTexel) {
+    g_fakeCombiner->UseTextures(true, false);
+    g_rdp.otherModeHigh = kCopyCycle;
+    g_effectiveGameOptions.accurateTextureMapping = 1;
+    g_tiles[0].shiftScaleS = g_tiles[0].shiftScaleT = 1;
+    g_tileTextures[0].width = g_tileTextures[0].height = 8;
+    g_tileTextures[0].scaleU = g_tileTextures[0].scaleV = 8;
+    render_->DrawN64TexRect(100, 40, 108, 48, 0, 0, 1, 1, false, 0);
+    EXPECT_FLOAT_EQ(render_->texRectUv[0].u0, 0);
+    EXPECT_FLOAT_EQ(render_->texRectUv[0].u1, 1);
+    EXPECT_FLOAT_EQ(render_->texRectUv[0].v0, 0);
+    EXPECT_FLOAT_EQ(render_->texRectUv[0].v1, 1);
+    EXPECT_FLOAT_EQ(capture_->cornersAtDraw[2].u0, 1);
 }
 
 TEST_F(RectTest, SecondTextureUsesTheNextTile) {
