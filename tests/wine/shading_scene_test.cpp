@@ -69,7 +69,8 @@ uint32_t Rgb(double r, double g, double b) {
 }
 
 template <typename Data>
-Shot PlayScene(const std::vector<DisplayCommand>& body, Data data, const char* name) {
+Shot PlayScene(const std::vector<DisplayCommand>& body, Data data, const char* name,
+               std::vector<std::string> hostArguments = {}) {
     CaptureBuilder capture;
     capture.SetRomHeader("SHADING TEST", 0x10203040, 0x50607080, 'E');
     SceneBuilder scene = capture.NewFrame();
@@ -82,8 +83,9 @@ Shot PlayScene(const std::vector<DisplayCommand>& body, Data data, const char* n
     EXPECT_TRUE(WriteCaptureFile(path, capture.Finish(), false, error)) << error;
     const std::string frames = folder / "frames";
     CreateDirectoryA(frames.c_str(), nullptr);
+    hostArguments.insert(hostArguments.end(), {"--out", frames, path});
     const ProcessResult run =
-        RunProcess(ExecutableFolder() + "replay-host.exe", {"--out", frames, path}, 60000);
+        RunProcess(ExecutableFolder() + "replay-host.exe", hostArguments, 60000);
     EXPECT_TRUE(run.started) << run.failure;
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     Shot shot;
@@ -135,8 +137,8 @@ TEST(ShadingScene, TwoCycleModeMultipliesThroughBothCycles) {
     const CombineCycle second{kCcCombined, kCcZeroB, kCcPrimAlphaC, kCcZeroD,
                               kAcZero,     kAcZero,  kAcZero,       kAcCombined};
     const uint32_t prim = 0x80FF4080;
-    const std::vector<DisplayCommand> modes = {CycleTypeCommand(1), SetCombineCommand(first, second),
-                                               PrimColorCommand(prim)};
+    const std::vector<DisplayCommand> modes = {
+        CycleTypeCommand(1), SetCombineCommand(first, second), PrimColorCommand(prim)};
     const Shot shot = PlayScene(
         TwoTriangleCommands(modes, kGeomShade | kGeomSmooth),
         [](SceneBuilder& scene) {
@@ -173,6 +175,52 @@ TEST(ShadingScene, DirectionalLightAddsToTheAmbientColour) {
     EXPECT_TRUE(Near(shot.AtPixel(kFirstX, kFirstY), Rgb(40 + 200 * dot, 40 + 100 * dot, 40)));
     // N . L below 0: the ambient colour alone.
     EXPECT_TRUE(Near(shot.AtPixel(kSecondX, kSecondY), Rgb(40, 40, 40)));
+}
+
+TEST(ShadingScene, TwoUnitCombinerSettingDrawsTheFrame) {
+    // DirectXCombiner 4 makes the two-unit combiner; the fill rectangles take the
+    // inherited FILL set-up and keep their colour.
+    const Shot shot = PlayScene(TwoTriangleCommands({}, kGeomShade | kGeomSmooth),
+                                [](SceneBuilder& scene) {
+                                    PutTwoTriangles(scene, {0, 0, 255, 0, 0}, {0, 0, 0, 255, 0});
+                                },
+                                "tnt_scene", {"--set", "DirectXCombiner=4"});
+    ASSERT_GT(shot.width, 0u);
+    EXPECT_TRUE(Near(shot.AtPixel(10, 10), 0x0000FF));
+    EXPECT_TRUE(Near(shot.AtPixel(310, 230), 0x0000FF));
+}
+
+TEST(ShadingScene, TimedRunPrintsMediansOfEachCall) {
+    CaptureBuilder capture;
+    capture.SetRomHeader("TIMING TEST", 0x01020304, 0x05060708, 'E');
+    for (int f = 0; f < 2; f++) {
+        SceneBuilder scene = capture.NewFrame();
+        SetUpSceneFrame(
+            scene, {FillCycleCommand(), FillColorCommand(0x003F), FillRectCommand(0, 0, 319, 239)});
+        capture.AddFrame(scene.Finish());
+    }
+    const TemporaryFolder folder("timed_run");
+    const std::string path = folder / "timed.n64cap";
+    std::string error;
+    ASSERT_TRUE(WriteCaptureFile(path, capture.Finish(), false, error)) << error;
+    const ProcessResult run =
+        RunProcess(ExecutableFolder() + "replay-host.exe", {"--time", "3", path}, 60000);
+    ASSERT_TRUE(run.started) << run.failure;
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_NE(run.out.find("time: 6 frames"), std::string::npos) << run.out; // 3 runs of 2
+    for (const char* line :
+         {"time ProcessDList median ", "time UpdateScreen median ", "time frame median "})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    EXPECT_EQ(run.out.find("frame 0:"), std::string::npos) << run.out;
+
+    for (const char* bad : {"0", "x", "100001"}) {
+        const ProcessResult refused =
+            RunProcess(ExecutableFolder() + "replay-host.exe", {"--time", bad, path}, 60000);
+        EXPECT_EQ(refused.exitCode, 1u) << bad;
+    }
+    const ProcessResult missing =
+        RunProcess(ExecutableFolder() + "replay-host.exe", {path, "--time"}, 60000);
+    EXPECT_EQ(missing.exitCode, 1u);
 }
 
 } // namespace

@@ -21,34 +21,48 @@ constexpr uint32_t kCcPrimAlphaC = 10;
 constexpr uint32_t kAcCombined = 0, kAcShade = 4, kAcZero = 7;
 
 inline DisplayCommand SetCombineCommand(const CombineCycle& c0, const CombineCycle& c1) {
-    const uint32_t w0 = 0xFC000000u | (c0.a & 0xF) << 20 | (c0.c & 0x1F) << 15 |
-                        (c0.aa & 7) << 12 | (c0.ac & 7) << 9 | (c1.a & 0xF) << 5 | (c1.c & 0x1F);
+    const uint32_t w0 = 0xFC000000u | (c0.a & 0xF) << 20 | (c0.c & 0x1F) << 15 | (c0.aa & 7) << 12 |
+                        (c0.ac & 7) << 9 | (c1.a & 0xF) << 5 | (c1.c & 0x1F);
     const uint32_t w1 = (c0.b & 0xF) << 28 | (c1.b & 0xF) << 24 | (c1.aa & 7) << 21 |
                         (c1.ac & 7) << 18 | (c0.d & 7) << 15 | (c0.ab & 7) << 12 |
                         (c0.ad & 7) << 9 | (c1.d & 7) << 6 | (c1.ab & 7) << 3 | (c1.ad & 7);
     return {w0, w1};
 }
 
-inline DisplayCommand PrimColorCommand(uint32_t rgba) { return {0xFA000000u, rgba}; }
-inline DisplayCommand EnvColorCommand(uint32_t rgba) { return {0xFB000000u, rgba}; }
-inline DisplayCommand FogColorCommand(uint32_t rgba) { return {0xF8000000u, rgba}; }
+inline DisplayCommand PrimColorCommand(uint32_t rgba) {
+    return {0xFA000000u, rgba};
+}
+inline DisplayCommand EnvColorCommand(uint32_t rgba) {
+    return {0xFB000000u, rgba};
+}
+inline DisplayCommand FogColorCommand(uint32_t rgba) {
+    return {0xF8000000u, rgba};
+}
 // F3DEX2 move-word fog: multiplier and offset as signed halves.
 inline DisplayCommand FogFactorCommand(int16_t multiplier, int16_t offset) {
     return {0xDB080000u, uint32_t(uint16_t(multiplier)) << 16 | uint16_t(offset)};
 }
 // F3DEX2 geometry mode: clear everything, set `bits`.
-inline DisplayCommand GeometryModeCommand(uint32_t bits) { return {0xD9000000u, bits}; }
+inline DisplayCommand GeometryModeCommand(uint32_t bits) {
+    return {0xD9000000u, bits};
+}
 constexpr uint32_t kGeomShade = 0x4, kGeomFog = 0x10000, kGeomLighting = 0x20000,
                    kGeomSmooth = 0x200000;
 // Other-mode low word from bit 3 up (render mode and blender), and the cycle type.
-inline DisplayCommand RenderModeCommand(uint32_t low) { return {0xE200001Cu, low}; }
-inline DisplayCommand CycleTypeCommand(uint32_t type) { return {0xE3000A01u, type << 20}; }
+inline DisplayCommand RenderModeCommand(uint32_t low) {
+    return {0xE200001Cu, low};
+}
+inline DisplayCommand CycleTypeCommand(uint32_t type) {
+    return {0xE3000A01u, type << 20};
+}
 
 // Blender: fog colour by shade alpha over the pixel in cycle 1, the pixel in cycle 2.
 constexpr uint32_t kRenderModeFogShade = 0xCB020000u;
 
 // F3DEX2 light commands: count, and a 16-byte light record at `address`.
-inline DisplayCommand LightCountCommand(uint32_t lights) { return {0xDB020000u, lights * 24}; }
+inline DisplayCommand LightCountCommand(uint32_t lights) {
+    return {0xDB020000u, lights * 24};
+}
 // Light `index` (0-based; the one at the count is the ambient light).
 inline DisplayCommand LightCommand(uint32_t index, uint32_t address) {
     const uint32_t offset = (index + 2) * 24;
@@ -65,7 +79,8 @@ inline void PutLight(SceneBuilder& scene, uint32_t address, uint8_t r, uint8_t g
     scene.WriteByte(address + 8, uint8_t(dx));
     scene.WriteByte(address + 9, uint8_t(dy));
     scene.WriteByte(address + 10, uint8_t(dz));
-    for (uint32_t o = 11; o < 16; o++) scene.WriteByte(address + o, 0);
+    for (uint32_t o = 11; o < 16; o++)
+        scene.WriteByte(address + o, 0);
 }
 
 constexpr uint32_t kSceneLightAddress = 0x00190400;
@@ -117,10 +132,12 @@ inline std::vector<DisplayCommand> PutLitModel(SceneBuilder& scene, uint32_t str
                 const double u = double(col) / (kColumns - 1);
                 const double v = double(s + row) / double(strips);
                 const double angle = (u + v) * 6.2832;
-                ShadedVertex vx{int16_t(-110 + 220 * u), int16_t(110 - 220 * v),
+                ShadedVertex vx{int16_t(-110 + 220 * u),
+                                int16_t(110 - 220 * v),
                                 uint8_t(int8_t(std::lround(90 * std::cos(angle)))),
                                 uint8_t(int8_t(std::lround(60 * std::sin(angle)))),
-                                uint8_t(int8_t(80)), int16_t((col * 7 + s) % 64 - 32)};
+                                uint8_t(int8_t(80)),
+                                int16_t((col * 7 + s) % 64 - 32)};
                 PutShadedVertices(scene, address + (row * kColumns + col) * 16, &vx, 1);
             }
         list.push_back({0x01020040, address}); // 32 vertices into slots 0-31

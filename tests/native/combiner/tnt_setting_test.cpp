@@ -7,7 +7,8 @@ namespace {
 
 CombinerMux MuxWithColor0(uint8_t a, uint8_t b, uint8_t c, uint8_t d, int32_t type) {
     CombinerMux mux;
-    for (uint8_t& in : mux.inputs) in = MUX_0;
+    for (uint8_t& in : mux.inputs)
+        in = MUX_0;
     uint8_t* ch = mux.Channel(COLOR_CHANNEL0);
     ch[0] = a;
     ch[1] = b;
@@ -22,13 +23,13 @@ TEST(TntSettingTest, InputCodesMapToArgumentPairs) {
         uint8_t code;
         int32_t argument, second;
     } cases[] = {
-        {MUX_0, 3, 3},            // TFACTOR twice
-        {MUX_1, 0x13, 3},         // 1 - TFACTOR
-        {MUX_COMBINED, 1, 0},     // CURRENT
-        {MUX_TEXEL0, 2, 0},       // TEXTURE
+        {MUX_0, 3, 3},        // TFACTOR twice
+        {MUX_1, 0x13, 3},     // 1 - TFACTOR
+        {MUX_COMBINED, 1, 0}, // CURRENT
+        {MUX_TEXEL0, 2, 0},   // TEXTURE
         {MUX_TEXEL1, 2, 2},
         {MUX_PRIM, 3, 0},
-        {MUX_SHADE, 0, 0},        // DIFFUSE
+        {MUX_SHADE, 0, 0}, // DIFFUSE
         {MUX_ENV, 3, 0},
         {MUX_COMBALPHA, 0x21, 0}, // CURRENT alpha
         {MUX_T0_ALPHA, 0x22, 0},
@@ -74,18 +75,18 @@ TEST(TntSettingTest, TextureFactorInputFromTheFirstCycleOrTheUnits) {
     } cases[] = {
         {"A*C, A constant", MUX_PRIM, MUX_0, MUX_SHADE, MUX_0, CM_FMT_TYPE3_A_MOD_C, MUX_ENV,
          MUX_ENV, 0, MUX_PRIM},
-        {"A*C, C constant", MUX_SHADE, MUX_0, MUX_ENV | MUX_COMPLEMENT, MUX_0,
-         CM_FMT_TYPE3_A_MOD_C, MUX_PRIM, MUX_PRIM, 0, MUX_ENV},
+        {"A*C, C constant", MUX_SHADE, MUX_0, MUX_ENV | MUX_COMPLEMENT, MUX_0, CM_FMT_TYPE3_A_MOD_C,
+         MUX_PRIM, MUX_PRIM, 0, MUX_ENV},
         {"A*C, no constant: the units", MUX_SHADE, MUX_0, MUX_TEXEL0, MUX_PRIM,
          CM_FMT_TYPE3_A_MOD_C, MUX_ENV, MUX_PRIM, MUX_ENV, MUX_PRIM},
-        {"lerp, C constant", MUX_TEXEL0, MUX_ENV, MUX_LODFRAC, MUX_ENV,
-         CM_FMT_TYPE6_A_LERP_B_C, MUX_PRIM, 0, MUX_ENV, MUX_LODFRAC},
+        {"lerp, C constant", MUX_TEXEL0, MUX_ENV, MUX_LODFRAC, MUX_ENV, CM_FMT_TYPE6_A_LERP_B_C,
+         MUX_PRIM, 0, MUX_ENV, MUX_LODFRAC},
         {"lerp, C not constant", MUX_PRIM, MUX_ENV, MUX_SHADE, MUX_ENV, CM_FMT_TYPE6_A_LERP_B_C,
          MUX_0, 0, MUX_ENV, MUX_ENV},
         {"PRIM alone: unit 0", MUX_PRIM, MUX_0, MUX_SHADE, MUX_0, CM_FMT_TYPE3_A_MOD_C, MUX_0,
          MUX_LODFRAC, MUX_PRIM, MUX_LODFRAC},
-        {"unit 0 none: unit 1", MUX_SHADE, MUX_0, MUX_TEXEL0, MUX_0, CM_FMT_TYPE3_A_MOD_C, MUX_0,
-         0, MUX_PRIM, MUX_PRIM},
+        {"unit 0 none: unit 1", MUX_SHADE, MUX_0, MUX_TEXEL0, MUX_0, CM_FMT_TYPE3_A_MOD_C, MUX_0, 0,
+         MUX_PRIM, MUX_PRIM},
         {"none at all", MUX_SHADE, MUX_0, MUX_TEXEL0, MUX_0, CM_FMT_TYPE3_A_MOD_C, MUX_0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -102,10 +103,16 @@ TEST(TntSettingTest, RecordFillsAllEightStages) {
     mux.shadeColorConstant = MUX_PRIM;
     mux.shadeAlphaConstant = MUX_ENV;
     TwoUnitCombineRecord r{};
-    r.units[0] = {kGlAdd, kGlSubtract, {MUX_TEXEL0, MUX_SHADE, MUX_0, MUX_0},
-                  {MUX_TEXEL0 | MUX_COMPLEMENT, MUX_1, MUX_SHADE, MUX_1}, MUX_PRIM};
-    r.units[1] = {kGlSubtract, kGlAdd, {MUX_COMBINED, MUX_1, MUX_TEXEL1, MUX_ENV},
-                  {MUX_COMBINED, MUX_1, MUX_0, MUX_0}, MUX_ENV};
+    r.units[0] = {kGlAdd,
+                  kGlSubtract,
+                  {MUX_TEXEL0, MUX_SHADE, MUX_0, MUX_0},
+                  {MUX_TEXEL0 | MUX_COMPLEMENT, MUX_1, MUX_SHADE, MUX_1},
+                  MUX_PRIM};
+    r.units[1] = {kGlSubtract,
+                  kGlAdd,
+                  {MUX_COMBINED, MUX_1, MUX_TEXEL1, MUX_ENV},
+                  {MUX_COMBINED, MUX_1, MUX_0, MUX_0},
+                  MUX_ENV};
     r.unitCount = 2;
     Direct3DStageSetting s{};
     for (Direct3DTextureStage& st : s.stages) {
@@ -128,7 +135,7 @@ TEST(TntSettingTest, RecordFillsAllEightStages) {
     const int32_t alphaOps[8] = {TOP_MODULATE, TOP_SUBTRACT, TOP_MODULATE, TOP_SELECTARG1,
                                  TOP_MODULATE, TOP_ADD,      TOP_MODULATE, TOP_SELECTARG1};
     // Arguments of each stage: colour (arg1, arg2), alpha (arg1, arg2) by the pair table.
-    const int32_t args[8][4] = {{2, 0, 0x12, 0}, {0, 0, 0x13, 3}, {3, 3, 0, 0}, {3, 3, 0x13, 3},
+    const int32_t args[8][4] = {{2, 0, 0x12, 0}, {0, 0, 0x13, 3},    {3, 3, 0, 0}, {3, 3, 0x13, 3},
                                 {1, 0, 1, 0},    {0x13, 3, 0x13, 3}, {2, 2, 3, 3}, {3, 0, 3, 3}};
     for (int i = 0; i < 8; i++) {
         const Direct3DTextureStage& st = s.stages[i];
