@@ -5,6 +5,7 @@
 
 #include "capture/capture_file.h"
 #include "capture/scene_builder.h"
+#include "capture/shading_scenes.h"
 
 namespace {
 
@@ -58,6 +59,31 @@ CaptureFile BuildShadedTriangle() {
     return capture.Finish();
 }
 
+// 100 strips of 15 lit quads: 3000 triangles under one directional light, drawn
+// into two colour images in turn as a double-buffered game does.
+CaptureFrame BuildLitModelFrame(const CaptureBuilder& capture, uint32_t colorImage) {
+    SceneBuilder scene = capture.NewFrame();
+    const ShadedVertex unused[3] = {};
+    PutShadedTriangleData(scene, unused); // matrices and viewport
+    std::vector<DisplayCommand> list = ShadedTriangleCommands();
+    list.erase(list.end() - 2, list.end());
+    for (DisplayCommand& c : list)
+        if (c.first == 0xD9000000u) c.second = kGeomShade | kGeomSmooth | kGeomLighting;
+    const std::vector<DisplayCommand> model = PutLitModel(scene, 100);
+    list.insert(list.end(), model.begin(), model.end());
+    SetUpSceneFrame(scene, list);
+    scene.WriteWord(kSceneListAddress + 4, colorImage); // the colour-image command comes first
+    scene.SetViRegister(kViOrigin, colorImage);
+    return scene.Finish();
+}
+
+CaptureFile BuildLitModel() {
+    CaptureBuilder capture = NewSampleCapture("LIT MODEL");
+    capture.AddFrame(BuildLitModelFrame(capture, kSceneColorImage));
+    capture.AddFrame(BuildLitModelFrame(capture, kSceneColorImage + 0x26000));
+    return capture.Finish();
+}
+
 struct SampleScene {
     const char* fileName;
     CaptureFile (*build)();
@@ -69,6 +95,7 @@ const SampleScene g_sampleScenes[] = {
     {"two_frames.n64cap", BuildTwoFrames, true},
     {"fill_rects.n64cap", BuildFillRects, false},
     {"shaded_triangle.n64cap", BuildShadedTriangle, true},
+    {"lit_model.n64cap", BuildLitModel, true},
 };
 
 } // namespace

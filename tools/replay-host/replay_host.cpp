@@ -1,10 +1,12 @@
 // replay-host: plays the emulator host for VantVideoDX9.dll, feeding it captured frames.
-//   replay-host.exe [--set NAME=VALUE]... [--out DIR] [--info] CAPTURE...
+//   replay-host.exe [--set NAME=VALUE]... [--out DIR] [--time N] [--info] CAPTURE...
+// --time N plays the frames N times and prints the median time of each plug-in call.
 // Exit codes: 0 success, 1 usage, 2 plug-in not loadable or an export missing,
 // 3 capture refused, 4 other host failure.
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +75,7 @@ struct Options {
     std::vector<RegistrySetting> settings;
     std::string outDir;
     bool info = false;
+    uint32_t timeRuns = 0; // --time: repetitions of the frames, 0 plays them once
     std::vector<std::string> captures;
 };
 
@@ -80,8 +83,8 @@ std::atomic<int> g_messageBoxCount{0};
 std::atomic<bool> g_watcherRunning{false};
 
 void PrintUsage() {
-    std::fprintf(stderr, "usage: replay-host.exe [--set NAME=VALUE]... [--out DIR] [--info] "
-                         "CAPTURE...\n");
+    std::fprintf(stderr, "usage: replay-host.exe [--set NAME=VALUE]... [--out DIR] [--time N] "
+                         "[--info] CAPTURE...\n");
 }
 
 bool ParseDword(const std::string& text, DWORD& value) {
@@ -105,6 +108,16 @@ bool ParseDword(const std::string& text, DWORD& value) {
 bool ParseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--time") {
+            DWORD runs = 0;
+            if (i + 1 >= argc || !ParseDword(argv[i + 1], runs) || runs == 0 || runs > 100000) {
+                std::fprintf(stderr, "replay-host: --time wants a count from 1 to 100000\n");
+                return false;
+            }
+            ++i;
+            options.timeRuns = runs;
+            continue;
+        }
         if (arg == "--set" || arg == "--out") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "replay-host: %s needs a value\n", arg.c_str());
@@ -443,6 +456,65 @@ void PlayCapture(const PluginExports& plugin, HostMachine& machine, const Captur
     PumpMessages();
 }
 
+double MedianMs(std::vector<int64_t> ticks, int64_t frequency) {
+    if (ticks.empty() || frequency <= 0) return 0;
+    const size_t middle = ticks.size() / 2;
+    std::nth_element(ticks.begin(), ticks.begin() + middle, ticks.end());
+    return double(ticks[middle]) * 1000.0 / double(frequency);
+}
+
+int64_t Now() {
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return counter.QuadPart;
+}
+
+// Plays every frame `runs` times, timing the list walk and the screen update apart.
+void TimeCapture(const PluginExports& plugin, HostMachine& machine, const CaptureFile& capture,
+                 uint32_t runs) {
+    machine.LoadRomHeader(capture.romHeader);
+    machine.LoadFrame(capture.frames.front());
+    plugin.romOpen();
+    PumpMessages();
+    const size_t total = size_t(runs) * capture.frames.size();
+    std::vector<int64_t> walk, update, frame;
+    walk.reserve(total);
+    update.reserve(total);
+    frame.reserve(total);
+    for (uint32_t run = 0; run < runs; ++run) {
+        for (const CaptureFrame& f : capture.frames) {
+            machine.LoadFrame(f);
+            machine.TakeSeenInterrupts();
+            const int64_t start = Now();
+            if (f.kind == kCaptureKindRdpList) plugin.processRdpList();
+            else plugin.processDList();
+            const int64_t walked = Now();
+            plugin.updateScreen();
+            const int64_t done = Now();
+            walk.push_back(walked - start);
+            update.push_back(done - walked);
+            frame.push_back(done - start);
+            PumpMessages();
+            machine.TakeSeenInterrupts();
+            machine.TakePendingInterrupts();
+        }
+    }
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const double walkMs = MedianMs(walk, frequency.QuadPart);
+    const double updateMs = MedianMs(update, frequency.QuadPart);
+    const double frameMs = MedianMs(frame, frequency.QuadPart);
+    std::printf("time: %u frames\n", unsigned(total));
+    std::printf("time ProcessDList median %.3f ms\n", walkMs);
+    std::printf("time UpdateScreen median %.3f ms\n", updateMs);
+    std::printf("time frame median %.3f ms (list walk %.0f%%, device %.0f%%)\n", frameMs,
+                frameMs > 0 ? 100.0 * walkMs / frameMs : 0.0,
+                frameMs > 0 ? 100.0 * updateMs / frameMs : 0.0);
+    std::fflush(stdout);
+    plugin.romClosed();
+    PumpMessages();
+}
+
 int Run(const Options& options) {
     std::vector<CaptureFile> captures;
     if (!ReadAllCaptures(options.captures, captures)) return kExitCapture;
@@ -522,7 +594,10 @@ int Run(const Options& options) {
         std::printf("capture %s: %u frames\n", options.captures[i].c_str(),
                     unsigned(captures[i].frames.size()));
         std::fflush(stdout);
-        PlayCapture(exports, machine, captures[i], outDir, outBuffer);
+        if (options.timeRuns != 0)
+            TimeCapture(exports, machine, captures[i], options.timeRuns);
+        else
+            PlayCapture(exports, machine, captures[i], outDir, outBuffer);
     }
     exports.closeDll();
     PumpMessages();

@@ -53,9 +53,12 @@ ColorCombiner* Direct3DGraphicsFactory::MakeCombiner(Render* owner) {
         g_direct3DCaps.MaxTextureBlendStages);
     if (choice.noPixelShaders) ReportError("Video card does not support pixel shader, will use BEST_FIT");
     g_pluginOptions.DirectXCombiner = choice.option;
-    // The pixel-shader and two-unit combiners are not built in: their kinds take the stage one.
-    combiner = MakeDirect3DStageCombiner(owner, choice.kind == Direct3DCombinerKind::LowEndStage,
-                                         choice.stageLimit);
+    // The pixel-shader combiners are not built in: their kinds take the stage one.
+    if (choice.kind == Direct3DCombinerKind::Tnt)
+        combiner = MakeDirect3DTntCombiner(owner);
+    else
+        combiner = MakeDirect3DStageCombiner(
+            owner, choice.kind == Direct3DCombinerKind::LowEndStage, choice.stageLimit);
     if (combiner == nullptr) FailCreation();
     return combiner;
 }

@@ -9,3 +9,5 @@ class Render;
 // The low-end or the full stage combiner; stageLimit 0 keeps the device's stage count.
 // Null when out of memory.
 ColorCombiner* MakeDirect3DStageCombiner(Render* owner, bool lowEnd, uint32_t stageLimit);
+// The two-unit combiner over eight stages; null when out of memory.
+ColorCombiner* MakeDirect3DTntCombiner(Render* owner);

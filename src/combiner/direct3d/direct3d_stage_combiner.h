@@ -6,6 +6,7 @@
 #include "combiner/color_combiner.h"
 #include "combiner/combiner_mux.h"
 #include "combiner/direct3d_stage_setting.h"
+#include "combiner/direct3d_tnt_setting.h"
 #include "combiner/stage_chain_builder.h"
 
 class Direct3DRenderer;
@@ -44,4 +45,21 @@ class Direct3DLowEndStageCombiner : public Direct3DStageCombiner {
   public:
     using Direct3DStageCombiner::Direct3DStageCombiner;
     bool BuildSetting(Direct3DStageSetting& setting) override;
+};
+
+// Two units of (product plus or minus product) spread over eight stages.
+class Direct3DTntCombiner : public Direct3DStageCombiner, public TwoUnitCombineBuilder {
+  public:
+    explicit Direct3DTntCombiner(Render* owner);
+    void ApplyMuxCombiner() override;
+    bool BuildSetting(Direct3DStageSetting& setting) override;
+
+    static TntArgPair MapInputToArgPair(uint8_t code) { return MapTntInputToArgPair(code); }
+    int32_t ChooseTextureFactorInput(const TwoUnitCombineRecord& record) const {
+        return ChooseTntTextureFactorInput(*Direct3DStageCombiner::mux, record);
+    }
+
+  private:
+    bool haveLastWords_ = false;
+    uint32_t lastMux0_ = 0, lastMux1_ = 0;
 };
