@@ -156,6 +156,9 @@ bool LoadAllSettings() {
     }
     ReportError("%s", kDatabaseReadError);
     SaveGameDatabase();
+    // The options are read all the same: left at zero, the next write of the
+    // options would wipe the user's settings.
+    ReadRegistryOptions();
     return false;
 }
 

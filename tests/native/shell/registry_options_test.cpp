@@ -259,18 +259,31 @@ class LoadAllSettingsTest : public RegistryOptionsTest {
     std::filesystem::path directory;
 };
 
-TEST_F(LoadAllSettingsTest, MissingDatabaseIsReportedCreatedAndTheRegistryLeftUnread) {
+TEST_F(LoadAllSettingsTest, MissingDatabaseIsReportedCreatedAndTheRegistryStillRead) {
     std::filesystem::path file = directory / "VantVideo6.1.0.ini";
     EXPECT_FALSE(LoadAllSettings());
     EXPECT_TRUE(HasMessage("Unable to read ini file from disk"));
     EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_TRUE(store.writes.empty());
-    EXPECT_TRUE(store.keys.empty());
+    // The key did not exist: the first run writes the defaults, so the options in
+    // memory are never left at zero.
+    EXPECT_EQ(store.writes, FirstRunWrites(9));
+    EXPECT_EQ(g_displayState.windowedWidth, 640);
 
     platform.messages.clear();
     EXPECT_TRUE(LoadAllSettings());
     EXPECT_TRUE(platform.messages.empty());
-    EXPECT_EQ(store.writes, FirstRunWrites(9));
+    EXPECT_EQ(store.writes, FirstRunWrites(9)); // the key exists now: nothing more written
+}
+
+TEST_F(LoadAllSettingsTest, UnreadableDatabaseKeepsTheStoredOptions) {
+    // A user's options survive a database that cannot be read.
+    LoadAllSettings(); // first run: the defaults go into the registry
+    std::filesystem::remove(directory / "VantVideo6.1.0.ini");
+    g_pluginOptions.EnableFog = 0;
+    g_pluginOptions.ForceSoftwareTnL = 0;
+    EXPECT_FALSE(LoadAllSettings());
+    EXPECT_EQ(g_pluginOptions.EnableFog, 1u);
+    EXPECT_EQ(g_pluginOptions.ForceSoftwareTnL, 1u);
 }
 
 TEST_F(LoadAllSettingsTest, LoadingEmptiesTheListAndClearsTheDirtyFlag) {
