@@ -53,6 +53,11 @@ bool OpenGLGraphicsContext::OpenDisplay(HostHandle window, HostHandle statusBar,
         ContextLock hold(lock);
         GraphicsContext* current = GetCurrentGraphicsContext();
         if (current != nullptr) current->supportsMirrorAddressing = 0;
+        // The window is sized for a frame without a sizing border; give it that frame, or
+        // the client area (and with it the drawable) comes out smaller than the picture.
+        if (windowedArgument && IsWindow(HWND(g_hostMainWindow)))
+            SetWindowLongA(HWND(g_hostMainWindow), GWL_STYLE,
+                           LONG(g_savedMainWindowStyle & ~(WS_THICKFRAME | WS_MAXIMIZEBOX)));
         GraphicsContext::OpenDisplay(window, statusBar, width, height, windowedArgument);
 
         DisplayState& ds = g_displayState;
