@@ -1,6 +1,7 @@
 #!/bin/bash
 # The main job: sets up the machine, builds the DLL and the host stand-in, writes
-# the sample captures and plays them through the DLL; frames land as PNG files.
+# the sample captures and plays them through the DLL once with each API; frames
+# land as PNG files in OUT/opengl and OUT/direct3d.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 OUT="${1:-$ROOT/build/frames}"
@@ -8,13 +9,21 @@ bash "$ROOT/scripts/setup.sh"
 bash "$ROOT/scripts/build.sh" target
 BIN="$ROOT/build-target/bin"
 SAMPLES="$ROOT/build/samples"
-mkdir -p "$SAMPLES" "$OUT"
+mkdir -p "$SAMPLES" "$OUT/opengl" "$OUT/direct3d"
 trap StopXvfb EXIT
 StartXvfb
 EnsureWinePrefix
 timeout 120 wine "$BIN/make-samples.exe" "$(winepath -w "$SAMPLES")"
 captures=()
 for f in "$SAMPLES"/*.n64cap; do captures+=("$(winepath -w "$f")"); done
-timeout 600 wine "$BIN/replay-host.exe" --out "$(winepath -w "$OUT")" "${captures[@]}"
-echo "frames written to $OUT:"
-ls -1 "$OUT" | grep -i '\.png$' || echo "(none)"
+# The DLL reads its game database from the working folder.
+cd "$BIN"
+# OpenGL with the automatic combiner choice, then Direct3D (the default it leaves behind).
+timeout 600 wine "$BIN/replay-host.exe" --set RenderEngine=0 --set OpenGLRenderSetting=0 \
+  --out "$(winepath -w "$OUT/opengl")" "${captures[@]}"
+timeout 600 wine "$BIN/replay-host.exe" --set RenderEngine=9 \
+  --out "$(winepath -w "$OUT/direct3d")" "${captures[@]}"
+for api in direct3d opengl; do
+  echo "frames written to $OUT/$api:"
+  ls -1 "$OUT/$api" | grep -i '\.png$' || echo "(none)"
+done

@@ -56,10 +56,36 @@ Direct3DCombinerChoice ChooseDirect3DCombiner(uint32_t option, uint32_t pixelSha
     return choice;
 }
 
+namespace {
+// The automatic rule of setting 0, skipping the kinds missing from `built`.
+OpenGLCombinerKind ChooseByExtensions(const char* extensions, int32_t textureUnits,
+                                      uint32_t built) {
+    const auto has = [&](OpenGLCombinerKind kind) { return (built & OpenGLCombinerBit(kind)) != 0; };
+    int32_t units = textureUnits > 0 ? textureUnits : 2;
+    if (has(OpenGLCombinerKind::FragmentProgram) &&
+        Contains(extensions, "GL_ARB_fragment_program"))
+        return OpenGLCombinerKind::FragmentProgram;
+    if (has(OpenGLCombinerKind::NvRegister) && Contains(extensions, "GL_NV_register_combiners"))
+        return OpenGLCombinerKind::NvRegister;
+    if (has(OpenGLCombinerKind::Tnt2) && Contains(extensions, "GL_NV_texture_env_combine4"))
+        return OpenGLCombinerKind::Tnt2;
+    OpenGLCombinerKind kind;
+    if (!Contains(extensions, "GL_EXT_texture_env_combine") &&
+        !Contains(extensions, "GL_ARB_texture_env_combine"))
+        kind = OpenGLCombinerKind::Basic;
+    else if (units > 2)
+        kind = OpenGLCombinerKind::ConstantUnit;
+    else
+        kind = Contains(extensions, "GL_ARB_texture_env_crossbar") ? OpenGLCombinerKind::Extension
+                                                                    : OpenGLCombinerKind::Staged;
+    return has(kind) ? kind : OpenGLCombinerKind::None;
+}
+} // namespace
+
 OpenGLCombinerKind ChooseOpenGLCombiner(uint32_t setting, const char* extensions,
                                         int32_t textureUnits) {
     switch (setting) {
-    case 0: break;
+    case 0: return ChooseByExtensions(extensions, textureUnits, ~0u);
     case 1: return OpenGLCombinerKind::Basic;
     case 2:
     case 3: return OpenGLCombinerKind::Staged;
@@ -70,14 +96,16 @@ OpenGLCombinerKind ChooseOpenGLCombiner(uint32_t setting, const char* extensions
     case 8: return OpenGLCombinerKind::FragmentProgram;
     default: return OpenGLCombinerKind::None;
     }
-    int32_t units = textureUnits > 0 ? textureUnits : 2;
-    if (Contains(extensions, "GL_ARB_fragment_program")) return OpenGLCombinerKind::FragmentProgram;
-    if (Contains(extensions, "GL_NV_register_combiners")) return OpenGLCombinerKind::NvRegister;
-    if (Contains(extensions, "GL_NV_texture_env_combine4")) return OpenGLCombinerKind::Tnt2;
-    if (!Contains(extensions, "GL_EXT_texture_env_combine") &&
-        !Contains(extensions, "GL_ARB_texture_env_combine"))
-        return OpenGLCombinerKind::Basic;
-    if (units > 2) return OpenGLCombinerKind::ConstantUnit;
-    return Contains(extensions, "GL_ARB_texture_env_crossbar") ? OpenGLCombinerKind::Extension
-                                                                : OpenGLCombinerKind::Staged;
+}
+
+OpenGLCombinerChoice ChooseAvailableOpenGLCombiner(uint32_t setting, const char* extensions,
+                                                   int32_t textureUnits, uint32_t builtKinds) {
+    OpenGLCombinerChoice choice{ChooseOpenGLCombiner(setting, extensions, textureUnits),
+                                OpenGLCombinerKind::None, false};
+    choice.kind = choice.wanted;
+    if (choice.wanted != OpenGLCombinerKind::None && (builtKinds & OpenGLCombinerBit(choice.wanted)) == 0) {
+        choice.kind = ChooseByExtensions(extensions, textureUnits, builtKinds);
+        choice.fellBack = true;
+    }
+    return choice;
 }

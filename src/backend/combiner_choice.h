@@ -40,3 +40,26 @@ enum class OpenGLCombinerKind {
 // tests); textureUnits: GL_MAX_TEXTURE_UNITS_ARB, 0 when the query gave nothing.
 OpenGLCombinerKind ChooseOpenGLCombiner(uint32_t setting, const char* extensions,
                                         int32_t textureUnits);
+
+// One bit per OpenGLCombinerKind (1 << kind).
+constexpr uint32_t OpenGLCombinerBit(OpenGLCombinerKind kind) {
+    return 1u << uint32_t(kind);
+}
+
+// The OpenGL combiner classes this module contains.
+constexpr uint32_t kBuiltOpenGLCombiners =
+    OpenGLCombinerBit(OpenGLCombinerKind::Basic) | OpenGLCombinerBit(OpenGLCombinerKind::Staged) |
+    OpenGLCombinerBit(OpenGLCombinerKind::Extension) |
+    OpenGLCombinerBit(OpenGLCombinerKind::ConstantUnit);
+
+struct OpenGLCombinerChoice {
+    OpenGLCombinerKind wanted; // what the setting asks for
+    OpenGLCombinerKind kind;   // what is made; None makes nothing
+    bool fellBack;             // `wanted` is not in the module; `kind` is the best one that is
+};
+
+// ChooseOpenGLCombiner, then, when the kind asked for is missing from `builtKinds`, the
+// automatic rule of setting 0 over the kinds present. A setting above 8 still makes nothing.
+OpenGLCombinerChoice ChooseAvailableOpenGLCombiner(uint32_t setting, const char* extensions,
+                                                   int32_t textureUnits,
+                                                   uint32_t builtKinds = kBuiltOpenGLCombiners);

@@ -173,3 +173,23 @@ TEST_F(OpenGLContextTest, DeviceTextureUploadsItsSurfaceAndKeepsTheBinding) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OpenGLContextTest, WindowedDisplayGetsAClientAreaAsWideAsThePicture) {
+    ASSERT_NE(GetWindowLongA(host.main, GWL_STYLE) & WS_THICKFRAME, 0);
+    ASSERT_TRUE(context->OpenDisplay(host.main, host.status, 320, 240, true));
+    // Sized for a frame without the sizing border: the window has that frame now.
+    EXPECT_EQ(GetWindowLongA(host.main, GWL_STYLE) & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
+    RECT client{};
+    GetClientRect(host.main, &client);
+    EXPECT_EQ(client.right - client.left, LONG(g_displayState.renderWidth));
+    EXPECT_GE(client.bottom - client.top,
+              LONG(g_displayState.renderHeight + g_displayState.statusBarHeight));
+    context->CloseDisplay();
+    // The host gets its own style back.
+    EXPECT_EQ(DWORD(GetWindowLongA(host.main, GWL_STYLE)), DWORD(g_savedMainWindowStyle));
+    EXPECT_NE(GetWindowLongA(host.main, GWL_STYLE) & WS_THICKFRAME, 0);
+}
+
+} // namespace

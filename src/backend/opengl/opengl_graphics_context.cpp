@@ -53,6 +53,7 @@ bool OpenGLGraphicsContext::OpenDisplay(HostHandle window, HostHandle statusBar,
         ContextLock hold(lock);
         GraphicsContext* current = GetCurrentGraphicsContext();
         if (current != nullptr) current->supportsMirrorAddressing = 0;
+        if (windowedArgument) UseFixedWindowFrame();
         GraphicsContext::OpenDisplay(window, statusBar, width, height, windowedArgument);
 
         DisplayState& ds = g_displayState;
@@ -302,6 +303,7 @@ bool OpenGLGraphicsContext::LeaveFullScreen() {
     if (g_hostStatusBar != nullptr) ShowWindow(HWND(g_hostStatusBar), SW_SHOW);
     if (g_hostMenu != nullptr) SetMenu(main, HMENU(g_hostMenu));
     SetWindowLongA(main, GWL_STYLE, LONG(g_savedMainWindowStyle));
+    if (fixedWindowFrame_) UseFixedWindowFrame();
     SetWindowPos(main, HWND_NOTOPMOST, savedPlacement.rcNormalPosition.left,
                  savedPlacement.rcNormalPosition.top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
     ShowCursor(TRUE);
@@ -318,7 +320,22 @@ bool OpenGLGraphicsContext::LeaveFullScreen() {
     return true;
 }
 
+// The window is sized for a frame without a sizing border; give it that frame, or the
+// client area (and with it the drawable) comes out smaller than the picture.
+void OpenGLGraphicsContext::UseFixedWindowFrame() {
+    HWND main = HWND(g_hostMainWindow);
+    if (!IsWindow(main)) return;
+    SetWindowLongA(main, GWL_STYLE,
+                   LONG(g_savedMainWindowStyle & ~uint32_t(WS_THICKFRAME | WS_MAXIMIZEBOX)));
+    fixedWindowFrame_ = true;
+}
+
 void OpenGLGraphicsContext::CloseDisplay() {
+    if (fixedWindowFrame_) {
+        if (IsWindow(HWND(g_hostMainWindow)))
+            SetWindowLongA(HWND(g_hostMainWindow), GWL_STYLE, LONG(g_savedMainWindowStyle));
+        fixedWindowFrame_ = false;
+    }
     if (renderContext != nullptr) {
         wglMakeCurrent(deviceContext, renderContext);
         wglDeleteContext(renderContext);

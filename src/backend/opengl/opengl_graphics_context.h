@@ -51,6 +51,9 @@ class OpenGLGraphicsContext : public GraphicsContext {
   private:
     // The window the device context was taken from; it is released from that one.
     HWND deviceContextWindow_ = nullptr;
+    // The host window's sizing border and maximise box are off while the display is open.
+    bool fixedWindowFrame_ = false;
+    void UseFixedWindowFrame();
 };
 
 // The current context when it is an OpenGL one, else null.

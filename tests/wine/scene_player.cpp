@@ -1,0 +1,84 @@
+#include "scene_player.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "process_runner.h"
+
+namespace {
+constexpr const char* kPluginKey = "Software\\Vessiko\\Vant's Video Plugin\\Stable";
+}
+
+ScenePlay PlayCaptures(const std::vector<std::string>& captures, const std::string& out,
+                       const std::vector<std::string>& settings) {
+    std::vector<std::string> arguments;
+    for (const std::string& setting : settings) {
+        arguments.push_back("--set");
+        arguments.push_back(setting);
+    }
+    arguments.push_back("--out");
+    arguments.push_back(out);
+    arguments.insert(arguments.end(), captures.begin(), captures.end());
+    CreateDirectoryA(out.c_str(), nullptr);
+    const ProcessResult run = RunProcess(ExecutableFolder() + "replay-host.exe", arguments, 120000);
+    ScenePlay play;
+    if (!run.started) {
+        play.log = "not started: " + run.failure;
+        return play;
+    }
+    play.log = run.out + run.err;
+    play.frames = FrameFiles(run.out);
+    play.ok = !run.timedOut && run.exitCode == 0;
+    return play;
+}
+
+Picture PlayScene(const CaptureFile& capture, const std::string& name,
+                  const std::vector<std::string>& settings) {
+    const TemporaryFolder folder(name);
+    const std::string path = folder / (name + ".n64cap");
+    std::string error;
+    EXPECT_TRUE(WriteCaptureFile(path, capture, false, error)) << error;
+    const ScenePlay play = PlayCaptures({path}, folder / "frames", settings);
+    EXPECT_TRUE(play.ok) << play.log;
+    Picture picture;
+    EXPECT_FALSE(play.frames.empty()) << play.log;
+    if (!play.frames.empty()) {
+        EXPECT_TRUE(ReadPicture(play.frames[0], picture)) << play.frames[0] << "\n" << play.log;
+    }
+    return picture;
+}
+
+ApiSettingsGuard::ApiSettingsGuard()
+    : m_saved{{"RenderEngine", false, 0}, {"OpenGLRenderSetting", false, 0}} {
+    for (Saved& saved : m_saved) {
+        DWORD value = 0, size = sizeof(value);
+        saved.present = RegGetValueA(HKEY_CURRENT_USER, kPluginKey, saved.name, RRF_RT_REG_DWORD,
+                                     nullptr, &value, &size) == ERROR_SUCCESS;
+        saved.value = value;
+    }
+}
+
+ApiSettingsGuard::~ApiSettingsGuard() {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kPluginKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    for (const Saved& saved : m_saved) {
+        const DWORD value = saved.value;
+        if (saved.present)
+            RegSetValueExA(key, saved.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                           sizeof(value));
+        else
+            RegDeleteValueA(key, saved.name);
+    }
+    RegCloseKey(key);
+}
+
+std::vector<std::string> Direct3DSettings() {
+    return {"RenderEngine=9"};
+}
+
+std::vector<std::string> OpenGLSettings(unsigned long combinerSetting) {
+    return {"RenderEngine=0", "OpenGLRenderSetting=" + std::to_string(combinerSetting)};
+}

@@ -1,0 +1,45 @@
+// Plays captures through replay-host and the DLL, for the end-to-end scene tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "capture/capture_file.h"
+#include "capture/common_scenes.h"
+
+struct ScenePlay {
+    bool ok = false;
+    std::string log;                 // why it failed, or the run's output
+    std::vector<std::string> frames; // the PNG files written, in frame order
+};
+
+// replay-host.exe [--set S]... --out OUT CAPTURES..., where each S is "NAME=VALUE".
+ScenePlay PlayCaptures(const std::vector<std::string>& captures, const std::string& out,
+                       const std::vector<std::string>& settings);
+
+// Writes `capture` into a temporary folder, plays it with `settings` and reads frame 0.
+// Failures are reported as test failures; the picture is then empty.
+Picture PlayScene(const CaptureFile& capture, const std::string& name,
+                  const std::vector<std::string>& settings);
+
+// Keeps the plug-in's API choice ("RenderEngine", "OpenGLRenderSetting") and puts it back
+// (or removes the values that were absent) when it goes.
+class ApiSettingsGuard {
+  public:
+    ApiSettingsGuard();
+    ~ApiSettingsGuard();
+    ApiSettingsGuard(const ApiSettingsGuard&) = delete;
+    ApiSettingsGuard& operator=(const ApiSettingsGuard&) = delete;
+
+  private:
+    struct Saved {
+        const char* name;
+        bool present;
+        unsigned long value;
+    };
+    Saved m_saved[2];
+};
+
+// The settings that pick Direct3D, and OpenGL with a given combiner setting.
+std::vector<std::string> Direct3DSettings();
+std::vector<std::string> OpenGLSettings(unsigned long combinerSetting);
