@@ -49,6 +49,27 @@ Picture PlayScene(const CaptureFile& capture, const std::string& name,
     return picture;
 }
 
+std::vector<Picture> PlayScenes(const std::vector<CaptureFile>& captures, const std::string& name,
+                                const std::vector<std::string>& settings) {
+    const TemporaryFolder folder(name);
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < captures.size(); ++i) {
+        paths.push_back(folder / (name + std::to_string(i) + ".n64cap"));
+        std::string error;
+        EXPECT_TRUE(WriteCaptureFile(paths.back(), captures[i], false, error)) << error;
+    }
+    const ScenePlay play = PlayCaptures(paths, folder / "frames", settings);
+    EXPECT_TRUE(play.ok) << play.log;
+    EXPECT_EQ(play.frames.size(), captures.size()) << play.log;
+    std::vector<Picture> pictures;
+    for (const std::string& frame : play.frames) {
+        Picture picture;
+        EXPECT_TRUE(ReadPicture(frame, picture)) << frame << "\n" << play.log;
+        pictures.push_back(picture);
+    }
+    return pictures;
+}
+
 ApiSettingsGuard::ApiSettingsGuard()
     : m_saved{{"RenderEngine", false, 0}, {"OpenGLRenderSetting", false, 0}} {
     for (Saved& saved : m_saved) {
@@ -81,4 +102,11 @@ std::vector<std::string> Direct3DSettings() {
 
 std::vector<std::string> OpenGLSettings(unsigned long combinerSetting) {
     return {"RenderEngine=0", "OpenGLRenderSetting=" + std::to_string(combinerSetting)};
+}
+
+std::vector<SceneApi> SceneApis() {
+    std::vector<SceneApi> apis = {{"Direct3D", {}}};
+    for (unsigned long setting = 1; setting <= 5; ++setting)
+        apis.push_back({"OpenGL" + std::to_string(setting), OpenGLSettings(setting), true});
+    return apis;
 }

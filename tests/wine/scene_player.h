@@ -1,6 +1,8 @@
 // Plays captures through replay-host and the DLL, for the end-to-end scene tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -21,6 +23,12 @@ ScenePlay PlayCaptures(const std::vector<std::string>& captures, const std::stri
 // Failures are reported as test failures; the picture is then empty.
 Picture PlayScene(const CaptureFile& capture, const std::string& name,
                   const std::vector<std::string>& settings);
+
+// Writes each capture into a temporary folder, plays them all in one run with `settings`
+// and reads the first frame of each, in order. Failures are reported as test failures;
+// the pictures are then fewer than the captures.
+std::vector<Picture> PlayScenes(const std::vector<CaptureFile>& captures, const std::string& name,
+                                const std::vector<std::string>& settings);
 
 // Keeps the plug-in's API choice ("RenderEngine", "OpenGLRenderSetting") and puts it back
 // (or removes the values that were absent) when it goes.
@@ -43,3 +51,20 @@ class ApiSettingsGuard {
 // The settings that pick Direct3D, and OpenGL with a given combiner setting.
 std::vector<std::string> Direct3DSettings();
 std::vector<std::string> OpenGLSettings(unsigned long combinerSetting);
+
+// A device choice the scene tests run with: Direct3D as the plug-in starts, or OpenGL
+// with one combiner setting.
+struct SceneApi {
+    std::string name;
+    std::vector<std::string> settings;
+    bool openGL = false;
+};
+
+// Direct3D, then OpenGL with each texture-environment combiner setting (1 to 5).
+std::vector<SceneApi> SceneApis();
+
+// Whether `got` is within `tolerance` of `want` in each channel, with both in the message.
+inline ::testing::AssertionResult ColourNear(uint32_t got, uint32_t want, int tolerance = 8) {
+    if (Near(got, want, tolerance)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hex << "got " << got << ", want " << want;
+}

@@ -99,6 +99,11 @@ void SendScissor(const OpenGLScissorBox& box) {
 
 } // namespace
 
+void ForgetTextureFilters(uint32_t name) {
+    for (FilterCache& c : g_filterCache)
+        if (c.texture == name) c = FilterCache{};
+}
+
 void ResetOpenGLRendererCaches() {
     for (uint32_t i = 0; i < kMaxUnits; i++) {
         g_filterCache[i] = FilterCache{};
@@ -588,9 +593,12 @@ bool OpenGLRenderer::DrawWideLine() {
 }
 
 void OpenGLRenderer::BindUnitTexture(uint32_t name, uint32_t) {
-    if (name == boundTexture[0]) return;
-    g_gl.glBindTexture(GL_TEXTURE_2D, name);
-    boundTexture[0] = name;
+    if (name != boundTexture[0]) {
+        g_gl.glBindTexture(GL_TEXTURE_2D, name);
+        boundTexture[0] = name;
+    }
+    // Filters belong to the texture object: a newly bound or uploaded one takes the current ones.
+    if (g_filterCache[0].texture != name) SetFilters(0);
 }
 
 void OpenGLRenderer::UnbindUnitTexture(uint32_t, uint32_t) {}
@@ -697,10 +705,14 @@ void OpenGLMultitextureRenderer::SetAddressModeV(uint32_t mode, uint32_t tile) {
 
 void OpenGLMultitextureRenderer::BindUnitTexture(uint32_t name, uint32_t unit) {
     if (!multitextureActive) return OpenGLRenderer::BindUnitTexture(name, unit);
-    if (int32_t(unit) >= unitCount || unit >= kMaxUnits || name == boundTexture[unit]) return;
+    if (int32_t(unit) >= unitCount || unit >= kMaxUnits) return;
+    if (name == boundTexture[unit] && g_filterCache[unit].texture == name) return;
     SelectUnit(unit);
-    g_gl.glBindTexture(GL_TEXTURE_2D, name);
-    boundTexture[unit] = name;
+    if (name != boundTexture[unit]) {
+        g_gl.glBindTexture(GL_TEXTURE_2D, name);
+        boundTexture[unit] = name;
+    }
+    if (g_filterCache[unit].texture != name) SetFilters(unit);
 }
 
 void OpenGLMultitextureRenderer::UnbindUnitTexture(uint32_t, uint32_t unit) {

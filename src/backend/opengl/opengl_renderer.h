@@ -117,3 +117,5 @@ extern uint32_t g_openGLWrapModes[3];
 extern const uint32_t g_openGLFilterModes[2];
 // Empties the process-wide state caches of the OpenGL renderers.
 void ResetOpenGLRendererCaches();
+// An upload set the texture's filters anew: the next bind sets them again.
+void ForgetTextureFilters(uint32_t name);

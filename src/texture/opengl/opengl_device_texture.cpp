@@ -1,6 +1,7 @@
 #include "texture/opengl/opengl_device_texture.h"
 
 #include "backend/opengl/opengl_api.h"
+#include "backend/opengl/opengl_renderer.h"
 #include "backend/opengl_rules.h"
 #include "shell/options.h"
 
@@ -55,4 +56,5 @@ void OpenGLDeviceTexture::Unlock(TextureLockInfo&) {
     g_gl.glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), GLsizei(surfaceWidth),
                       GLsizei(surfaceHeight), 0, GL_BGRA, GL_UNSIGNED_BYTE, apiObject);
     if (GLuint(previous) != textureName) g_gl.glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+    ForgetTextureFilters(textureName);
 }
