@@ -514,4 +514,32 @@ TEST_F(CombinerTest, ScissorFromRdpAndClampedClipWindow) {
     EXPECT_EQ(g_runtimeState.scissorState, 0);
 }
 
+// Filters live in the texture object: a bound texture, or one uploaded again under the
+// same name, gets the current ones; a texture already set up is left alone.
+TEST_F(CombinerTest, BoundAndUploadedTexturesTakeTheCurrentFilters) {
+    const std::vector<std::string> nearest = {"glTexParameteri 0x2801 0x2600",
+                                              "glTexParameteri 0x2800 0x2600"};
+    renderer.bilinearFilter[0] = renderer.bilinearFilter[1] = 0;
+    for (int active : {0, 1}) {
+        SCOPED_TRACE(active ? "multitexture" : "one unit");
+        ResetOpenGLRendererCaches();
+        renderer.boundTexture[0] = 0;
+        renderer.multitextureActive = active;
+        rec.Clear();
+        renderer.BindUnitTexture(5, 0);
+        EXPECT_TRUE(rec.Has("glBindTexture 5"));
+        EXPECT_EQ(rec.Count("glTexParameteri"), 2);
+        for (const std::string& call : nearest)
+            EXPECT_TRUE(rec.Has(call)) << call;
+        rec.Clear();
+        renderer.BindUnitTexture(5, 0);
+        EXPECT_TRUE(rec.calls.empty());
+        ForgetTextureFilters(5); // as an upload does after setting GL_LINEAR
+        renderer.BindUnitTexture(5, 0);
+        EXPECT_EQ(rec.Count("glBindTexture"), 0);
+        for (const std::string& call : nearest)
+            EXPECT_TRUE(rec.Has(call)) << call;
+    }
+}
+
 } // namespace

@@ -68,10 +68,10 @@ CaptureFile FogCapture() {
 void CheckFog(const Picture& p) {
     const double keepNear = FogKeep(16, kFogMultiplier, kFogOffset); // 224 / 255
     const double keepFar = FogKeep(64, kFogMultiplier, kFogOffset);  // 128 / 255
-    EXPECT_TRUE(ColourNear(AtPixel(p, kFirstX, kFirstY),
-                           Rgb(255 * keepFar, 255 * (1 - keepFar), 0)));
-    EXPECT_TRUE(ColourNear(AtPixel(p, kSecondX, kSecondY),
-                           Rgb(255 * keepNear, 255 * (1 - keepNear), 0)));
+    EXPECT_TRUE(
+        ColourNear(AtPixel(p, kFirstX, kFirstY), Rgb(255 * keepFar, 255 * (1 - keepFar), 0)));
+    EXPECT_TRUE(
+        ColourNear(AtPixel(p, kSecondX, kSecondY), Rgb(255 * keepNear, 255 * (1 - keepNear), 0)));
     // Outside both triangles the blue fill stays.
     EXPECT_TRUE(ColourNear(AtPixel(p, 10, 10), 0x0000FF));
 }
@@ -171,12 +171,12 @@ INSTANTIATE_TEST_SUITE_P(Apis, ShadingScene, ::testing::ValuesIn(SceneApis()),
 TEST(ShadingSceneDirect3D, TwoUnitCombinerSettingDrawsTheFrame) {
     // DirectXCombiner 4 makes the two-unit combiner; the fill rectangles take the
     // inherited FILL set-up and keep their colour.
-    const Picture p = PlayScene(ShadingCapture(TwoTriangleCommands({}, kGeomShade | kGeomSmooth),
-                                               [](SceneBuilder& scene) {
-                                                   PutTwoTriangles(scene, {0, 0, 255, 0, 0},
-                                                                   {0, 0, 0, 255, 0});
-                                               }),
-                                "tnt_scene", {"DirectXCombiner=4"});
+    const Picture p =
+        PlayScene(ShadingCapture(TwoTriangleCommands({}, kGeomShade | kGeomSmooth),
+                                 [](SceneBuilder& scene) {
+                                     PutTwoTriangles(scene, {0, 0, 255, 0, 0}, {0, 0, 0, 255, 0});
+                                 }),
+                  "tnt_scene", {"DirectXCombiner=4"});
     ASSERT_GT(p.width, 0u);
     EXPECT_TRUE(ColourNear(AtPixel(p, 10, 10), 0x0000FF));
     EXPECT_TRUE(ColourNear(AtPixel(p, 310, 230), 0x0000FF));

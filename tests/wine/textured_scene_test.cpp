@@ -64,13 +64,13 @@ double QuadY(double t, double h) {
 }
 
 CaptureFile Rgba16QuadCapture() {
-    return TexturedCapture(Join({TexturedQuadCommands(),
-                                 LoadTextureCommands(kFormatRgba, kSize16, 8, 8),
-                                 TexturedQuadDrawCommands()}),
-                           [](SceneBuilder& scene) {
-                               PutTexturedQuadData(scene, 8, 8);
-                               PutQuadrantTexture(scene);
-                           });
+    return TexturedCapture(
+        Join({TexturedQuadCommands(), LoadTextureCommands(kFormatRgba, kSize16, 8, 8),
+              TexturedQuadDrawCommands()}),
+        [](SceneBuilder& scene) {
+            PutTexturedQuadData(scene, 8, 8);
+            PutQuadrantTexture(scene);
+        });
 }
 
 void CheckRgba16Quad(const Picture& p) {
@@ -138,24 +138,24 @@ uint16_t Ci4Colour(uint32_t s, uint32_t t) {
 }
 
 CaptureFile Ci4QuadCapture() {
-    return TexturedCapture(
-        Join({TexturedQuadCommands(),
-              {TextureLutCommand(2)},
-              LoadPaletteCommands(16),
-              LoadTextureCommands(kFormatCi, kSize4, 16, 8),
-              TexturedQuadDrawCommands()}),
-        [](SceneBuilder& scene) {
-            PutTexturedQuadData(scene, 16, 8);
-            std::vector<uint16_t> palette(16, Rgba5551(31, 31, 31, 1));
-            for (uint32_t q = 0; q < 4; q++)
-                palette[5 + 3 * q] = kPaletteColours[q];
-            PutTexels16(scene, kPaletteAddress, palette);
-            std::vector<uint8_t> texels; // two texels a byte, first high
-            for (uint32_t t = 0; t < 8; t++)
-                for (uint32_t s = 0; s < 16; s += 2)
-                    texels.push_back(uint8_t(Ci4Index(s, t) << 4 | Ci4Index(s + 1, t)));
-            PutTexels8(scene, kTexelAddress, texels);
-        });
+    return TexturedCapture(Join({TexturedQuadCommands(),
+                                 {TextureLutCommand(2)},
+                                 LoadPaletteCommands(16),
+                                 LoadTextureCommands(kFormatCi, kSize4, 16, 8),
+                                 TexturedQuadDrawCommands()}),
+                           [](SceneBuilder& scene) {
+                               PutTexturedQuadData(scene, 16, 8);
+                               std::vector<uint16_t> palette(16, Rgba5551(31, 31, 31, 1));
+                               for (uint32_t q = 0; q < 4; q++)
+                                   palette[5 + 3 * q] = kPaletteColours[q];
+                               PutTexels16(scene, kPaletteAddress, palette);
+                               std::vector<uint8_t> texels; // two texels a byte, first high
+                               for (uint32_t t = 0; t < 8; t++)
+                                   for (uint32_t s = 0; s < 16; s += 2)
+                                       texels.push_back(
+                                           uint8_t(Ci4Index(s, t) << 4 | Ci4Index(s + 1, t)));
+                               PutTexels8(scene, kTexelAddress, texels);
+                           });
 }
 
 void CheckCi4Quad(const Picture& p) {
@@ -176,17 +176,17 @@ uint32_t Ia8Intensity(uint32_t s, uint32_t t) {
 }
 
 CaptureFile Ia8QuadCapture() {
-    return TexturedCapture(Join({TexturedQuadCommands(),
-                                 LoadTextureCommands(kFormatIa, kSize8, 8, 8),
-                                 TexturedQuadDrawCommands()}),
-                           [](SceneBuilder& scene) {
-                               PutTexturedQuadData(scene, 8, 8);
-                               std::vector<uint8_t> texels;
-                               for (uint32_t t = 0; t < 8; t++)
-                                   for (uint32_t s = 0; s < 8; s++)
-                                       texels.push_back(uint8_t(Ia8Intensity(s, t) << 4 | 0xF));
-                               PutTexels8(scene, kTexelAddress, texels);
-                           });
+    return TexturedCapture(
+        Join({TexturedQuadCommands(), LoadTextureCommands(kFormatIa, kSize8, 8, 8),
+              TexturedQuadDrawCommands()}),
+        [](SceneBuilder& scene) {
+            PutTexturedQuadData(scene, 8, 8);
+            std::vector<uint8_t> texels;
+            for (uint32_t t = 0; t < 8; t++)
+                for (uint32_t s = 0; s < 8; s++)
+                    texels.push_back(uint8_t(Ia8Intensity(s, t) << 4 | 0xF));
+            PutTexels8(scene, kTexelAddress, texels);
+        });
 }
 
 void CheckIa8Quad(const Picture& p) {
