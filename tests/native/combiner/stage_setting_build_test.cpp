@@ -162,3 +162,59 @@ TEST(StageBindsTextureTest, ArgumentsWithFlagsBindTheTexture) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr uint8_t T0 = MUX_TEXEL0, T1 = MUX_TEXEL1, PR = MUX_PRIM, SH = MUX_SHADE, EN = MUX_ENV,
+                  CO = MUX_COMBINED, Z = MUX_0, O = MUX_1, AR = MUX_ALPHAREPLICATE;
+
+struct LowEndRow {
+    const char* what;
+    MuxInputs color0, color1;
+    int32_t op, arg1, arg2;
+};
+
+TEST_F(StageSettingBuildTest, LowEndStageFromTheFirstCycle) {
+    // A second cycle that must not reach the stage.
+    const MuxInputs kSecond = {PR, Z, CO, Z};
+    // clang-format off
+    const LowEndRow rows[] = {
+        {"D alone, TEXEL1 as TEXEL0", {Z, Z, Z, T1}, {Z, Z, Z, CO}, TOP_SELECTARG1, TA_TEXTURE, N},
+        {"A * C, PRIM as SHADE", {T0, Z, PR, Z}, kSecond, TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE},
+        {"A + D, ENV as SHADE", {T0, Z, O, EN}, kSecond, TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE},
+        {"A - B", {T0, SH, O, Z}, kSecond, TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE},
+        // Classified as (TEXEL0, 0, SHADE, SHADE): C is no texel, so A with D.
+        {"A * C + D", {SH, Z, T1, EN}, kSecond, TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE},
+        {"lerp, B a texel", {SH, T0, PR, T0}, kSecond, TOP_BLENDTEXTUREALPHA, TA_DIFFUSE,
+         TA_TEXTURE},
+        {"lerp, C a texel", {T1, SH, T0 | AR, SH}, kSecond, TOP_MODULATE, TA_TEXTURE,
+         TA_TEXTURE | TA_ALPHAREPLICATE},
+    };
+    // clang-format on
+    for (const LowEndRow& r : rows) {
+        SetChannels(m, r.color0, {Z, Z, Z, SH}, r.color1, {Z, Z, Z, CO});
+        m.shadeColorConstant = MUX_PRIM;
+        Direct3DStageSetting s{};
+        s.specularSource = MUX_ENV;
+        BuildLowEndStageSetting(m, s);
+        const Direct3DTextureStage& st = s.stages[0];
+        EXPECT_EQ(st.colorOp, r.op) << r.what;
+        EXPECT_EQ(st.colorArg1, r.arg1) << r.what;
+        EXPECT_EQ(st.colorArg2, r.arg2) << r.what;
+        EXPECT_EQ(st.colorArg0, 0) << r.what;
+        EXPECT_EQ(st.alphaOp, TOP_SELECTARG1) << r.what;
+        EXPECT_EQ(st.alphaArg1, TA_DIFFUSE) << r.what;
+        EXPECT_EQ(st.alphaArg2, N) << r.what;
+        EXPECT_EQ(st.tileOffset, 0) << r.what;
+        EXPECT_EQ(st.readsTexture, r.arg1 == TA_TEXTURE || (r.arg2 & 0xF) == TA_TEXTURE) << r.what;
+        EXPECT_EQ(s.stageCount, 1) << r.what;
+        EXPECT_EQ(s.blendMode, 0) << r.what;
+        EXPECT_EQ(s.shadeColorConstant, 0) << r.what;
+        EXPECT_EQ(s.textureFactorSource, 0) << r.what;
+        EXPECT_EQ(s.specularSource, 0) << r.what;
+        // The combiner's own mux is left as it was.
+        EXPECT_EQ(m.Channel(COLOR_CHANNEL1)[0], r.color1[0]) << r.what;
+    }
+}
+
+} // namespace
