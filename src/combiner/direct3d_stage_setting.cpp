@@ -89,3 +89,18 @@ bool StageReadsTexture(const Direct3DTextureStage& s) {
         if (a >= 0 && (a & 0xF) == TA_TEXTURE) return true;
     return false;
 }
+
+namespace {
+
+bool ReadsTexture(int32_t a) {
+    return a >= 0 && (a & 0xF) == TA_TEXTURE;
+}
+
+} // namespace
+
+bool StageBindsTexture(const Direct3DTextureStage& s, bool alphaOn) {
+    if (ReadsTexture(s.colorArg1) || ReadsTexture(s.colorArg2) || ReadsTexture(s.colorArg0))
+        return true;
+    return alphaOn &&
+           (ReadsTexture(s.alphaArg1) || ReadsTexture(s.alphaArg2) || ReadsTexture(s.alphaArg0));
+}

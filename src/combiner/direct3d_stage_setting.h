@@ -70,3 +70,6 @@ uint32_t AdjustDiffuseForSetting(const Direct3DStageSetting& setting, uint32_t c
 uint32_t AdjustSpecularForSetting(const Direct3DStageSetting& setting);
 // Any of the stage's six arguments reads the texture.
 bool StageReadsTexture(const Direct3DTextureStage& stage);
+// The stage needs its texture bound: a colour argument reads the texture (with or
+// without complement or alpha-replicate), or an alpha argument does while alpha is on.
+bool StageBindsTexture(const Direct3DTextureStage& stage, bool alphaOn);

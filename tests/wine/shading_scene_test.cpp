@@ -216,3 +216,38 @@ TEST(ShadingSceneDirect3D, TimedRunPrintsMediansOfEachCall) {
 }
 
 } // namespace
+
+TEST(ShadingSceneDirect3D, TwoCycleModeAddsTheEnvironmentTermOnTheStages) {
+    // Cycle 1: shade x prim; cycle 2: env x prim alpha + combined. Alpha: shade.
+    const CombineCycle first{kCcShade, kCcZeroB, kCcPrim, kCcZeroD,
+                             kAcZero,  kAcZero,  kAcZero, kAcShade};
+    const CombineCycle second{kCcEnv,  kCcZeroB, kCcPrimAlphaC, kCcCombined,
+                              kAcZero, kAcZero,  kAcZero,       kAcCombined};
+    const uint32_t prim = 0x80FF4080, env = 0x20C060FF;
+    const std::vector<DisplayCommand> modes = {CycleTypeCommand(1),
+                                               SetCombineCommand(first, second),
+                                               PrimColorCommand(prim), EnvColorCommand(env)};
+    auto channel = [](uint32_t word, int shift) { return double((word >> shift) & 0xFF); };
+    const double primAlpha = channel(prim, 0) / 255;
+    auto expect = [&](double r, double g, double b) {
+        return Rgb(r * channel(prim, 24) / 255 + channel(env, 24) * primAlpha,
+                   g * channel(prim, 16) / 255 + channel(env, 16) * primAlpha,
+                   b * channel(prim, 8) / 255 + channel(env, 8) * primAlpha);
+    };
+    // 3: the fixed texture stages with every stage the device has; the default choice too.
+    for (const std::vector<std::string>& settings :
+         {std::vector<std::string>{"RenderEngine=9", "DirectXCombiner=3"},
+          std::vector<std::string>{"RenderEngine=9"}}) {
+        SCOPED_TRACE(settings.size() == 2 ? "stage combiner" : "default combiner");
+        const Picture p = PlayScene(
+            ShadingCapture(TwoTriangleCommands(modes, kGeomShade | kGeomSmooth),
+                           [](SceneBuilder& scene) {
+                               // Black shade leaves the environment term alone.
+                               PutTwoTriangles(scene, {0, 0, 0, 0, 0}, {0, 0, 255, 255, 255});
+                           }),
+            "two_cycle_env_scene", settings);
+        ASSERT_GT(p.width, 0u);
+        EXPECT_TRUE(ColourNear(AtPixel(p, kFirstX, kFirstY), expect(0, 0, 0)));
+        EXPECT_TRUE(ColourNear(AtPixel(p, kSecondX, kSecondY), expect(255, 255, 255)));
+    }
+}

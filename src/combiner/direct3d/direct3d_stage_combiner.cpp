@@ -3,39 +3,28 @@
 
 #include <d3d9.h>
 
-#include <cstring>
 #include <new>
 
 #include "backend/direct3d/direct3d_renderer.h"
+#include "combiner/stage_setting_builder.h"
 #include "dlist/rdp_state.h"
 #include "render/rsp_state.h"
 #include "shell/options.h"
 
 extern D3DCAPS9 g_direct3DCaps;
 
-namespace {
-
-enum { A = 0, B = 1, C = 2, D = 3 };
-
-} // namespace
-
 Direct3DStageCombiner::Direct3DStageCombiner(Render* owner)
     : ColorCombiner(owner), d3dRenderer(static_cast<Direct3DRenderer*>(owner)) {
     mux = new StageMux;
     builder.mux = &mux;
     currentRecordIndex = 0;
-    static const int kBits[15] = {6, 10, 15, 11, 13, 12, 14, 25, 17, 18, 19, 20, 24, 16, 9};
-    for (int i = 0; i < 15; i++)
-        opCaps[i] = (g_direct3DCaps.TextureOpCaps >> kBits[i]) & 1;
+    ReadStageOpCaps(uint32_t(g_direct3DCaps.TextureOpCaps), opCaps, builder.capabilities);
     maxTextureBlendStages = int32_t(g_direct3DCaps.MaxTextureBlendStages);
     maxSimultaneousTextures = int32_t(g_direct3DCaps.MaxSimultaneousTextures);
     if (maxTextureBlendStages < 1) maxTextureBlendStages = 1;
     if (maxTextureBlendStages > 8) maxTextureBlendStages = 8;
     if (maxSimultaneousTextures == 1) mux->maxTextures = 1;
     stageCount = maxTextureBlendStages;
-    const uint8_t fromCaps[9] = {opCaps[0], opCaps[14], opCaps[7], opCaps[1], opCaps[2],
-                                 opCaps[3], opCaps[4],  opCaps[5], opCaps[12]};
-    std::memcpy(builder.capabilities, fromCaps, 9);
     builder.maxStages = stageCount;
 }
 
@@ -67,57 +56,7 @@ void Direct3DStageCombiner::SetStageTexture(uint32_t stage, uint32_t tile) {
 }
 
 bool Direct3DStageCombiner::BuildSetting(Direct3DStageSetting& setting) {
-    int index = builder.Find();
-    if (index < 0) index = builder.Build();
-    currentRecordIndex = index;
-    sources_ = ConstantSources{};
-    for (Direct3DTextureStage& s : setting.stages) {
-        s.tileOffset = 0;
-        s.colorArg0 = s.alphaArg0 = -1;
-    }
-    if (index < 0 || size_t(index) >= builder.records.size()) {
-        setting.stageCount = 1;
-        return true;
-    }
-    const GeneratedCombiner& r = builder.records[size_t(index)];
-    const int32_t count = r.stageCount < 0 ? 0 : (r.stageCount > 8 ? 8 : r.stageCount);
-    for (int32_t i = 0; i < count; i++) {
-        const CombineStage& rs = r.stages[i];
-        Direct3DTextureStage& s = setting.stages[i];
-        s.colorOp = MapStageOperation(rs.colorOp.op);
-        s.colorArg1 = MapInputToArgument(rs.colorOp.args[0], *mux, sources_);
-        s.colorArg2 = MapInputToArgument(rs.colorOp.args[1], *mux, sources_);
-        s.colorArg0 = MapInputToArgument(rs.colorOp.args[2], *mux, sources_);
-        s.alphaOp = MapStageOperation(rs.alphaOp.op);
-        s.alphaArg1 = MapInputToArgument(rs.alphaOp.args[0], *mux, sources_);
-        s.alphaArg2 = MapInputToArgument(rs.alphaOp.args[1], *mux, sources_);
-        s.alphaArg0 = MapInputToArgument(rs.alphaOp.args[2], *mux, sources_);
-        s.tileOffset = rs.textureIndex;
-        s.readsTexture = rs.textureFixed;
-    }
-    setting.stageCount = count;
-    setting.blendMode = r.blendMode;
-    setting.shadeColorConstant = mux->shadeColorConstant;
-    setting.shadeAlphaConstant = mux->shadeAlphaConstant;
-    if (r.constantSource != 0 || r.secondConstantSource != 0) {
-        setting.textureFactorSource = r.constantSource;
-        setting.specularSource = r.secondConstantSource;
-    } else {
-        switch (mux->CountConstantsUsed()) {
-        case 1:
-            setting.textureFactorSource = sources_.first;
-            setting.specularSource = 0;
-            break;
-        case 2:
-            setting.textureFactorSource = sources_.first;
-            setting.specularSource = sources_.second;
-            break;
-        default:
-            setting.textureFactorSource = 0;
-            setting.specularSource = 0;
-            break;
-        }
-    }
+    currentRecordIndex = BuildStageSetting(builder, *mux, setting, sources_);
     return true;
 }
 
@@ -158,13 +97,8 @@ void Direct3DStageCombiner::ApplyMuxCombiner() {
         const Direct3DTextureStage& st = s.stages[i];
         const uint32_t stage = uint32_t(i);
         if (g_texturesChanged || changed) {
-            const bool colorTexture = st.colorArg1 == D3DTA_TEXTURE ||
-                                      st.colorArg2 == D3DTA_TEXTURE ||
-                                      st.colorArg0 == D3DTA_TEXTURE;
-            const bool alphaTexture = st.alphaArg1 == D3DTA_TEXTURE ||
-                                      st.alphaArg2 == D3DTA_TEXTURE ||
-                                      st.alphaArg0 == D3DTA_TEXTURE;
-            if (colorTexture || (alphaTexture && alphaOn)) {
+            // A texture read through complement or alpha-replicate binds it too.
+            if (StageBindsTexture(st, alphaOn)) {
                 uint32_t from = tile;
                 if (st.tileOffset == 1 || g_tileTextures[tile].textureObject == nullptr)
                     from = (tile + 1) & 7;
@@ -354,73 +288,7 @@ void Direct3DStageCombiner::PrepareTextureDraw(uint32_t tile) {
 }
 
 bool Direct3DLowEndStageCombiner::BuildSetting(Direct3DStageSetting& setting) {
-    StageMux copy;
-    copy.CopyFrom(*mux);
-    for (int i = 0; i < 16; i++) {
-        uint8_t& in = copy.inputs[i];
-        const uint8_t flags = in & ~MUX_MASK;
-        const uint8_t code = in & MUX_MASK;
-        if (code == MUX_ENV || code == MUX_PRIM)
-            in = MUX_SHADE | flags;
-        else if (code == MUX_TEXEL1)
-            in = MUX_TEXEL0 | flags;
-    }
-    copy.ClassifyChannels(true);
-    sources_ = ConstantSources{};
-    setting.stageCount = 1;
-    setting.blendMode = 0;
-    setting.stages[0].tileOffset = 0;
-    setting.stages[0].colorArg0 = setting.stages[0].alphaArg0 = 0;
-    setting.shadeColorConstant = setting.shadeAlphaConstant = 0;
-    setting.textureFactorSource = setting.specularSource = 0;
-    auto isTexel = [](uint8_t code) {
-        const uint8_t c = code & MUX_MASK;
-        return c == MUX_TEXEL0 || c == MUX_TEXEL1;
-    };
-    auto build = [&](int channel, int32_t& op, int32_t& arg1, int32_t& arg2) {
-        const uint8_t* ch = copy.Channel(channel);
-        uint8_t first = ch[A], second = ch[C];
-        op = TOP_MODULATE;
-        switch (copy.channelTypes[channel]) {
-        case CM_FMT_TYPE1_D:
-            op = TOP_SELECTARG1;
-            arg1 = MapInputToArgument(ch[D], copy, sources_);
-            arg2 = -1;
-            return;
-        case CM_FMT_TYPE2_A_ADD_D:
-            second = ch[D];
-            break;
-        case CM_FMT_TYPE4_A_SUB_B:
-            second = ch[B];
-            break;
-        case CM_FMT_TYPE5_A_MOD_C_ADD_D:
-            second = isTexel(ch[C]) ? ch[C] : ch[D];
-            break;
-        case CM_FMT_TYPE6_A_LERP_B_C:
-        case CM_FMT_TYPE_NOT_CHECKED:
-            if (isTexel(ch[B])) {
-                op = TOP_BLENDTEXTUREALPHA;
-                second = ch[B];
-            } else {
-                second = isTexel(ch[C]) ? ch[C] : ch[B];
-            }
-            break;
-        case CM_FMT_TYPE7_A_SUB_B_ADD_D:
-            second = isTexel(ch[B]) ? ch[B] : ch[D];
-            break;
-        case CM_FMT_TYPE8_A_SUB_B_MOD_C:
-            second = isTexel(ch[B]) ? ch[B] : ch[C];
-            break;
-        default:
-            break;
-        }
-        arg1 = MapInputToArgument(first, copy, sources_);
-        arg2 = MapInputToArgument(second, copy, sources_);
-    };
-    Direct3DTextureStage& s = setting.stages[0];
-    build(COLOR_CHANNEL0, s.colorOp, s.colorArg1, s.colorArg2);
-    build(ALPHA_CHANNEL0, s.alphaOp, s.alphaArg1, s.alphaArg2);
-    s.readsTexture = StageReadsTexture(s);
+    BuildLowEndStageSetting(*mux, setting);
     return true;
 }
 
