@@ -88,10 +88,16 @@ class ApiAgreement : public ::testing::TestWithParam<unsigned long> {
         CreateDirectoryA(samples.c_str(), nullptr);
         const ProcessResult made =
             RunProcess(ExecutableFolder() + "make-samples.exe", {samples}, 120000);
-        if (!made.started || made.exitCode != 0) return;
+        if (!made.started || made.exitCode != 0) {
+            *s_problem = "make-samples did not run: " + made.failure + made.err;
+            return;
+        }
         WIN32_FIND_DATAA found;
         HANDLE search = FindFirstFileA((samples + "\\*.n64cap").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) return;
+        if (search == INVALID_HANDLE_VALUE) {
+            *s_problem = "make-samples wrote nothing into " + samples;
+            return;
+        }
         do
             s_captures->push_back(samples + "\\" + found.cFileName);
         while (FindNextFileA(search, &found));
@@ -104,15 +110,17 @@ class ApiAgreement : public ::testing::TestWithParam<unsigned long> {
     static std::unique_ptr<TemporaryFolder> s_folder;
     static std::unique_ptr<std::vector<std::string>> s_captures;
     static std::unique_ptr<ScenePlay> s_direct3d;
+    static std::unique_ptr<std::string> s_problem;
 };
 
 std::unique_ptr<TemporaryFolder> ApiAgreement::s_folder;
 std::unique_ptr<std::vector<std::string>> ApiAgreement::s_captures =
     std::make_unique<std::vector<std::string>>();
 std::unique_ptr<ScenePlay> ApiAgreement::s_direct3d = std::make_unique<ScenePlay>();
+std::unique_ptr<std::string> ApiAgreement::s_problem = std::make_unique<std::string>();
 
 TEST_P(ApiAgreement, EverySampleFrameMatchesDirect3D) {
-    ASSERT_FALSE(s_captures->empty()) << "make-samples wrote nothing";
+    ASSERT_FALSE(s_captures->empty()) << *s_problem;
     ASSERT_TRUE(s_direct3d->ok) << s_direct3d->log;
     const ApiSettingsGuard guard;
     const std::string out = *s_folder / ("opengl" + std::to_string(GetParam()));

@@ -21,7 +21,8 @@ std::string ExecutableFolder();
 // Quotes one command-line argument the way the C runtime splits them.
 std::string QuoteArgument(const std::string& argument);
 
-// Runs `program` with `arguments`; kills it after `timeoutMs`.
+// Runs `program` with `arguments`; kills it after `timeoutMs`. A missing program is not
+// started and `failure` says so.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          DWORD timeoutMs = 60000, const std::string& workingFolder = "");
 
@@ -33,7 +34,7 @@ void RemoveFolder(const std::string& folder);
 
 // A temporary folder removed when the object goes.
 class TemporaryFolder {
-public:
+  public:
     explicit TemporaryFolder(const std::string& prefix) : m_path(MakeTemporaryFolder(prefix)) {}
     ~TemporaryFolder() { RemoveFolder(m_path); }
     TemporaryFolder(const TemporaryFolder&) = delete;
@@ -42,6 +43,6 @@ public:
     const std::string& Path() const { return m_path; }
     std::string operator/(const std::string& name) const { return m_path + name; }
 
-private:
+  private:
     std::string m_path;
 };

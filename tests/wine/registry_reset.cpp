@@ -159,8 +159,11 @@ std::vector<RegistryValue> ReadPluginKey() {
     return values;
 }
 
-bool FirstRunKey(std::vector<RegistryValue>& out, std::string& error) {
-    const std::string plugin = ExecutableFolder() + kPluginFile;
+std::string PluginPath() {
+    return ExecutableFolder() + kPluginFile;
+}
+
+bool FirstRunKey(std::vector<RegistryValue>& out, std::string& error, const std::string& plugin) {
     std::string stamp;
     if (!PluginStamp(plugin, stamp)) {
         error = "the plug-in is missing: " + plugin;

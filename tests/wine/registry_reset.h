@@ -18,10 +18,14 @@ struct RegistryValue {
 // is missing.
 std::vector<RegistryValue> ReadPluginKey();
 
-// The key a first run of the DLL beside this executable leaves: made once per build of
-// the DLL (loaded from a folder of its own with an empty database, no key present) and
-// kept in the temporary folder. False with `error` when the DLL is missing or writes no key.
-bool FirstRunKey(std::vector<RegistryValue>& out, std::string& error);
+// The DLL beside this executable.
+std::string PluginPath();
+
+// The key a first run of the DLL `plugin` leaves: made once per build of the DLL (loaded
+// from a folder of its own with an empty database, no key present) and kept in the
+// temporary folder. False with `error` when the DLL is missing or writes no key.
+bool FirstRunKey(std::vector<RegistryValue>& out, std::string& error,
+                 const std::string& plugin = PluginPath());
 
 // Deletes the whole key and writes it anew from `values`.
 bool WritePluginKey(const std::vector<RegistryValue>& values, std::string& error);

@@ -157,7 +157,8 @@ std::string ExecutableDirectory() {
 // The module itself: attaching it reads the database beside it and writes the first-run key.
 TEST_F(WindowsRegistryTest, AttachingTheModuleWritesTheFirstRunKey) {
     std::string built = ExecutableDirectory() + "VantVideoDX9.dll";
-    if (GetFileAttributesA(built.c_str()) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << built;
+    ASSERT_NE(GetFileAttributesA(built.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the plug-in is missing: " << built;
     char temp[MAX_PATH];
     ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
     std::string directory = std::string(temp) + "vant_module_test\\";

@@ -14,6 +14,7 @@
 #include "capture/scene_builder.h"
 #include "capture/shading_scenes.h"
 #include "process_runner.h"
+#include "registry_reset.h"
 #include "scene_player.h"
 
 namespace {
@@ -217,7 +218,15 @@ TEST(ShadingSceneDirect3D, TimedRunPrintsMediansOfEachCall) {
 
 } // namespace
 
-TEST(ShadingSceneDirect3D, TwoCycleModeAddsTheEnvironmentTermOnTheStages) {
+// A Direct3D combiner choice: its settings, or none for the choice a first run leaves.
+struct Direct3DChoice {
+    const char* name;
+    std::vector<std::string> settings;
+};
+
+class TwoCycleDirect3D : public ::testing::TestWithParam<Direct3DChoice> {};
+
+TEST_P(TwoCycleDirect3D, TwoCycleModeAddsTheEnvironmentTermOnTheStages) {
     // Cycle 1: shade x prim; cycle 2: env x prim alpha + combined. Alpha: shade.
     const CombineCycle first{kCcShade, kCcZeroB, kCcPrim, kCcZeroD,
                              kAcZero,  kAcZero,  kAcZero, kAcShade};
@@ -234,20 +243,29 @@ TEST(ShadingSceneDirect3D, TwoCycleModeAddsTheEnvironmentTermOnTheStages) {
                    g * channel(prim, 16) / 255 + channel(env, 16) * primAlpha,
                    b * channel(prim, 8) / 255 + channel(env, 8) * primAlpha);
     };
-    // 3: the fixed texture stages with every stage the device has; the default choice too.
-    for (const std::vector<std::string>& settings :
-         {std::vector<std::string>{"RenderEngine=9", "DirectXCombiner=3"},
-          std::vector<std::string>{"RenderEngine=9"}}) {
-        SCOPED_TRACE(settings.size() == 2 ? "stage combiner" : "default combiner");
-        const Picture p = PlayScene(
-            ShadingCapture(TwoTriangleCommands(modes, kGeomShade | kGeomSmooth),
-                           [](SceneBuilder& scene) {
-                               // Black shade leaves the environment term alone.
-                               PutTwoTriangles(scene, {0, 0, 0, 0, 0}, {0, 0, 255, 255, 255});
-                           }),
-            "two_cycle_env_scene", settings);
-        ASSERT_GT(p.width, 0u);
-        EXPECT_TRUE(ColourNear(AtPixel(p, kFirstX, kFirstY), expect(0, 0, 0)));
-        EXPECT_TRUE(ColourNear(AtPixel(p, kSecondX, kSecondY), expect(255, 255, 255)));
+    if (GetParam().settings.empty()) {
+        // The default choice: Direct3D with the best-fit combiner, as a first run leaves it.
+        DWORD engine = 0, combiner = 0;
+        ASSERT_TRUE(ReadPluginDword("RenderEngine", engine));
+        ASSERT_TRUE(ReadPluginDword("DirectXCombiner", combiner));
+        EXPECT_EQ(engine, 9u);
+        EXPECT_EQ(combiner, 1u);
     }
+    const Picture p =
+        PlayScene(ShadingCapture(TwoTriangleCommands(modes, kGeomShade | kGeomSmooth),
+                                 [](SceneBuilder& scene) {
+                                     // Black shade leaves the environment term alone.
+                                     PutTwoTriangles(scene, {0, 0, 0, 0, 0}, {0, 0, 255, 255, 255});
+                                 }),
+                  "two_cycle_env_scene", GetParam().settings);
+    ASSERT_GT(p.width, 0u);
+    EXPECT_TRUE(ColourNear(AtPixel(p, kFirstX, kFirstY), expect(0, 0, 0)));
+    EXPECT_TRUE(ColourNear(AtPixel(p, kSecondX, kSecondY), expect(255, 255, 255)));
 }
+
+// 3: the fixed texture stages with every stage the device has; then the default choice.
+INSTANTIATE_TEST_SUITE_P(
+    Choices, TwoCycleDirect3D,
+    ::testing::Values(Direct3DChoice{"StageCombiner", {"RenderEngine=9", "DirectXCombiner=3"}},
+                      Direct3DChoice{"DefaultChoice", {}}),
+    [](const ::testing::TestParamInfo<Direct3DChoice>& info) { return info.param.name; });
