@@ -19,13 +19,29 @@ EndStep setup
 bash "$ROOT/scripts/build.sh" native native-asan target native-fuzz
 EndStep builds
 
+# Runs ctest in the build folder $1 with the rest as ctest arguments and a temporary
+# folder of its own; fails as well when the tests leave anything in that folder.
+RunNativeTests() {
+  local build="$1" tmp rc=0
+  shift
+  tmp="$(mktemp -d)"
+  (cd "$build" && TMPDIR="$tmp" TEST_TMPDIR="$tmp/" ctest "$@") || rc=1
+  if [ -n "$(ls -A "$tmp")" ]; then
+    echo "the tests left these in the temporary folder:"
+    ls -A "$tmp"
+    rc=1
+  fi
+  rm -rf "$tmp"
+  return $rc
+}
+
 status=0
 echo "== native tests"
-(cd "$ROOT/build-native" && ctest -j"$JOBS" --output-on-failure --timeout 300) || status=1
+RunNativeTests "$ROOT/build-native" -j"$JOBS" --output-on-failure --timeout 300 || status=1
 EndStep native
 echo "== native tests under AddressSanitizer and UBSan"
-(cd "$ROOT/build-native-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest -j"$JOBS" --output-on-failure --timeout 600) || status=1
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  RunNativeTests "$ROOT/build-native-asan" -j"$JOBS" --output-on-failure --timeout 600 || status=1
 EndStep sanitizer
 
 echo "== fuzzing under AddressSanitizer and UBSan"

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ResetDisplayListState();
     ResetGeometryState();
-    machine.render->ops.clear();
+    // Every recorder is emptied, so memory stays flat however long the run.
+    ClearRecordings(machine.render);
     g_pRender = machine.render;
     const uint8_t flags = data[0];
     g_pluginOptions.EnableHacks = flags & 1;
