@@ -56,27 +56,28 @@ INSTANTIATE_TEST_SUITE_P(Combiners, OpenGLScene,
                                     CommonScenes()[std::get<1>(info.param)].name;
                          });
 
-// The OpenGL path is really taken: a setting above 15 keeps OpenGL but makes no combiner and the
-// video does not start, while 8 (a combiner this module lacks) falls back and draws.
-TEST(OpenGLSceneSelection, SettingAboveFifteenFailsAndEightFallsBack) {
-    const ApiSettingsGuard guard;
+// A setting that names no combiner (above 8; above 15 it keeps OpenGL as the device) is
+// the automatic choice: the game starts without a message and draws. 8, a combiner this
+// module lacks, falls back and draws as well.
+TEST(OpenGLSceneSelection, SettingsAboveEightAndEightStillDraw) {
     const TemporaryFolder folder("gl_selection");
     const std::string path = folder / "fill.n64cap";
     std::string error;
     ASSERT_TRUE(WriteCaptureFile(path, FillRectangleScene(), false, error)) << error;
 
-    const ScenePlay bad = PlayCaptures({path}, folder / "bad", OpenGLSettings(16));
-    EXPECT_NE(bad.log.find("Creater out of memory"), std::string::npos) << bad.log;
-    EXPECT_NE(bad.log.find("Error to start video"), std::string::npos) << bad.log;
-
-    const ScenePlay good = PlayCaptures({path}, folder / "good", OpenGLSettings(8));
-    EXPECT_TRUE(good.ok) << good.log;
-    EXPECT_EQ(good.log.find("Creater out of memory"), std::string::npos) << good.log;
-    ASSERT_EQ(good.frames.size(), 1u) << good.log;
-    Picture p;
-    ASSERT_TRUE(ReadPicture(good.frames[0], p));
-    EXPECT_TRUE(Near(p.At(0.25, 0.25), 0xFF0000)) << std::hex << p.At(0.25, 0.25);
-    EXPECT_TRUE(Near(p.At(0.75, 0.75), 0x0000FF)) << std::hex << p.At(0.75, 0.75);
+    for (unsigned long setting : {16ul, 0xFFFFFFFFul, 8ul}) {
+        SCOPED_TRACE("OpenGLRenderSetting " + std::to_string(setting));
+        const ScenePlay play =
+            PlayCaptures({path}, folder / ("s" + std::to_string(setting)), OpenGLSettings(setting));
+        EXPECT_TRUE(play.ok) << play.log;
+        EXPECT_EQ(play.log.find("message box: "), std::string::npos) << play.log;
+        EXPECT_EQ(play.log.find("Creater out of memory"), std::string::npos) << play.log;
+        ASSERT_EQ(play.frames.size(), 1u) << play.log;
+        Picture p;
+        ASSERT_TRUE(ReadPicture(play.frames[0], p));
+        EXPECT_TRUE(Near(p.At(0.25, 0.25), 0xFF0000)) << std::hex << p.At(0.25, 0.25);
+        EXPECT_TRUE(Near(p.At(0.75, 0.75), 0x0000FF)) << std::hex << p.At(0.75, 0.75);
+    }
 }
 
 // Every sample frame of make-samples, played once with Direct3D for the whole suite.

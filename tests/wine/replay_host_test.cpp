@@ -17,9 +17,7 @@ namespace {
 
 constexpr DWORD kRunTimeoutMs = 60000;
 
-std::string ReplayHostPath() {
-    return ExecutableFolder() + "replay-host.exe";
-}
+std::string ReplayHostPath() { return ExecutableFolder() + "replay-host.exe"; }
 
 ProcessResult RunReplayHost(const std::vector<std::string>& arguments) {
     ProcessResult result = RunProcess(ReplayHostPath(), arguments, kRunTimeoutMs);
@@ -79,31 +77,14 @@ TEST(ReplayHost, InfoShowsVersionTypeAndName) {
 }
 
 TEST(PluginExports, AllFoundByPlainName) {
-    const char* const names[] = {"GetDllInfo",
-                                 "InitiateGFX",
-                                 "RomOpen",
-                                 "RomClosed",
-                                 "CloseDLL",
-                                 "ProcessDList",
-                                 "ProcessDListCountCycles",
-                                 "ProcessRDPList",
-                                 "UpdateScreen",
-                                 "ViStatusChanged",
-                                 "ViWidthChanged",
-                                 "ChangeWindow",
-                                 "DrawScreen",
-                                 "MoveScreen",
-                                 "ShowCFB",
-                                 "CaptureScreen",
-                                 "SetOnScreenText",
-                                 "GetFullScreenStatus",
-                                 "FBRead",
-                                 "FBWrite",
-                                 "FBWList",
-                                 "FBGetFrameBufferInfo",
-                                 "DllConfig",
-                                 "DllAbout",
-                                 "DllTest"};
+    const char* const names[] = {
+        "GetDllInfo",     "InitiateGFX",   "RomOpen",         "RomClosed",
+        "CloseDLL",       "ProcessDList",  "ProcessDListCountCycles",
+        "ProcessRDPList", "UpdateScreen",  "ViStatusChanged", "ViWidthChanged",
+        "ChangeWindow",   "DrawScreen",    "MoveScreen",      "ShowCFB",
+        "CaptureScreen",  "SetOnScreenText", "GetFullScreenStatus", "FBRead",
+        "FBWrite",        "FBWList",       "FBGetFrameBufferInfo", "DllConfig",
+        "DllAbout",       "DllTest"};
     static_assert(sizeof(names) / sizeof(names[0]) == 25);
     HMODULE plugin = LoadLibraryA(PluginPath().c_str());
     ASSERT_NE(plugin, nullptr) << "cannot load " << PluginPath() << ", error " << GetLastError();
@@ -118,8 +99,7 @@ TEST(PluginExports, ReplayHostFindsThemAll) {
     EXPECT_EQ(info.exitCode, 0u) << info.err;
     EXPECT_EQ(info.err.find("missing export"), std::string::npos) << info.err;
     const TemporaryFolder folder("replay_host_test");
-    const std::string capture =
-        WriteTemporaryCapture(folder, "exports.n64cap", LoneEndCapture(1), false);
+    const std::string capture = WriteTemporaryCapture(folder, "exports.n64cap", LoneEndCapture(1), false);
     const ProcessResult play = RunReplayHost({capture});
     EXPECT_EQ(play.exitCode, 0u) << play.err;
     EXPECT_EQ(play.err.find("missing export"), std::string::npos) << play.err;
@@ -158,8 +138,7 @@ TEST(ReplayHost, ChecksEveryCaptureBeforePlaying) {
 
 TEST(ReplayHost, LoneEndListRaisesSpInterrupt) {
     const TemporaryFolder folder("replay_host_test");
-    const std::string path =
-        WriteTemporaryCapture(folder, "lone_end.n64cap", LoneEndCapture(1), false);
+    const std::string path = WriteTemporaryCapture(folder, "lone_end.n64cap", LoneEndCapture(1), false);
     const ProcessResult run = RunReplayHost({path});
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     const std::vector<FrameLine> frames = FrameLines(run.out);
@@ -195,8 +174,7 @@ TEST(ReplayHost, MissingPluginExitsWithTwo) {
     const TemporaryFolder folder("replay_host_alone");
     const std::string copy = folder / "replay-host.exe";
     ASSERT_TRUE(CopyFileA(ReplayHostPath().c_str(), copy.c_str(), FALSE));
-    const std::string capture =
-        WriteTemporaryCapture(folder, "alone.n64cap", LoneEndCapture(1), false);
+    const std::string capture = WriteTemporaryCapture(folder, "alone.n64cap", LoneEndCapture(1), false);
     const ProcessResult run = RunProcess(copy, {capture}, kRunTimeoutMs);
     ASSERT_TRUE(run.started) << run.failure;
     EXPECT_FALSE(run.timedOut);
@@ -266,8 +244,9 @@ void DeleteSetting(const char* name) {
 TEST(ReplayHost, SetWritesDwordSettings) {
     const char* hexName = "ReplayHostTestHex";
     const char* decimalName = "ReplayHostTestDecimal";
-    const ProcessResult run = RunReplayHost({"--set", std::string(hexName) + "=0x2A", "--set",
-                                             std::string(decimalName) + "=4000000000", "--info"});
+    const ProcessResult run = RunReplayHost({"--set", std::string(hexName) + "=0x2A",
+                                             "--set", std::string(decimalName) + "=4000000000",
+                                             "--info"});
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     bool found = false;
     EXPECT_EQ(ReadSetting(hexName, found), 42u);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "backend/graphics_factory.h"
+#include "process_runner.h"
 #include "shell/game_database.h"
 #include "shell/host_records.h"
 #include "shell/options.h"
@@ -145,6 +146,36 @@ TEST(WindowsDatabaseTest, SaveReplacesTheExistingFile) {
     in.close();
     DeleteFileA(file.c_str());
     RemoveDirectoryA(platform.directory.c_str());
+}
+
+TEST(WindowsDatabaseTest, ReadOnlyFileIsNotReplaced) {
+    TempDirectoryPlatform platform;
+    const TemporaryFolder folder("vant_db_readonly");
+    platform.directory = folder.Path();
+    const std::string file = folder / "VantVideo6.1.0.ini";
+    const std::string old = "// kept\r\n{0000000100000002-03}\r\nName=OLD\r\n";
+    std::ofstream(file, std::ios::binary) << old;
+    SetPlatform(&platform);
+    ClearGameDatabase();
+    SetGameDatabaseFileName(kGameDatabaseFileName);
+    ASSERT_TRUE(LoadGameDatabase());
+    CurrentGameOptions options{};
+    FindOrCreateGameEntry(3, 4, 5, options);
+    ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    EXPECT_FALSE(SaveGameDatabase());
+    EXPECT_TRUE(IsGameDatabaseDirty());
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    EXPECT_EQ(text.str(), old);
+    EXPECT_NE(GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(GetFileAttributesA((file + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetPlatform(nullptr);
+    ClearGameDatabase();
 }
 
 std::string ExecutableDirectory() {

@@ -224,6 +224,10 @@ struct Direct3DChoice {
     std::vector<std::string> settings;
 };
 
+void PrintTo(const Direct3DChoice& choice, std::ostream* out) {
+    *out << choice.name;
+}
+
 class TwoCycleDirect3D : public ::testing::TestWithParam<Direct3DChoice> {};
 
 TEST_P(TwoCycleDirect3D, TwoCycleModeAddsTheEnvironmentTermOnTheStages) {

@@ -43,7 +43,8 @@ TEST(Direct3DCombinerChoice, Table) {
         {10, kPs14, "any", 4, 8, K::None, 0, 10, false},
     };
     for (const D3DCase& c : cases) {
-        Direct3DCombinerChoice r = ChooseDirect3DCombiner(c.option, c.psVersion, c.adapter, c.textures, c.stages);
+        Direct3DCombinerChoice r =
+            ChooseDirect3DCombiner(c.option, c.psVersion, c.adapter, c.textures, c.stages);
         SCOPED_TRACE(::testing::Message() << "option " << c.option << " " << c.adapter);
         EXPECT_EQ(r.kind, c.kind);
         EXPECT_EQ(r.stageLimit, c.stageLimit);
@@ -70,7 +71,10 @@ TEST(OpenGLCombinerChoice, Table) {
         {6, "", 2, G::Tnt2},
         {7, "", 2, G::NvRegister},
         {8, "", 2, G::FragmentProgram},
-        {9, "GL_ARB_fragment_program", 4, G::None},
+        // Above 8 names no combiner: the automatic choice.
+        {9, "GL_ARB_fragment_program", 4, G::FragmentProgram},
+        {16, "GL_EXT_texture_env_combine GL_ARB_texture_env_crossbar", 2, G::Extension},
+        {0xFFFFFFFF, "GL_ARB_multitexture", 4, G::Basic},
         {0, "GL_NV_texture_env_combine4 GL_EXT_texture_env_combine", 2, G::Tnt2},
         {0, "GL_NV_texture_env_combine4 GL_NV_register_combiners", 2, G::NvRegister},
         {0, "GL_NV_register_combiners GL_ARB_fragment_program GL_NV_texture_env_combine4", 2,
@@ -127,8 +131,9 @@ TEST(OpenGLCombinerChoice, FallsBackToTheBestBuiltKind) {
         {3, kMesaExtensions, 8, kBuiltOpenGLCombiners, G::Staged, G::Staged, false},
         {4, "", 2, kBuiltOpenGLCombiners, G::Extension, G::Extension, false},
         {0, "GL_EXT_texture_env_combine", 2, kBuiltOpenGLCombiners, G::Staged, G::Staged, false},
-        // Above 8 still makes nothing.
-        {9, kMesaExtensions, 8, kBuiltOpenGLCombiners, G::None, G::None, false},
+        // Above 8 is the automatic choice, falling back like it.
+        {9, kMesaExtensions, 8, kBuiltOpenGLCombiners, G::FragmentProgram, G::ConstantUnit, true},
+        {20, "GL_EXT_texture_env_combine", 2, kBuiltOpenGLCombiners, G::Staged, G::Staged, false},
     };
     for (const AvailableCase& c : cases) {
         const OpenGLCombinerChoice choice =
@@ -138,6 +143,13 @@ TEST(OpenGLCombinerChoice, FallsBackToTheBestBuiltKind) {
         EXPECT_EQ(choice.fellBack, c.fellBack)
             << c.setting << " " << c.extensions << " " << c.units;
     }
+}
+
+TEST(OpenGLCombinerChoice, SettingsAboveEightAreTheAutomaticChoice) {
+    for (uint32_t setting = 0; setting <= 8; ++setting)
+        EXPECT_EQ(EffectiveOpenGLCombinerSetting(setting), setting);
+    for (uint32_t setting : {9u, 15u, 16u, 1000u, 0xFFFFFFFFu})
+        EXPECT_EQ(EffectiveOpenGLCombinerSetting(setting), 0u) << setting;
 }
 
 TEST(OpenGLCombinerChoice, ModuleHoldsTheFourTextureEnvironmentKinds) {
