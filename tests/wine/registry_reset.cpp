@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kPluginFile = "VantVideoDX9.dll";
 constexpr const char* kCacheFile = "vant-first-run-key.txt";
+constexpr const char* kDatabaseFile = "VantVideo6.1.0.ini";
 
 LONG DeleteKeyTree(HKEY parent, const char* path) {
     HKEY key = nullptr;
@@ -120,7 +121,7 @@ bool CaptureFirstRun(const std::string& plugin, std::vector<RegistryValue>& valu
         error = "cannot copy " + plugin + ", error " + std::to_string(GetLastError());
         return false;
     }
-    std::ofstream(folder / "VantVideo6.1.0.ini", std::ios::binary).close();
+    std::ofstream(folder / kDatabaseFile, std::ios::binary).close();
     HMODULE module = LoadLibraryA(copy.c_str());
     if (module == nullptr) {
         error = "cannot load " + copy + ", error " + std::to_string(GetLastError());
@@ -201,6 +202,18 @@ bool WritePluginKey(const std::vector<RegistryValue>& values, std::string& error
 bool ResetPluginKey(std::string& error) {
     std::vector<RegistryValue> values;
     return FirstRunKey(values, error) && WritePluginKey(values, error);
+}
+
+bool ResetGameDatabaseFile(std::string& error) {
+    const std::string path = ExecutableFolder() + kDatabaseFile;
+    DeleteFileA((path + ".tmp").c_str());
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        error = "cannot make " + path + " empty";
+        return false;
+    }
+    return true;
 }
 
 bool ReadPluginDword(const char* name, DWORD& value) {

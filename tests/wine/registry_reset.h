@@ -1,4 +1,5 @@
-// The plug-in's registry key as a first run of the DLL leaves it, put back before each test.
+// The plug-in's registry key and database file as a first run of the DLL leaves them, put
+// back before each test.
 #pragma once
 
 #include <windows.h>
@@ -32,6 +33,10 @@ bool WritePluginKey(const std::vector<RegistryValue>& values, std::string& error
 
 // FirstRunKey, then WritePluginKey.
 bool ResetPluginKey(std::string& error);
+
+// The game database beside the DLL as a first run leaves it: an empty file (a missing one
+// would make the next game start stop on a message box), with no temporary file beside it.
+bool ResetGameDatabaseFile(std::string& error);
 
 // The REG_DWORD value `name` of the plug-in's key; false when it is missing or not a DWORD.
 bool ReadPluginDword(const char* name, DWORD& value);

@@ -6,82 +6,27 @@
 #include <map>
 #include <string>
 
+#include "first_run_registry.h"
 #include "process_runner.h"
 #include "registry_reset.h"
 
 namespace {
 
-// Every value a first run writes, with its first-run value, in the order it is written.
-const struct {
-    const char* name;
-    DWORD value;
-} kFirstRunValues[] = {
-    {"WinModeWidth", 640},
-    {"WinModeHeight", 480},
-    {"FulScreenWidth", 640},
-    {"FulScreenHeight", 480},
-    {"EnableHacks", 1},
-    {"FrameBufferSetting", 0},
-    {"FrameBufferWriteBackControl", 0},
-    {"RenderToTexture", 0},
-    {"ScreenUpdateSetting", 2},
-    {"DirectXDepthBufferSetting", 0},
-    {"DirectXAntiAliasingValue", 0},
-    {"DirectXMaxFSAA", 16},
-    {"FPSColor", 0xFFFFFFFF},
-    {"DirectXMaxAnisotropy", 16},
-    {"DirectXAnisotropyValue", 0},
-    {"OpenGLDepthBufferSetting", 16},
-    {"ColorQuality", 0},
-    {"OpenGLRenderSetting", 0},
-    {"NormalAlphaBlender", 0},
-    {"EnableFog", 1},
-    {"WinFrameMode", 0},
-    {"FullTMEMEmulation", 0},
-    {"ForceSoftwareTnL", 1},
-    {"ForceSoftwareClipper", 1},
-    {"OpenGLVertexClipper", 0},
-    {"EnableSSE", 1},
-    {"EnableVertexShader", 0},
-    {"SkipFrame", 0},
-    {"DisplayTooltip", 0},
-    {"HideAdvancedOptions", 1},
-    {"DisplayOnscreenFPS", 0},
-    {"FrameBufferType", 1},
-    {"FastTextureLoading", 0},
-    {"RenderEngine", 9}, // the device kind at load: Direct3D
-    {"DirectXCombiner", 1},
-    {"DirectXDevice", 0},
-    {"ForceTextureFilter", 0},
-    {"TextureQuality", 0},
-    {"TexRectOnly", 0},
-    {"SmallTextureOnly", 0},
-    {"LoadHiResTextures", 0},
-    {"DumpTexturesToFiles", 0},
-    {"TextureEnhancement", 0},
-    {"TextureEnhancementControl", 0},
-    {"FullScreenFrequency", 0},
-    {"AccurateTextureMapping", 1},
-    {"InN64Resolution", 0},
-    {"SaveVRAM", 0},
-    {"OverlapAutoWriteBack", 0},
-    {"DoubleSizeForSmallTxtrBuf", 0},
-};
-
+// The key holds every value a first run writes (the device kind at load is Direct3D, 9)
+// as a REG_DWORD, and nothing else.
 void ExpectFirstRunKey() {
+    std::map<std::string, uint32_t> want;
+    for (const auto& [name, value] : FirstRunRegistryWrites(9))
+        want[name] = value;
     const std::vector<RegistryValue> key = ReadPluginKey();
-    std::map<std::string, const RegistryValue*> byName;
-    for (const RegistryValue& value : key)
-        byName[value.name] = &value;
-    EXPECT_EQ(key.size(), std::size(kFirstRunValues));
-    for (const auto& want : kFirstRunValues) {
-        SCOPED_TRACE(want.name);
-        const auto found = byName.find(want.name);
-        ASSERT_NE(found, byName.end());
-        const RegistryValue& got = *found->second;
+    EXPECT_EQ(key.size(), want.size());
+    for (const RegistryValue& got : key) {
+        SCOPED_TRACE(got.name);
+        const auto found = want.find(got.name);
+        ASSERT_NE(found, want.end());
         EXPECT_EQ(got.type, DWORD(REG_DWORD));
         ASSERT_EQ(got.data.size(), 4u);
-        EXPECT_EQ(*reinterpret_cast<const DWORD*>(got.data.data()), want.value);
+        EXPECT_EQ(*reinterpret_cast<const DWORD*>(got.data.data()), found->second);
     }
 }
 
@@ -125,6 +70,15 @@ TEST(FirstRunKey, ResetWorksWhenTheKeyIsGone) {
     std::string error;
     ASSERT_TRUE(ResetPluginKey(error)) << error;
     ExpectFirstRunKey();
+}
+
+TEST(FirstRunKey, EveryTestStartsWithAnEmptyDatabaseBesideThePlugin) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    const std::string database = ExecutableFolder() + "VantVideo6.1.0.ini";
+    ASSERT_TRUE(GetFileAttributesExA(database.c_str(), GetFileExInfoStandard, &data)) << database;
+    EXPECT_EQ(data.nFileSizeLow, 0u);
+    EXPECT_EQ(data.nFileSizeHigh, 0u);
+    EXPECT_EQ(GetFileAttributesA((database + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(FirstRunKey, AMissingPluginFailsNamingIt) {

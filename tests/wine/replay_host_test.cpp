@@ -17,7 +17,9 @@ namespace {
 
 constexpr DWORD kRunTimeoutMs = 60000;
 
-std::string ReplayHostPath() { return ExecutableFolder() + "replay-host.exe"; }
+std::string ReplayHostPath() {
+    return ExecutableFolder() + "replay-host.exe";
+}
 
 ProcessResult RunReplayHost(const std::vector<std::string>& arguments) {
     ProcessResult result = RunProcess(ReplayHostPath(), arguments, kRunTimeoutMs);

@@ -6,12 +6,14 @@
 
 namespace {
 
-// Registry values persist between test processes: every test starts from the plug-in's
-// whole key as a first run leaves it; a test that needs another value sets it itself.
-class FirstRunKeyReset : public testing::EmptyTestEventListener {
+// Registry values and the database file persist between test processes: every test starts
+// from the plug-in's whole key and database as a first run leaves them; a test that needs
+// another value sets it itself.
+class FirstRunReset : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
         std::string error;
         if (!ResetPluginKey(error)) ADD_FAILURE() << "registry reset: " << error;
+        if (!ResetGameDatabaseFile(error)) ADD_FAILURE() << "database reset: " << error;
     }
 };
 
@@ -19,6 +21,6 @@ class FirstRunKeyReset : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    testing::UnitTest::GetInstance()->listeners().Append(new FirstRunKeyReset);
+    testing::UnitTest::GetInstance()->listeners().Append(new FirstRunReset);
     return RUN_ALL_TESTS();
 }

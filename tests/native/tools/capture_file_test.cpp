@@ -207,6 +207,12 @@ std::vector<uint8_t> ZlibOf(size_t size) {
     return packed;
 }
 
+// The stream with a byte of its closing checksum changed.
+std::vector<uint8_t> WithBadChecksum(std::vector<uint8_t> stream) {
+    stream.back() ^= 0x55;
+    return stream;
+}
+
 struct MalformedCase {
     const char* label;
     size_t frames;
@@ -272,18 +278,10 @@ const MalformedCase g_malformedCases[] = {
      "zlib RDRAM stream is cut short"},
     // A longer image whose checksum is damaged: corrupt, not merely too long.
     {"zlib too large with a bad checksum", 1, true,
-     [](auto& b) {
-         std::vector<uint8_t> s = ZlibOf(0x400010);
-         s.back() ^= 0x55;
-         ReplaceZlibData(b, s);
-     },
+     [](auto& b) { ReplaceZlibData(b, WithBadChecksum(ZlibOf(0x400010))); },
      "zlib RDRAM stream is corrupt (incorrect data check)"},
     {"zlib right size with a bad checksum", 1, true,
-     [](auto& b) {
-         std::vector<uint8_t> s = ZlibOf(0x400000);
-         s.back() ^= 0x55;
-         ReplaceZlibData(b, s);
-     },
+     [](auto& b) { ReplaceZlibData(b, WithBadChecksum(ZlibOf(0x400000))); },
      "zlib RDRAM stream is corrupt (incorrect data check)"},
     {"zlib too small", 1, true, [](auto& b) { ReplaceZlibData(b, ZlibOf(0x1000)); },
      "inflates to 0x1000 bytes, expected 0x400000"},
