@@ -9,7 +9,9 @@ int32_t g_maxMultisampleType = 0;
 uint32_t g_maxAnisotropy = 0;
 D3DADAPTER_IDENTIFIER9 g_adapterIdentifier;
 
-const D3DADAPTER_IDENTIFIER9* AdapterIdentifierRecord() { return &g_adapterIdentifier; }
+const D3DADAPTER_IDENTIFIER9* AdapterIdentifierRecord() {
+    return &g_adapterIdentifier;
+}
 
 void ProbeDirect3DCapabilities() {
     ShowStatusBarText("Initialize DirectX Device");

@@ -35,7 +35,9 @@ DLGPROC ProcedureOf(ConfigPageKind kind) {
 }
 
 // Ends the sheet (the sender of a PSN_ notification) the way every page does.
-void EndSheet(const NMHDR* notification) { EndDialog(notification->hwndFrom, IDOK); }
+void EndSheet(const NMHDR* notification) {
+    EndDialog(notification->hwndFrom, IDOK);
+}
 
 } // namespace
 

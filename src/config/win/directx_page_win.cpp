@@ -49,7 +49,8 @@ int TrackBarPosition(HWND page, int id) {
 }
 
 void AddDirect3DRows(HWND page, int id, const Direct3DChoice* rows, uint32_t count) {
-    for (uint32_t i = 0; i < count; i++) AddComboRow(page, id, rows[i].text);
+    for (uint32_t i = 0; i < count; i++)
+        AddComboRow(page, id, rows[i].text);
 }
 
 void FillDirectXPage(HWND page) {
@@ -61,7 +62,8 @@ void FillDirectXPage(HWND page) {
     SetDlgItemTextA(page, IDC_ADAPTER_TEXT, line);
 
     EmptyCombo(page, IDC_DIRECTX_DEVICE);
-    for (const char* name : g_direct3DDeviceNames) AddComboRow(page, IDC_DIRECTX_DEVICE, name);
+    for (const char* name : g_direct3DDeviceNames)
+        AddComboRow(page, IDC_DIRECTX_DEVICE, name);
     SelectComboRow(page, IDC_DIRECTX_DEVICE,
                    RowOfIndex(o.DirectXDevice, std::size(g_direct3DDeviceNames)));
 

@@ -37,12 +37,14 @@ void FillGeneralPage(HWND page) {
     EmptyCombo(page, IDC_FULL_SCREEN_SIZE);
     for (uint32_t i = 0; i < g_displayModeCount && i < uint32_t(kMaxDisplayResolutions); i++)
         AddSizeRow(page, IDC_FULL_SCREEN_SIZE, g_displayModeList[i]);
-    SelectComboRow(page, IDC_FULL_SCREEN_SIZE, DisplayModeRowOf(ds.fullScreenWidth, ds.fullScreenHeight));
+    SelectComboRow(page, IDC_FULL_SCREEN_SIZE,
+                   DisplayModeRowOf(ds.fullScreenWidth, ds.fullScreenHeight));
 
     ResetOversizedWindowSize();
     EmptyCombo(page, IDC_WINDOW_MODE_SIZE);
     const size_t listed = ListedWindowSizeCount(LargestDisplayMode());
-    for (size_t i = 0; i < listed; i++) AddSizeRow(page, IDC_WINDOW_MODE_SIZE, g_windowModeSizes[i]);
+    for (size_t i = 0; i < listed; i++)
+        AddSizeRow(page, IDC_WINDOW_MODE_SIZE, g_windowModeSizes[i]);
     SelectComboRow(page, IDC_WINDOW_MODE_SIZE, WindowSizeRowOf(ds.windowedWidth, listed));
 
     EmptyCombo(page, IDC_RENDER_ENGINE);
@@ -51,7 +53,8 @@ void FillGeneralPage(HWND page) {
 
     EmptyCombo(page, IDC_COLOR_QUALITY);
     AddComboRows(page, IDC_COLOR_QUALITY, g_colorQualityChoices);
-    SelectComboRow(page, IDC_COLOR_QUALITY, RowOfValue(g_colorQualityChoices, int32_t(o.ColorQuality)));
+    SelectComboRow(page, IDC_COLOR_QUALITY,
+                   RowOfValue(g_colorQualityChoices, int32_t(o.ColorQuality)));
 
     EmptyCombo(page, IDC_REFRESH_RATE);
     AddComboRow(page, IDC_REFRESH_RATE, "Default Hz");
@@ -115,8 +118,9 @@ INT_PTR GeneralPageMessage(HWND page, UINT message, WPARAM wParam, LPARAM) {
     return FALSE;
 }
 
-const ConfigPageProtocol kGeneralPage = {kGeneralPageIndex, FillGeneralPage, kGeneralAdvancedControls,
-                                         GeneralPageOk, GeneralPageMessage};
+const ConfigPageProtocol kGeneralPage = {kGeneralPageIndex, FillGeneralPage,
+                                         kGeneralAdvancedControls, GeneralPageOk,
+                                         GeneralPageMessage};
 
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "config/win/page_controls_win.h"
 
-bool IsChecked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+bool IsChecked(HWND page, int id) {
+    return IsDlgButtonChecked(page, id) == BST_CHECKED;
+}
 
 void SetChecked(HWND page, int id, bool checked) {
     CheckDlgButton(page, id, checked ? BST_CHECKED : BST_UNCHECKED);
@@ -11,7 +13,8 @@ void ShowControl(HWND page, int id, int show) {
 }
 
 void ShowControls(HWND page, std::span<const int> ids, bool show) {
-    for (int id : ids) ShowControl(page, id, show ? 1 : 0);
+    for (int id : ids)
+        ShowControl(page, id, show ? 1 : 0);
 }
 
 void ApplyEnableRules(HWND page, std::span<const EnableRule> rules, const ConfigPageState& state) {
@@ -25,14 +28,17 @@ SelectedRow ComboSelection(HWND page, int id) {
     return int(row);
 }
 
-void EmptyCombo(HWND page, int id) { SendDlgItemMessageA(page, id, CB_RESETCONTENT, 0, 0); }
+void EmptyCombo(HWND page, int id) {
+    SendDlgItemMessageA(page, id, CB_RESETCONTENT, 0, 0);
+}
 
 void AddComboRow(HWND page, int id, const char* text) {
     SendDlgItemMessageA(page, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
 }
 
 void AddComboRows(HWND page, int id, std::span<const OptionChoice> rows) {
-    for (const OptionChoice& row : rows) AddComboRow(page, id, row.text);
+    for (const OptionChoice& row : rows)
+        AddComboRow(page, id, row.text);
 }
 
 void SelectComboRow(HWND page, int id, SelectedRow row) {
