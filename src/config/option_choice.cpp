@@ -1,25 +1,37 @@
 #include "config/option_choice.h"
 
-SelectedRow RowOfValue(std::span<const OptionChoice> table, int32_t value) {
+namespace {
+
+template <typename Row>
+SelectedRow FirstRowWith(std::span<const Row> table, int32_t Row::*field, int32_t value) {
     for (size_t i = 0; i < table.size(); i++)
-        if (table[i].value == value) return int(i);
+        if (table[i].*field == value) return int(i);
     return std::nullopt;
+}
+
+template <typename Row>
+std::optional<int32_t> FieldOfRow(std::span<const Row> table, int32_t Row::*field,
+                                  SelectedRow row) {
+    if (!row || *row < 0 || size_t(*row) >= table.size()) return std::nullopt;
+    return table[size_t(*row)].*field;
+}
+
+} // namespace
+
+SelectedRow RowOfValue(std::span<const OptionChoice> table, int32_t value) {
+    return FirstRowWith(table, &OptionChoice::value, value);
 }
 
 std::optional<int32_t> ValueOfRow(std::span<const OptionChoice> table, SelectedRow row) {
-    if (!row || *row < 0 || size_t(*row) >= table.size()) return std::nullopt;
-    return table[size_t(*row)].value;
+    return FieldOfRow(table, &OptionChoice::value, row);
 }
 
 SelectedRow RowOfSecond(std::span<const Direct3DChoice> table, int32_t value) {
-    for (size_t i = 0; i < table.size(); i++)
-        if (table[i].second == value) return int(i);
-    return std::nullopt;
+    return FirstRowWith(table, &Direct3DChoice::second, value);
 }
 
 std::optional<int32_t> SecondOfRow(std::span<const Direct3DChoice> table, SelectedRow row) {
-    if (!row || *row < 0 || size_t(*row) >= table.size()) return std::nullopt;
-    return table[size_t(*row)].second;
+    return FieldOfRow(table, &Direct3DChoice::second, row);
 }
 
 SelectedRow RowOfIndex(uint32_t index, size_t count) {

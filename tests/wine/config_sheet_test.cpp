@@ -70,45 +70,40 @@ class ConfigSheetTest : public ::testing::Test {
     std::unique_ptr<RunningGame> game;
 };
 
-TEST_F(ConfigSheetTest, PagesFollowHiddenOptionsWithoutAGame) {
-    const char* const shown[6] = {"OPTIONS",  "DIRECTX",  "OPENGL",
-                                  "TEXTURES", "DEFAULTS", "NOT_AVAILABLE"};
-    const char* const hidden[6] = {"OPTIONS", "DIRECTX", "OPENGL", "TEXTURES", "HIDDEN", "HIDDEN"};
-    for (DWORD hide : {0u, 1u}) {
-        SCOPED_TRACE(hide);
+TEST_F(ConfigSheetTest, PagesFollowHiddenOptionsAndTheGame) {
+    const struct {
+        DWORD hide;
+        bool running;
+        const char* templates[6];
+        int firstPage;
+    } cases[] = {
+        {0, false, {"OPTIONS", "DIRECTX", "OPENGL", "TEXTURES", "DEFAULTS", "NOT_AVAILABLE"}, 0},
+        {1, false, {"OPTIONS", "DIRECTX", "OPENGL", "TEXTURES", "HIDDEN", "HIDDEN"}, 0},
+        {0, true, {"OPTIONS", "DIRECTX", "OPENGL", "TEXTURES", "DEFAULTS", "ROM_SETTINGS"}, 5},
+        {1, true, {"OPTIONS", "DIRECTX", "OPENGL", "TEXTURES", "HIDDEN", "HIDDEN"}, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "hide " << c.hide << " running " << c.running);
         RegistryValues values = PlainSettings();
-        values["HideAdvancedOptions"] = hide;
-        Load(values);
-        SheetSession session(*plugin);
-        ASSERT_NE(session.Sheet(), nullptr);
-        EXPECT_EQ(session.CurrentPage(), 0);
-        ExpectPages(session, hide ? hidden : shown);
-        Close(session, false);
-    }
-}
-
-TEST_F(ConfigSheetTest, PagesFollowHiddenOptionsDuringAGame) {
-    const char* const shown[6] = {"OPTIONS",  "DIRECTX",  "OPENGL",
-                                  "TEXTURES", "DEFAULTS", "ROM_SETTINGS"};
-    const char* const hidden[6] = {"OPTIONS", "DIRECTX", "OPENGL", "TEXTURES", "HIDDEN", "HIDDEN"};
-    for (DWORD hide : {0u, 1u}) {
-        SCOPED_TRACE(hide);
-        RegistryValues values = PlainSettings();
-        values["HideAdvancedOptions"] = hide;
-        Load(values);
-        StartGame();
+        values["HideAdvancedOptions"] = c.hide;
+        ASSERT_NO_FATAL_FAILURE(Load(values));
+        if (c.running) {
+            ASSERT_NO_FATAL_FAILURE(StartGame());
+        }
         SheetSession session(*plugin, Parent());
         ASSERT_NE(session.Sheet(), nullptr);
-        EXPECT_EQ(session.CurrentPage(), 5);
-        EXPECT_EQ(GetWindow(session.Sheet(), GW_OWNER), Parent());
-        EXPECT_FALSE(IsWindowEnabled(Parent())) << "the sheet is modal over the host";
-        ExpectPages(session, hide ? hidden : shown);
+        EXPECT_EQ(session.CurrentPage(), c.firstPage);
+        if (c.running) {
+            EXPECT_EQ(GetWindow(session.Sheet(), GW_OWNER), Parent());
+            EXPECT_FALSE(IsWindowEnabled(Parent())) << "the sheet is modal over the host";
+        }
+        ExpectPages(session, c.templates);
         Close(session, false);
     }
 }
 
 TEST_F(ConfigSheetTest, OkWritesWhatTheShownPagesChose) {
-    Load(PlainSettings());
+    ASSERT_NO_FATAL_FAILURE(Load(PlainSettings()));
     SetPluginValue("TexRectOnly", 1); // differs from memory: any write puts 0 back
     SheetSession session(*plugin);
     HWND general = session.ShowPage(0);
@@ -152,7 +147,7 @@ TEST_F(ConfigSheetTest, OkWritesWhatTheShownPagesChose) {
 }
 
 TEST_F(ConfigSheetTest, CancelWritesNothing) {
-    Load(PlainSettings());
+    ASSERT_NO_FATAL_FAILURE(Load(PlainSettings()));
     SetPluginValue("TexRectOnly", 1);
     SetPluginValue("OpenGLVertexClipper", 1);
     const RegistryValues before = ReadPluginKey();
@@ -170,7 +165,7 @@ TEST_F(ConfigSheetTest, CancelWritesNothing) {
 }
 
 TEST_F(ConfigSheetTest, ClicksOnTooltipsAndHiddenOptionsWriteAtOnceAndCancelKeepsThem) {
-    Load(PlainSettings());
+    ASSERT_NO_FATAL_FAILURE(Load(PlainSettings()));
     SetPluginValue("TexRectOnly", 1);
     SetPluginValue("OpenGLVertexClipper", 1);
     {
@@ -214,7 +209,7 @@ TEST_F(ConfigSheetTest, ClicksOnTooltipsAndHiddenOptionsWriteAtOnceAndCancelKeep
 }
 
 TEST_F(ConfigSheetTest, EachGameStateOpensOnItsRememberedPage) {
-    Load(PlainSettings());
+    ASSERT_NO_FATAL_FAILURE(Load(PlainSettings()));
     {
         SheetSession session(*plugin);
         EXPECT_EQ(session.CurrentPage(), 0);
@@ -227,7 +222,7 @@ TEST_F(ConfigSheetTest, EachGameStateOpensOnItsRememberedPage) {
         session.ShowPage(5); // "NOT_AVAILABLE" records nothing
         Close(session, false);
     }
-    StartGame();
+    ASSERT_NO_FATAL_FAILURE(StartGame());
     {
         SheetSession session(*plugin, Parent());
         EXPECT_EQ(session.CurrentPage(), 5);
@@ -247,8 +242,8 @@ TEST_F(ConfigSheetTest, EachGameStateOpensOnItsRememberedPage) {
 }
 
 TEST_F(ConfigSheetTest, ARunningGameKeepsItsDeviceSettings) {
-    Load(PlainSettings());
-    StartGame();
+    ASSERT_NO_FATAL_FAILURE(Load(PlainSettings()));
+    ASSERT_NO_FATAL_FAILURE(StartGame());
     SheetSession session(*plugin, Parent());
     HWND general = session.ShowPage(0);
     for (int id : {1065, 1000, 1091})
@@ -302,7 +297,7 @@ TEST_F(ConfigSheetTest, DirectXPageShowsTheAdapterAndItsLimits) {
     values["DirectXMaxAnisotropy"] = 0;
     values["FPSColor"] = 0x80FF0000;
     values["DirectXCombiner"] = 5;
-    Load(values);
+    ASSERT_NO_FATAL_FAILURE(Load(values));
     SheetSession session(*plugin);
     HWND page = session.ShowPage(1);
     // No InitiateGFX yet: the adapter has not been probed.
@@ -345,7 +340,7 @@ TEST_F(ConfigSheetTest, OpenGLPageSwitchesTheVertexClipperOff) {
     values["OpenGLVertexClipper"] = 1;
     values["OpenGLRenderSetting"] = 7;
     values["OpenGLDepthBufferSetting"] = 32;
-    Load(values);
+    ASSERT_NO_FATAL_FAILURE(Load(values));
     {
         SheetSession session(*plugin);
         HWND page = session.ShowPage(2);
@@ -367,7 +362,7 @@ TEST_F(ConfigSheetTest, OpenGLPageSwitchesTheVertexClipperOff) {
 }
 
 TEST_F(ConfigSheetTest, AboutShowsTheInformationBoxWithoutOwner) {
-    Load(PlainSettings());
+    ASSERT_NO_FATAL_FAILURE(Load(PlainSettings()));
     SheetSession session(*plugin);
     HWND page = session.ShowPage(0);
     PostMessageA(page, WM_COMMAND, MAKEWPARAM(1082, BN_CLICKED),

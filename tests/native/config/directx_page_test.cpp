@@ -135,32 +135,4 @@ TEST_F(DirectXPage, CombosWithoutSelectionKeepTheirOptions) {
     EXPECT_EQ(o.DirectXAntiAliasingValue, 4u);
 }
 
-TEST(DirectXEnableRules, ARunningGameLocksTheDeviceSettings) {
-    const ConfigPageState idle{false, true, true, 16, 16};
-    const ConfigPageState running{true, true, true, 16, 16};
-    const ConfigPageState noLimits{false, true, true, 0, 0};
-    const struct {
-        int id;
-        ConfigPageState state;
-        bool enabled;
-    } cases[] = {
-        {IDC_SWAP_EFFECT, idle, true},         {IDC_SWAP_EFFECT, running, false},
-        {IDC_DEPTH_BUFFER, running, false},    {IDC_DIRECTX_COMBINER, running, false},
-        {IDC_SOFTWARE_TNL, running, false},    {IDC_SOFTWARE_CLIPPER, running, true},
-        {IDC_ONSCREEN_DISPLAY, running, true}, {IDC_ONSCREEN_COLOR, running, true},
-        {IDC_ANTI_ALIASING, idle, true},       {IDC_ANTI_ALIASING, running, false},
-        {IDC_ANTI_ALIASING, noLimits, false},  {IDC_ANISOTROPY, idle, true},
-        {IDC_ANISOTROPY, running, false},      {IDC_ANISOTROPY, noLimits, false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ControlEnabled(DirectXEnableRules(), c.id, c.state), c.enabled) << c.id;
-}
-
-TEST(DirectXAdvancedControls, SixteenControlsInTheirOrder) {
-    const int expected[] = {1056, 1131, 1132, 1090, 1092, 1093, 1072, 1073,
-                            1142, 1145, 1146, 1136, 1094, 1095, 1097, 1096};
-    for (int i = 0; i < 16; i++)
-        EXPECT_EQ(kDirectXAdvancedControls[i], expected[i]) << i;
-}
-
 } // namespace

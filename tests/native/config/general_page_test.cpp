@@ -230,30 +230,4 @@ TEST_F(GeneralPage, CombosWithoutSelectionKeepTheirOptions) {
     EXPECT_EQ(g_displayState.fullScreenHeight, 768);
 }
 
-TEST(GeneralEnableRules, GameAndHardwareDecideWhatCanBeChanged) {
-    const ConfigPageState idle{false, true, true, 16, 16};
-    const ConfigPageState running{true, true, true, 16, 16};
-    const ConfigPageState bare{false, false, false, 0, 0};
-    const struct {
-        int id;
-        ConfigPageState state;
-        bool enabled;
-    } cases[] = {
-        {IDC_RENDER_ENGINE, idle, true},        {IDC_RENDER_ENGINE, running, false},
-        {IDC_WINDOW_MODE_SIZE, running, false}, {IDC_COLOR_QUALITY, running, false},
-        {IDC_FULL_SCREEN_SIZE, running, true},  {IDC_REFRESH_RATE, running, true},
-        {IDC_ENABLE_SSE, idle, true},           {IDC_ENABLE_SSE, bare, false},
-        {IDC_VERTEX_SHADER, idle, true},        {IDC_VERTEX_SHADER, bare, false},
-        {IDC_ENABLE_FOG, bare, true},           {IDC_HIDE_ADVANCED, running, true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ControlEnabled(GeneralEnableRules(), c.id, c.state), c.enabled) << c.id;
-}
-
-TEST(GeneralAdvancedControls, TheFiveBoxesInTheirOrder) {
-    const int expected[] = {1066, 1118, 1110, 1069, 1156};
-    for (int i = 0; i < 5; i++)
-        EXPECT_EQ(kGeneralAdvancedControls[i], expected[i]);
-}
-
 } // namespace

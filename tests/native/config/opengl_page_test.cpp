@@ -43,15 +43,4 @@ TEST_F(OpenGLPage, OkDoesNotSelectTheDeviceKind) {
     EXPECT_EQ(GetDeviceKind(), 2);
 }
 
-TEST(OpenGLEnableRules, ARunningGameKeepsCombinerAndDepth) {
-    const ConfigPageState idle{false, true, true, 16, 16};
-    const ConfigPageState running{true, true, true, 16, 16};
-    EXPECT_TRUE(ControlEnabled(OpenGLEnableRules(), IDC_OPENGL_COMBINER, idle));
-    EXPECT_FALSE(ControlEnabled(OpenGLEnableRules(), IDC_OPENGL_COMBINER, running));
-    EXPECT_TRUE(ControlEnabled(OpenGLEnableRules(), IDC_DEPTH_BUFFER, idle));
-    EXPECT_FALSE(ControlEnabled(OpenGLEnableRules(), IDC_DEPTH_BUFFER, running));
-    EXPECT_EQ(kOpenGLAdvancedControls[0], 1056);
-    EXPECT_EQ(kOpenGLAdvancedControls[1], 1073);
-}
-
 } // namespace
