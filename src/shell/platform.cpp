@@ -26,7 +26,9 @@ bool PortablePlatformServices::MakeDirectory(const std::string& path) {
     return std::filesystem::create_directory(path, ec) && !ec;
 }
 
-std::string PortablePlatformServices::ModuleDirectory() { return "./"; }
+std::string PortablePlatformServices::ModuleDirectory() {
+    return "./";
+}
 
 std::vector<DirectoryEntry> PortablePlatformServices::ListDirectory(const std::string& folder) {
     std::vector<DirectoryEntry> entries;
@@ -49,7 +51,9 @@ PortablePlatformServices g_portablePlatform;
 PlatformServices* g_platform = &g_portablePlatform;
 } // namespace
 
-PlatformServices& GetPlatform() { return *g_platform; }
+PlatformServices& GetPlatform() {
+    return *g_platform;
+}
 
 void SetPlatform(PlatformServices* services) {
     g_platform = services ? services : &g_portablePlatform;

@@ -23,8 +23,8 @@ struct LoadedImage {
     int32_t width = 0, height = 0;
 };
 
-bool LoadRgbWithAlpha(const TextureFileRecord& record, const CachedTexture* entry, const std::string& name,
-                      const std::string& alphaName, LoadedImage& image) {
+bool LoadRgbWithAlpha(const TextureFileRecord& record, const CachedTexture* entry,
+                      const std::string& name, const std::string& alphaName, LoadedImage& image) {
     std::vector<uint8_t> colour, alpha;
     int32_t width = 0, height = 0;
     if (!ReadPngPixels(name, colour, width, height, 24)) return false;
@@ -45,8 +45,8 @@ bool LoadRgbWithAlpha(const TextureFileRecord& record, const CachedTexture* entr
     return true;
 }
 
-bool LoadRecordImage(const TextureFileRecord& record, const CachedTexture* entry, const std::string& name,
-                     const std::string& alphaName, LoadedImage& image) {
+bool LoadRecordImage(const TextureFileRecord& record, const CachedTexture* entry,
+                     const std::string& name, const std::string& alphaName, LoadedImage& image) {
     bool loaded = false;
     if (record.fileType == kTextureFileRgbPng) {
         loaded = LoadRgbWithAlpha(record, entry, name, alphaName, image);
@@ -92,17 +92,22 @@ bool FillReplacement(DeviceTexture* texture, const LoadedImage& image, const Tex
     }
     const uint32_t stride = uint32_t(view.pitch) / bpt;
     uint32_t filledWidth = width, filledHeight = height;
-    if (key.width / key.convertWidth == 2 && key.maskS + shift <= kLargestMask && 2 * width <= view.width) {
-        TextureCache::ExtendByMirror(view.pixels, width, key.maskS + shift, 2 * width, stride, height, 0, bpt);
+    if (key.width / key.convertWidth == 2 && key.maskS + shift <= kLargestMask &&
+        2 * width <= view.width) {
+        TextureCache::ExtendByMirror(view.pixels, width, key.maskS + shift, 2 * width, stride,
+                                     height, 0, bpt);
         filledWidth = 2 * width;
     }
-    if (key.height / key.convertHeight == 2 && key.maskT + shift <= kLargestMask && 2 * height <= view.height) {
-        TextureCache::ExtendByMirror(view.pixels, height, key.maskT + shift, 2 * height, stride, 0, 1, bpt);
+    if (key.height / key.convertHeight == 2 && key.maskT + shift <= kLargestMask &&
+        2 * height <= view.height) {
+        TextureCache::ExtendByMirror(view.pixels, height, key.maskT + shift, 2 * height, stride, 0,
+                                     1, bpt);
         filledHeight = 2 * height;
     }
     // Clamp what is left of every filled row, then the rows below.
     if (filledWidth < view.width)
-        TextureCache::ExtendByClamp(view.pixels, filledWidth, view.width, stride, filledHeight, 0, bpt);
+        TextureCache::ExtendByClamp(view.pixels, filledWidth, view.width, stride, filledHeight, 0,
+                                    bpt);
     if (filledHeight < view.height)
         TextureCache::ExtendByClamp(view.pixels, filledHeight, view.height, stride, 0, 1, bpt);
     texture->Unlock(info);
@@ -147,8 +152,10 @@ void InstallHiResReplacement(CachedTexture* entry) {
     LoadedImage image;
     try {
         const std::string stem =
-            record.folder + FormatTextureFileStem(CurrentTextureGameName(), entry->crc, key.format, key.size);
-        if (!LoadRecordImage(record, entry, stem + record.fileSuffix, stem + record.alphaSuffix, image)) {
+            record.folder +
+            FormatTextureFileStem(CurrentTextureGameName(), entry->crc, key.format, key.size);
+        if (!LoadRecordImage(record, entry, stem + record.fileSuffix, stem + record.alphaSuffix,
+                             image)) {
             record.loadFailed = 1;
             return;
         }

@@ -128,11 +128,13 @@ int32_t FindTextureFileRecord(TextureFileList& list, const CachedTexture* entry,
     indexWithoutPalette = find(MakeTextureFileKey(entry->crc, kNoPaletteCrc, key.format, key.size));
     const bool palettised = IsPalettisedTexture(key);
     const int32_t indexWithPalette =
-        palettised ? find(MakeTextureFileKey(entry->crc, entry->paletteCrc, key.format, key.size)) : -1;
+        palettised ? find(MakeTextureFileKey(entry->crc, entry->paletteCrc, key.format, key.size))
+                   : -1;
     if (indexWithPalette >= 0 && MatchHiResScale(*list.GetValueAt(indexWithPalette), entry) >= 0)
         return indexWithPalette;
     if (dumping && palettised && indexWithPalette == -1) return -1;
-    if (indexWithoutPalette >= 0 && MatchHiResScale(*list.GetValueAt(indexWithoutPalette), entry) >= 0)
+    if (indexWithoutPalette >= 0 &&
+        MatchHiResScale(*list.GetValueAt(indexWithoutPalette), entry) >= 0)
         return indexWithoutPalette;
     return -1;
 }

@@ -16,13 +16,13 @@ struct TextureFileRecord {
     int32_t imageWidth, imageHeight; // image size (dump records: the convert size)
     int32_t format, size;
     uint32_t crc, paletteCrc;
-    char* folder;                    // heap copy of the file's folder; null in dump records
-    char fileSuffix[24];             // the name after its four "#" fields, e.g. "_all.png"
-    char alphaSuffix[20];            // "_a.png" for an RGB file with an alpha file
-    int32_t fileType;                // TextureFileType
+    char* folder;         // heap copy of the file's folder; null in dump records
+    char fileSuffix[24];  // the name after its four "#" fields, e.g. "_all.png"
+    char alphaSuffix[20]; // "_a.png" for an RGB file with an alpha file
+    int32_t fileType;     // TextureFileType
     uint8_t hasAlphaFile;
-    int32_t scaleShift;              // set by MatchHiResScale: 0-4, or -1
-    uint8_t loadFailed;              // the file was tried and could not be used
+    int32_t scaleShift; // set by MatchHiResScale: 0-4, or -1
+    uint8_t loadFailed; // the file was tried and could not be used
 };
 
 using TextureFileList = SortedKeyTable<TextureFileRecord>;

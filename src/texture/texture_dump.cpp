@@ -24,8 +24,10 @@ bool AlphaIsOpaque(DeviceTexture* texture, uint32_t width, uint32_t height) {
     uint32_t alpha = 255;
     for (uint32_t y = 0; y < height && y < view.height; y++) {
         for (uint32_t x = 0; x < width && x < view.width; x++) {
-            if (const uint32_t* row = view.Row32(y)) alpha &= row[x] >> 24;
-            else if (const uint16_t* row16 = view.Row16(y)) alpha &= ((row16[x] >> 12) & 15) * 17;
+            if (const uint32_t* row = view.Row32(y))
+                alpha &= row[x] >> 24;
+            else if (const uint16_t* row16 = view.Row16(y))
+                alpha &= ((row16[x] >> 12) & 15) * 17;
         }
     }
     texture->Unlock(info);
@@ -39,18 +41,18 @@ class DumpWriter {
     void Png(const char* subfolder, const std::string& name, int32_t channel) {
         std::string path = Folder(subfolder) + name;
         Render* render = g_pRender;
-        const bool written =
-            render != nullptr &&
-            render->WriteTextureImageFile(entry_->deviceTexture, path, channel, false, false,
-                                          int32_t(entry_->key.convertWidth),
-                                          int32_t(entry_->key.convertHeight));
+        const bool written = render != nullptr && render->WriteTextureImageFile(
+                                                      entry_->deviceTexture, path, channel, false,
+                                                      false, int32_t(entry_->key.convertWidth),
+                                                      int32_t(entry_->key.convertHeight));
         if (!written) ok_ = false;
     }
 
     void Bmp(const char* subfolder, const std::string& name) {
         std::string path = Folder(subfolder) + name;
         // False also when the file is there already, which is no failure.
-        const bool written = SaveCITextureAsBmp(entry_, path, false, false) || GetPlatform().FileExists(path);
+        const bool written =
+            SaveCITextureAsBmp(entry_, path, false, false) || GetPlatform().FileExists(path);
         if (!written) ok_ = false;
     }
 
@@ -94,7 +96,8 @@ void DumpEntry(CachedTexture* entry) {
     } else {
         write.Png("png_by_rgb_a", stem + "_rgb", kColourChannels);
         write.Png("png_all", stem + "_all", kAllChannels);
-        if (key.format != kFormatI && !AlphaIsOpaque(entry->deviceTexture, key.convertWidth, key.convertHeight))
+        if (key.format != kFormatI &&
+            !AlphaIsOpaque(entry->deviceTexture, key.convertWidth, key.convertHeight))
             write.Png("png_by_rgb_a", stem + "_a", kAlphaChannel);
     }
     if (!write.Succeeded()) ReportDumpFailure(base.c_str());
@@ -109,13 +112,15 @@ void DumpEntry(CachedTexture* entry) {
     record.paletteCrc = palettised ? entry->paletteCrc : kNoPaletteCrc;
     record.fileType = kTextureFileDumpRecord;
     PutTextureFileRecord(g_dumpList,
-                         MakeTextureFileKey(record.crc, record.paletteCrc, key.format, key.size), record);
+                         MakeTextureFileKey(record.crc, record.paletteCrc, key.format, key.size),
+                         record);
 }
 
 } // namespace
 
 void DumpTextureToFiles(CachedTexture* entry) {
-    if (entry == nullptr || entry->deviceTexture == nullptr || entry->deviceTexture->GetTexelFormat() == 2)
+    if (entry == nullptr || entry->deviceTexture == nullptr ||
+        entry->deviceTexture->GetTexelFormat() == 2)
         return;
     if (!IsWithinTextureFileLimits(entry->key)) return;
     try {

@@ -15,7 +15,8 @@ const char* const kDeviceNames[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM
                                     "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
 
 bool SameLetters(char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
 }
 
 bool EqualIgnoringCase(const std::string& a, const char* b) {
@@ -85,7 +86,9 @@ std::string MakeSafeFolderName(const char* internalName) {
     return name;
 }
 
-std::string CurrentTextureGameName() { return MakeSafeFolderName(g_currentGameOptions.name); }
+std::string CurrentTextureGameName() {
+    return MakeSafeFolderName(g_currentGameOptions.name);
+}
 
 uint64_t MakeTextureFileKey(uint32_t crc, uint32_t paletteCrc, uint32_t format, uint32_t size) {
     const uint32_t low = (paletteCrc & 0xFFFFFF00u) | ((format & 7) << 4) | (size & 3);
@@ -127,10 +130,12 @@ bool ParseTextureFileName(const std::string& fileName, const std::string& game,
     size_t at = game.size() + 1;
     if (!ReadHexWord(fileName, at, parsed.crc)) return false;
     at += 8;
-    if (at >= fileName.size() || fileName[at] != '#' || !ReadDigit(fileName, at + 1, 7, parsed.format))
+    if (at >= fileName.size() || fileName[at] != '#' ||
+        !ReadDigit(fileName, at + 1, 7, parsed.format))
         return false;
     at += 2;
-    if (at >= fileName.size() || fileName[at] != '#' || !ReadDigit(fileName, at + 1, 3, parsed.size))
+    if (at >= fileName.size() || fileName[at] != '#' ||
+        !ReadDigit(fileName, at + 1, 3, parsed.size))
         return false;
     at += 2;
     const std::string rest = fileName.substr(at);

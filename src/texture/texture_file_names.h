@@ -17,9 +17,9 @@ constexpr uint32_t kNoPaletteCrc = 0xFFFFFFFF;
 
 enum TextureFileType : int32_t {
     kTextureFileDumpRecord = 0,
-    kTextureFileRgbPng = 1,        // "_rgb.png", optional "_a.png"
-    kTextureFilePalettedBmp = 2,   // "_ci.bmp"
-    kTextureFileRgbaPng = 3,       // "_all.png"
+    kTextureFileRgbPng = 1,         // "_rgb.png", optional "_a.png"
+    kTextureFilePalettedBmp = 2,    // "_ci.bmp"
+    kTextureFileRgbaPng = 3,        // "_all.png"
     kTextureFilePaletteRgbaPng = 4, // "#<palette crc>_ciByRGBA.png"
     kTextureFileAllPalettesPng = 5, // "_allciByRGBA.png"
 };

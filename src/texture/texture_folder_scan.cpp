@@ -49,7 +49,8 @@ void AddTextureFile(const std::string& folder, const std::string& name, const st
     ParsedTextureFileName parsed;
     if (!ParseTextureFileName(name, game, parsed)) return;
     ImageFileInfo info;
-    if (!ReadImageFileInfo(folder + name, info) || info.format != RequiredFormat(parsed.type)) return;
+    if (!ReadImageFileInfo(folder + name, info) || info.format != RequiredFormat(parsed.type))
+        return;
 
     TextureFileRecord record{};
     record.imageWidth = int32_t(info.width);
@@ -98,8 +99,8 @@ void ScanFolder(const std::string& folder, TextureFileList& list, bool checkSize
         DrawTextureFolderMessage(checking.c_str(), 300, 320);
         if (entry.isDirectory) {
             if (recursive && depth < kMaxFolderDepth)
-                ScanFolder(folder + entry.name + kFolderSeparator, list, checkSizes, recursive, game,
-                           depth + 1);
+                ScanFolder(folder + entry.name + kFolderSeparator, list, checkSizes, recursive,
+                           game, depth + 1);
             continue;
         }
         AddTextureFile(folder, entry.name, game, list, checkSizes);

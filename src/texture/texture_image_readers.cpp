@@ -26,9 +26,13 @@ uint32_t Big32(const uint8_t* p) {
 uint32_t Little32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-uint16_t Little16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t Little16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 
-bool UsableSide(uint32_t side) { return side > 0 && side <= kMaxHiResImageSide; }
+bool UsableSide(uint32_t side) {
+    return side > 0 && side <= kMaxHiResImageSide;
+}
 
 struct BmpHeader {
     uint32_t dataOffset;
@@ -58,7 +62,8 @@ bool ReadPngInfo(std::FILE* f, ImageFileInfo& info) {
     uint8_t head[33];
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (std::fread(head, 1, sizeof head, f) != sizeof head) return false;
-    if (std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+    if (std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return false;
     const uint32_t width = Big32(head + 16), height = Big32(head + 20);
     const uint8_t colorType = head[25];
     if (!UsableSide(width) || !UsableSide(height)) return false;
@@ -108,9 +113,11 @@ bool ReadImageFileInfo(const std::string& path, ImageFileInfo& info) {
     FileCloser in{std::fopen(path.c_str(), "rb")};
     if (in.file == nullptr) return false;
     uint8_t first[2];
-    if (std::fread(first, 1, 2, in.file) != 2 || std::fseek(in.file, 0, SEEK_SET) != 0) return false;
+    if (std::fread(first, 1, 2, in.file) != 2 || std::fseek(in.file, 0, SEEK_SET) != 0)
+        return false;
     ImageFileInfo read;
-    const bool ok = first[0] == 'B' && first[1] == 'M' ? ReadBmpInfo(in.file, read) : ReadPngInfo(in.file, read);
+    const bool ok = first[0] == 'B' && first[1] == 'M' ? ReadBmpInfo(in.file, read)
+                                                       : ReadPngInfo(in.file, read);
     if (ok) info = read;
     return ok;
 }
@@ -134,7 +141,8 @@ bool ReadPngPixels(const std::string& path, std::vector<uint8_t>& pixels, int32_
     if (usable) {
         pixels.resize(rowBytes * image.height);
         for (uint32_t y = 0; y < image.height; y++)
-            std::memcpy(pixels.data() + rowBytes * y, image.bits + size_t(image.scanWidth) * y, rowBytes);
+            std::memcpy(pixels.data() + rowBytes * y, image.bits + size_t(image.scanWidth) * y,
+                        rowBytes);
         width = int32_t(image.width);
         height = int32_t(image.height);
     }
@@ -166,8 +174,9 @@ bool DecodePalettedBmp(const std::vector<uint8_t>& file, const TextureSourceDesc
         // Rows in file order; a top-down file is turned so the result is bottom-up too.
         uint32_t* target = out.data() + size_t(h.topDown ? h.height - 1 - r : r) * h.width;
         for (uint32_t x = 0; x < h.width; x++) {
-            const uint32_t index =
-                h.bitsPerPixel == 8 ? row[x] : (x & 1) == 0 ? uint32_t(row[x / 2] >> 4) : uint32_t(row[x / 2] & 15);
+            const uint32_t index = h.bitsPerPixel == 8 ? row[x]
+                                   : (x & 1) == 0      ? uint32_t(row[x / 2] >> 4)
+                                                       : uint32_t(row[x / 2] & 15);
             target[x] = index < count ? palette[index] : 0;
         }
     }
