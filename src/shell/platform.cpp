@@ -26,9 +26,7 @@ bool PortablePlatformServices::MakeDirectory(const std::string& path) {
     return std::filesystem::create_directory(path, ec) && !ec;
 }
 
-std::string PortablePlatformServices::ModuleDirectory() {
-    return "./";
-}
+std::string PortablePlatformServices::ModuleDirectory() { return "./"; }
 
 std::vector<DirectoryEntry> PortablePlatformServices::ListDirectory(const std::string& folder) {
     std::vector<DirectoryEntry> entries;
@@ -51,9 +49,7 @@ PortablePlatformServices g_portablePlatform;
 PlatformServices* g_platform = &g_portablePlatform;
 } // namespace
 
-PlatformServices& GetPlatform() {
-    return *g_platform;
-}
+PlatformServices& GetPlatform() { return *g_platform; }
 
 void SetPlatform(PlatformServices* services) {
     g_platform = services ? services : &g_portablePlatform;

@@ -320,7 +320,8 @@ CachedTexture* TextureCache::LookUpEntry(const TextureSourceDesc& desc, bool fro
                 ExtendEdgesInS(entry);
                 ExtendEdgesInT(entry);
             }
-            if (converted && g_pluginOptions.DumpTexturesToFiles && match < 0) DumpTextureToFiles(entry);
+            if (converted && g_pluginOptions.DumpTexturesToFiles && match < 0)
+                DumpTextureToFiles(entry);
         } catch (...) {
             converted = false;
         }

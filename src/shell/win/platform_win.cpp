@@ -8,9 +8,7 @@
 
 namespace {
 
-void CALLBACK RateTimerProc(HWND, UINT, UINT_PTR, DWORD) {
-    SampleRatesTimer();
-}
+void CALLBACK RateTimerProc(HWND, UINT, UINT_PTR, DWORD) { SampleRatesTimer(); }
 
 bool IsReadable(DWORD protect) {
     if (protect & (PAGE_GUARD | PAGE_NOACCESS)) return false;
@@ -65,9 +63,7 @@ std::vector<DirectoryEntry> WindowsPlatformServices::ListDirectory(const std::st
     return entries;
 }
 
-uint32_t WindowsPlatformServices::TimeMilliseconds() {
-    return timeGetTime();
-}
+uint32_t WindowsPlatformServices::TimeMilliseconds() { return timeGetTime(); }
 
 bool WindowsPlatformServices::ScreenSaverActive() {
     BOOL active = FALSE;
@@ -79,8 +75,7 @@ void WindowsPlatformServices::SetScreenSaverActive(bool active) {
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, active ? TRUE : FALSE, nullptr, 0);
 }
 
-uint32_t WindowsPlatformServices::StartRateTimer(HostHandle window, uint32_t id,
-                                                 uint32_t periodMs) {
+uint32_t WindowsPlatformServices::StartRateTimer(HostHandle window, uint32_t id, uint32_t periodMs) {
     return uint32_t(SetTimer(static_cast<HWND>(window), id, periodMs, RateTimerProc));
 }
 
@@ -142,6 +137,4 @@ namespace {
 WindowsPlatformServices g_windowsPlatform;
 }
 
-void InstallWindowsPlatform() {
-    SetPlatform(&g_windowsPlatform);
-}
+void InstallWindowsPlatform() { SetPlatform(&g_windowsPlatform); }
