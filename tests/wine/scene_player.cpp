@@ -73,8 +73,9 @@ std::vector<Picture> PlayScenes(const std::vector<CaptureFile>& captures, const 
 SettingsGuard::SettingsGuard(std::vector<std::string> names) {
     for (std::string& name : names) {
         DWORD value = 0, size = sizeof(value);
-        const bool present = RegGetValueA(HKEY_CURRENT_USER, kPluginKey, name.c_str(),
-                                          RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS;
+        const bool present =
+            RegGetValueA(HKEY_CURRENT_USER, kPluginKey, name.c_str(), RRF_RT_REG_DWORD, nullptr,
+                         &value, &size) == ERROR_SUCCESS;
         m_saved.push_back({std::move(name), present, value});
     }
 }
@@ -108,9 +109,10 @@ bool WriteSettings(const std::vector<std::string>& settings) {
             continue;
         }
         const DWORD value = DWORD(std::stoul(setting.substr(equals + 1), nullptr, 0));
-        ok = RegSetValueExA(key, setting.substr(0, equals).c_str(), 0, REG_DWORD,
-                            reinterpret_cast<const BYTE*>(&value), sizeof(value)) == ERROR_SUCCESS &&
-             ok;
+        ok =
+            RegSetValueExA(key, setting.substr(0, equals).c_str(), 0, REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&value), sizeof(value)) == ERROR_SUCCESS &&
+            ok;
     }
     RegCloseKey(key);
     return ok;
