@@ -69,22 +69,36 @@ void ClearTextureLists() {
     ClearDumpList();
 }
 
-void ScanHiResTextureFolder() {
+namespace {
+
+// A folder scan behind its option, with its progress texts.
+struct FolderScan {
+    uint32_t PluginOptions::*option;
+    const char* enabledText;
+    const char* findingText;
+    const char* statusText;
+    void (*scan)();
+};
+
+void RunFolderScan(const FolderScan& scan) {
     PluginLockScope lock;
-    if (!g_pluginOptions.LoadHiResTextures) return;
-    DrawTextureFolderMessage("Texture loading option is enabled", 100, 200);
-    DrawTextureFolderMessage("Finding all hires textures", 150, 250);
-    ShowStatusBarText("Finding all hires textures");
-    ScanHiResFolder();
+    if (!(g_pluginOptions.*scan.option)) return;
+    DrawTextureFolderMessage(scan.enabledText, 100, 200);
+    DrawTextureFolderMessage(scan.findingText, 150, 250);
+    ShowStatusBarText(scan.statusText);
+    scan.scan();
+}
+
+} // namespace
+
+void ScanHiResTextureFolder() {
+    RunFolderScan({&PluginOptions::LoadHiResTextures, "Texture loading option is enabled",
+                   "Finding all hires textures", "Finding all hires textures", &ScanHiResFolder});
 }
 
 void ScanDumpedTextureFolder() {
-    PluginLockScope lock;
-    if (!g_pluginOptions.DumpTexturesToFiles) return;
-    DrawTextureFolderMessage("Texture dump option is enabled", 100, 200);
-    DrawTextureFolderMessage("Finding all dumpped textures", 150, 250);
-    ShowStatusBarText("Finding all dumped textures");
-    ScanDumpFolder();
+    RunFolderScan({&PluginOptions::DumpTexturesToFiles, "Texture dump option is enabled",
+                   "Finding all dumpped textures", "Finding all dumped textures", &ScanDumpFolder});
 }
 
 void RescanTextureFolders() {

@@ -1,25 +1,11 @@
-#include <png.h>
-
 #include "hires_fixture.h"
+#include "png_reading.h"
 #include "shell/rdram_access.h"
 #include "texture/texel_conversions.h"
 
 namespace {
 
 constexpr uint32_t kRgba = 0, kCi = 2, kI = 4;
-
-// Top-down RGBA through libpng's own reader.
-std::vector<uint8_t> ReadPngRgba(const std::string& path, uint32_t& w, uint32_t& h) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> out(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) return {};
-    w = image.width;
-    h = image.height;
-    return out;
-}
 
 class DumpTest : public HiResTest {
   protected:
@@ -42,6 +28,10 @@ class DumpTest : public HiResTest {
     std::string Stem(const CachedTexture* e) {
         return FormatTextureFileStem("GAMENAME", e->crc, e->key.format, e->key.size);
     }
+    // Where the dump of `e` with `ending` lands in `subfolder`.
+    std::string Dumped(const char* subfolder, const CachedTexture* e, const std::string& ending) {
+        return DumpFolder() + subfolder + "/" + Stem(e) + ending;
+    }
     // A 4 x 2 RGBA16 texture at 0x1000; texel 5 has alpha 0 unless `opaque`.
     void PutRgba16(bool opaque, uint16_t first = 0xF801) {
         const uint16_t texels[8] = {first,  0x07C1, 0x003F,
@@ -58,9 +48,9 @@ TEST_F(DumpTest, ConvertedTextureLandsInItsFoldersOnce) {
     const TextureSourceDesc d = Desc(kRgba, 2, 4, 2, 8);
     CachedTexture* e = cache->LookUpEntry(d, true, true, true);
     ASSERT_NE(e, nullptr);
-    const std::string all = DumpFolder() + "png_all/" + Stem(e) + "_all.png";
-    const std::string rgb = DumpFolder() + "png_by_rgb_a/" + Stem(e) + "_rgb.png";
-    const std::string alpha = DumpFolder() + "png_by_rgb_a/" + Stem(e) + "_a.png";
+    const std::string all = Dumped("png_all", e, "_all.png");
+    const std::string rgb = Dumped("png_by_rgb_a", e, "_rgb.png");
+    const std::string alpha = Dumped("png_by_rgb_a", e, "_a.png");
     ASSERT_TRUE(Exists(all));
     EXPECT_TRUE(Exists(rgb));
     EXPECT_TRUE(Exists(alpha));
@@ -89,7 +79,7 @@ TEST_F(DumpTest, ConvertedTextureLandsInItsFoldersOnce) {
     NextList();
     CachedTexture* changed = cache->LookUpEntry(d, true, true, true);
     ASSERT_NE(changed->crc, e->crc);
-    EXPECT_TRUE(Exists(DumpFolder() + "png_all/" + Stem(changed) + "_all.png"));
+    EXPECT_TRUE(Exists(Dumped("png_all", changed, "_all.png")));
     EXPECT_EQ(g_dumpList.GetCount(), 2);
 }
 
@@ -97,16 +87,16 @@ TEST_F(DumpTest, AlphaFileOnlyWhenSomeAlphaIsBelowFullAndNeverForIntensity) {
     PutRgba16(true);
     CachedTexture* opaque = cache->LookUpEntry(Desc(kRgba, 2, 4, 2, 8), true, true, true);
     ASSERT_NE(opaque, nullptr);
-    EXPECT_TRUE(Exists(DumpFolder() + "png_by_rgb_a/" + Stem(opaque) + "_rgb.png"));
-    EXPECT_FALSE(Exists(DumpFolder() + "png_by_rgb_a/" + Stem(opaque) + "_a.png"));
+    EXPECT_TRUE(Exists(Dumped("png_by_rgb_a", opaque, "_rgb.png")));
+    EXPECT_FALSE(Exists(Dumped("png_by_rgb_a", opaque, "_a.png")));
 
     // I8 texels 0x00 have alpha 0 and still no alpha file.
     for (uint32_t i = 0; i < 8; i++)
         WriteRdramByte(0x2000 + i, uint8_t(i * 0x20));
     CachedTexture* intensity = cache->LookUpEntry(Desc(kI, 1, 8, 1, 8, 0x2000), true, true, true);
     ASSERT_NE(intensity, nullptr);
-    EXPECT_TRUE(Exists(DumpFolder() + "png_all/" + Stem(intensity) + "_all.png"));
-    EXPECT_FALSE(Exists(DumpFolder() + "png_by_rgb_a/" + Stem(intensity) + "_a.png"));
+    EXPECT_TRUE(Exists(Dumped("png_all", intensity, "_all.png")));
+    EXPECT_FALSE(Exists(Dumped("png_by_rgb_a", intensity, "_a.png")));
 }
 
 TEST_F(DumpTest, SixteenBitTexturesAreDumpedWithTheirAlphaNibbles) {
@@ -116,8 +106,7 @@ TEST_F(DumpTest, SixteenBitTexturesAreDumpedWithTheirAlphaNibbles) {
     ASSERT_NE(e, nullptr);
     ASSERT_EQ(e->deviceTexture->is16Bit, 1);
     uint32_t w = 0, h = 0;
-    const std::vector<uint8_t> alpha =
-        ReadPngRgba(DumpFolder() + "png_by_rgb_a/" + Stem(e) + "_a.png", w, h);
+    const std::vector<uint8_t> alpha = ReadPngRgba(Dumped("png_by_rgb_a", e, "_a.png"), w, h);
     ASSERT_EQ(alpha.size(), 4u * 2 * 4);
     EXPECT_EQ(alpha[5 * 4], 0);
     EXPECT_EQ(alpha[0], 255);
@@ -134,11 +123,11 @@ TEST_F(DumpTest, PalettisedTextureGetsItsBmpsAndPalettePng) {
     CachedTexture* e = cache->LookUpEntry(d, true, true, true);
     ASSERT_NE(e, nullptr);
     const std::string palette = FormatPaletteCrcPart(e->paletteCrc);
-    const std::string plainBmp = DumpFolder() + "ci_bmp/" + Stem(e) + "_ci.bmp";
+    const std::string plainBmp = Dumped("ci_bmp", e, "_ci.bmp");
     ASSERT_TRUE(Exists(plainBmp));
-    EXPECT_TRUE(Exists(DumpFolder() + "ci_bmp_with_pal_crc/" + Stem(e) + palette + "_ci.bmp"));
-    EXPECT_TRUE(Exists(DumpFolder() + "ci_by_png/" + Stem(e) + palette + "_ciByRGBA.png"));
-    EXPECT_FALSE(Exists(DumpFolder() + "png_all/" + Stem(e) + "_all.png"));
+    EXPECT_TRUE(Exists(Dumped("ci_bmp_with_pal_crc", e, palette + "_ci.bmp")));
+    EXPECT_TRUE(Exists(Dumped("ci_by_png", e, palette + "_ciByRGBA.png")));
+    EXPECT_FALSE(Exists(Dumped("png_all", e, "_all.png")));
     const std::vector<uint8_t> firstBmp = ReadBytes(plainBmp);
     const uint32_t firstCrc = e->crc, firstPaletteCrc = e->paletteCrc;
 
@@ -149,7 +138,7 @@ TEST_F(DumpTest, PalettisedTextureGetsItsBmpsAndPalettePng) {
     ASSERT_NE(other->paletteCrc, firstPaletteCrc);
     EXPECT_EQ(other->crc, firstCrc);
     const std::string otherPalette = FormatPaletteCrcPart(other->paletteCrc);
-    EXPECT_TRUE(Exists(DumpFolder() + "ci_by_png/" + Stem(other) + otherPalette + "_ciByRGBA.png"));
+    EXPECT_TRUE(Exists(Dumped("ci_by_png", other, otherPalette + "_ciByRGBA.png")));
     EXPECT_EQ(ReadBytes(plainBmp), firstBmp);
     EXPECT_EQ(g_dumpList.GetCount(), 2);
 }
@@ -159,8 +148,8 @@ TEST_F(DumpTest, TexturesAlreadyInTheDumpFolderAreNotWrittenAgain) {
     const TextureSourceDesc d = Desc(kRgba, 2, 4, 2, 8);
     CachedTexture* e = cache->LookUpEntry(d, true, true, true);
     ASSERT_NE(e, nullptr);
-    const std::string all = DumpFolder() + "png_all/" + Stem(e) + "_all.png";
-    const std::string rgb = DumpFolder() + "png_by_rgb_a/" + Stem(e) + "_rgb.png";
+    const std::string all = Dumped("png_all", e, "_all.png");
+    const std::string rgb = Dumped("png_by_rgb_a", e, "_rgb.png");
     // A later game: the folder is scanned and the texture seen again.
     ClearDumpList();
     std::filesystem::remove(rgb);
@@ -194,14 +183,14 @@ TEST_F(DumpTest, AFolderThatCannotBeWrittenIsNotedOnceAndTheGameGoesOn) {
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(g_dumpWriteFailed);
     // What could be written is there.
-    EXPECT_TRUE(Exists(DumpFolder() + "png_by_rgb_a/" + Stem(e) + "_rgb.png"));
+    EXPECT_TRUE(Exists(Dumped("png_by_rgb_a", e, "_rgb.png")));
     EXPECT_EQ(g_dumpList.GetCount(), 1);
     // Converted again: listed already, so no new attempt.
-    std::filesystem::remove(DumpFolder() + "png_by_rgb_a/" + Stem(e) + "_rgb.png");
+    std::filesystem::remove(Dumped("png_by_rgb_a", e, "_rgb.png"));
     cache->ForgetAll();
     NextList();
     EXPECT_NE(cache->LookUpEntry(d, true, true, true), nullptr);
-    EXPECT_FALSE(Exists(DumpFolder() + "png_by_rgb_a/" + Stem(e) + "_rgb.png"));
+    EXPECT_FALSE(Exists(Dumped("png_by_rgb_a", e, "_rgb.png")));
     // The note is made again only after the list is cleared.
     ClearDumpList();
     EXPECT_FALSE(g_dumpWriteFailed);
