@@ -55,7 +55,8 @@ endif()
 # Wine tests: GoogleTest built for the target; one executable, run under Wine by ctest.
 file(GLOB_RECURSE VANT_WINE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*.cpp)
 file(GLOB VANT_WINE_CAPTURE_SOURCES ${CMAKE_SOURCE_DIR}/tools/capture/capture_file.cpp
-     ${CMAKE_SOURCE_DIR}/tools/capture/scene_builder.cpp ${CMAKE_SOURCE_DIR}/tools/replay-host/host_machine.cpp)
+     ${CMAKE_SOURCE_DIR}/tools/capture/scene_builder.cpp
+     ${CMAKE_SOURCE_DIR}/tools/replay-host/host_machine.cpp)
 if(VANT_WINE_TESTS)
   add_executable(wine_tests ${VANT_WINE_TESTS} ${VANT_WINE_CAPTURE_SOURCES})
   target_include_directories(wine_tests PRIVATE ${VANT_GTEST_PREFIX}/include ${CMAKE_SOURCE_DIR}/tools
