@@ -89,6 +89,7 @@ StartWineShards() {
     > "$SHARDS_DIR/resources.json"
 }
 
+# Stops the shards and removes their prefixes (each as large as the project's own).
 StopWineShards() {
   local dir
   for dir in "$SHARDS_DIR"/*/; do
@@ -98,5 +99,6 @@ StopWineShards() {
       kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
       rm -f "$dir/xvfb.pid"
     fi
+    rm -rf "$dir"
   done
 }
