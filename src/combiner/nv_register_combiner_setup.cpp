@@ -1,0 +1,433 @@
+#include "combiner/nv_register_combiner_setup.h"
+
+#include "combiner/combiner_mux.h"
+
+namespace {
+
+constexpr uint8_t Z = MUX_0, ONE = MUX_1, COMB = MUX_COMBINED;
+
+struct ChannelInputs {
+    uint8_t a, b, c, d;
+    int32_t type;
+};
+
+// K5 and UNK share their numbers with the E x F and spare-1 codes of a decomposition:
+// they enter it as ONE and ZERO (flags kept).
+uint8_t EnterCode(uint8_t code) {
+    switch (code & MUX_MASK) {
+    case MUX_K5:
+        return uint8_t((code & ~MUX_MASK) | MUX_1);
+    case MUX_UNK:
+        return uint8_t((code & ~MUX_MASK) | MUX_0);
+    default:
+        return code;
+    }
+}
+
+ChannelInputs Read(const CombinerMux& mux, int channel) {
+    const uint8_t* in = mux.Channel(channel);
+    return {EnterCode(in[0]), EnterCode(in[1]), EnterCode(in[2]), EnterCode(in[3]),
+            mux.channelTypes[channel]};
+}
+
+uint8_t Negated(uint8_t code) {
+    return uint8_t(code | MUX_NEG);
+}
+
+uint8_t Toggled(uint8_t code) {
+    return uint8_t(code ^ MUX_COMPLEMENT);
+}
+
+bool IsTexel(uint8_t code) {
+    return (code & MUX_MASK) == MUX_TEXEL0 || (code & MUX_MASK) == MUX_TEXEL1;
+}
+
+bool IsConstantCode(uint8_t code) {
+    return code == MUX_PRIM || code == MUX_ENV || code == MUX_LODFRAC || code == MUX_PRIMLODFRAC;
+}
+
+void Set(uint8_t* out, uint8_t w, uint8_t x, uint8_t y, uint8_t z) {
+    out[0] = w;
+    out[1] = x;
+    out[2] = y;
+    out[3] = z;
+}
+
+void SetFinal(uint8_t* out, uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t e = Z,
+              uint8_t f = Z) {
+    Set(out, a, b, c, d);
+    out[4] = e;
+    out[5] = f;
+    out[6] = COMB;
+}
+
+bool HasNegatedInput(const uint8_t* inputs, int count) {
+    for (int i = 0; i < count; i++)
+        if (inputs[i] & MUX_NEG) return true;
+    return false;
+}
+
+// A negated complement has no mapping of its own: the sign moves to the other factor
+// of the product when that one is plain.
+void MoveNegationsOffComplements(uint8_t* portion) {
+    for (int i = 0; i < 4; i++) { // the products (0, 1) and (2, 3)
+        uint8_t& x = portion[i];
+        uint8_t& partner = portion[i ^ 1];
+        const uint8_t both = MUX_NEG | MUX_COMPLEMENT;
+        if ((x & both) != both || (partner & both) != 0) continue;
+        x = uint8_t(x & ~MUX_NEG);
+        partner = Negated(partner);
+    }
+}
+
+// In the first general combiner COMBINED has no previous result: it is the shade,
+// as in the first cycle.
+void ReadShadeForCombined(uint8_t* portion) {
+    for (int i = 0; i < 4; i++) {
+        const uint8_t code = portion[i] & MUX_MASK;
+        if (code == MUX_COMBINED)
+            portion[i] = uint8_t((portion[i] & ~MUX_MASK) | MUX_SHADE);
+        else if (code == MUX_COMBALPHA)
+            portion[i] = uint8_t((portion[i] & ~MUX_MASK) | MUX_SHADE | MUX_ALPHAREPLICATE);
+    }
+}
+
+struct InputEntry {
+    uint32_t reg, mapping, component;
+};
+
+using namespace nvgl;
+
+// Indexed by the low five bits of a decomposition code; codes above 19 read zero.
+const InputEntry kInputTable[32] = {
+    {kZero, kUnsignedIdentity, kRgb},           // ZERO
+    {kZero, kUnsignedInvert, kRgb},             // ONE
+    {kSpare0, kUnsignedIdentity, kRgb},         // COMBINED
+    {kTexture0, kUnsignedIdentity, kRgb},       // TEXEL0
+    {kTexture1, kUnsignedIdentity, kRgb},       // TEXEL1
+    {kConstantColor0, kUnsignedIdentity, kRgb}, // PRIM
+    {kPrimaryColor, kUnsignedIdentity, kRgb},   // SHADE
+    {kConstantColor1, kUnsignedIdentity, kRgb}, // ENV
+    {kSpare0, kUnsignedIdentity, kAlpha},       // COMBALPHA
+    {kTexture0, kUnsignedIdentity, kAlpha},     // 9 to 13: alphas of 3 to 7
+    {kTexture1, kUnsignedIdentity, kAlpha},
+    {kConstantColor0, kUnsignedIdentity, kAlpha},
+    {kPrimaryColor, kUnsignedIdentity, kAlpha},
+    {kConstantColor1, kUnsignedIdentity, kAlpha},
+    {kConstantColor1, kUnsignedIdentity, kRgb}, // LODFRAC
+    {kConstantColor1, kUnsignedIdentity, kRgb}, // PRIMLODFRAC
+    {kETimesF, kUnsignedIdentity, kRgb},        // E x F
+    {kSpare1, kUnsignedIdentity, kRgb},
+    {kSecondaryColor, kUnsignedIdentity, kRgb},
+    {kSpare0, kSignedIdentity, kRgb}, // the first result, signed
+    {kZero, kUnsignedIdentity, kRgb},
+    {kZero, kUnsignedIdentity, kRgb},
+    {kZero, kUnsignedIdentity, kRgb},
+    {kZero, kUnsignedIdentity, kRgb},
+    {kZero, kUnsignedIdentity, kRgb},
+    {kZero, kUnsignedIdentity, kRgb},
+    {kZero, kUnsignedIdentity, kRgb},
+    {kZero, kUnsignedIdentity, kRgb},
+    {kZero, kUnsignedIdentity, kRgb},
+    {kZero, kUnsignedIdentity, kRgb},
+    {kZero, kUnsignedIdentity, kRgb},
+    {kZero, kUnsignedIdentity, kRgb},
+};
+
+NvCombinerOutput MakeOutput() {
+    return {kSpare1, kSecondaryColor, kSpare0, kNone, kNone, 0, 0, 0};
+}
+
+} // namespace
+
+NvCombinerDecomposition MakeEmptyNvDecomposition() {
+    NvCombinerDecomposition d{};
+    return d; // every input code 0 (ZERO), no combiner, no constants
+}
+
+int CountChannelCombiners(const CombinerMux& mux, int channel) {
+    const ChannelInputs in = Read(mux, channel);
+    switch (in.type) {
+    case CM_FMT_TYPE_NOT_USED:
+        return 0;
+    case CM_FMT_TYPE9_A_B_C_D:
+    case CM_FMT_TYPE_NOT_CHECKED:
+    case CM_FMT_TYPE_A_SUB_B_MOD_C_ADD_A:
+        return in.d == in.c ? 1 : 2;
+    default:
+        if (in.type > CM_FMT_TYPE_AB_SUB_CD) return in.d == in.c ? 1 : 2;
+        return 1;
+    }
+}
+
+int FillGeneralCombinerInputs(const CombinerMux& mux, int channel, uint8_t* out) {
+    const ChannelInputs in = Read(mux, channel);
+    const uint8_t A = in.a, B = in.b, C = in.c, D = in.d;
+    switch (in.type) {
+    case CM_FMT_TYPE_NOT_USED:
+        Set(out, Z, Z, Z, Z);
+        return 0;
+    case CM_FMT_TYPE1_D:
+        Set(out, D, ONE, Z, Z);
+        break;
+    case CM_FMT_TYPE3_A_MOD_C:
+        Set(out, A, C, Z, Z);
+        break;
+    case CM_FMT_TYPE2_A_ADD_D:
+        Set(out, A, ONE, D, ONE);
+        break;
+    case CM_FMT_TYPE4_A_SUB_B:
+        Set(out, A, ONE, Negated(B), ONE);
+        break;
+    case CM_FMT_TYPE5_A_MOD_C_ADD_D:
+        Set(out, A, C, D, ONE);
+        break;
+    case CM_FMT_TYPE6_A_LERP_B_C:
+        Set(out, A, C, Toggled(C), B);
+        break;
+    case CM_FMT_TYPE7_A_SUB_B_ADD_D:
+        // One portion holds two of the three terms: D is kept when it is a texel or
+        // the result so far, else B.
+        if (A != D && (IsTexel(D) || (D & MUX_MASK) == MUX_COMBINED))
+            Set(out, A, ONE, D, ONE);
+        else
+            Set(out, A, ONE, Negated(B), ONE);
+        break;
+    case CM_FMT_TYPE8_A_SUB_B_MOD_C:
+        Set(out, A, C, Negated(B), C);
+        break;
+    case CM_FMT_TYPE_AB_ADD_CD:
+        Set(out, A, B, C, D);
+        break;
+    case CM_FMT_TYPE_AB_SUB_CD:
+        Set(out, A, B, Negated(C), D);
+        break;
+    default:
+        if (A != D && D == C)
+            Set(out, A, C, Toggled(B), C);
+        else if (A != D && IsTexel(D))
+            Set(out, A, C, D, ONE);
+        else
+            Set(out, A, C, Negated(B), C);
+        break;
+    }
+    return 1;
+}
+
+int FillTwoStepCombinerInputs(const CombinerMux& mux, int channel, uint8_t* first,
+                              uint8_t* second) {
+    const ChannelInputs in = Read(mux, channel);
+    const uint8_t A = in.a, B = in.b, C = in.c, D = in.d;
+    if (in.type == CM_FMT_TYPE7_A_SUB_B_ADD_D && A != D) {
+        Set(first, A, ONE, Negated(B), ONE);
+        Set(second, kNvSignedFirstResult, ONE, D, ONE);
+        return 2;
+    }
+    if (in.type == CM_FMT_TYPE_NOT_CHECKED || in.type == CM_FMT_TYPE_A_SUB_B_MOD_C_ADD_A) {
+        Set(first, A, C, Negated(B), C);
+        Set(second, kNvSignedFirstResult, ONE, D, ONE);
+        return 2;
+    }
+    return FillGeneralCombinerInputs(mux, channel, first);
+}
+
+void FillFinalCombinerInputs(const CombinerMux& mux, int channel, uint8_t* out) {
+    const ChannelInputs in = Read(mux, channel);
+    const uint8_t A = in.a, B = in.b, C = in.c, D = in.d;
+    switch (in.type) {
+    case CM_FMT_TYPE_NOT_USED:
+        SetFinal(out, Z, Z, Z, Z);
+        break;
+    case CM_FMT_TYPE1_D:
+        SetFinal(out, D, ONE, Z, Z);
+        break;
+    case CM_FMT_TYPE3_A_MOD_C:
+        SetFinal(out, A, C, Z, Z);
+        break;
+    case CM_FMT_TYPE2_A_ADD_D:
+        SetFinal(out, A, ONE, Z, D);
+        break;
+    case CM_FMT_TYPE4_A_SUB_B:
+    case CM_FMT_TYPE7_A_SUB_B_ADD_D:
+        SetFinal(out, A, ONE, Z, Negated(B));
+        break;
+    case CM_FMT_TYPE5_A_MOD_C_ADD_D:
+        SetFinal(out, A, C, Z, D);
+        break;
+    case CM_FMT_TYPE6_A_LERP_B_C:
+        SetFinal(out, C, Z, B, kNvETimesF, A, C);
+        break;
+    case CM_FMT_TYPE8_A_SUB_B_MOD_C:
+        SetFinal(out, C, A, B, Negated(B));
+        break;
+    case CM_FMT_TYPE_AB_ADD_CD:
+        SetFinal(out, A, B, Z, kNvETimesF, C, D);
+        break;
+    case CM_FMT_TYPE_AB_SUB_CD:
+        SetFinal(out, A, B, Z, kNvETimesF, Negated(C), D);
+        break;
+    default:
+        if (A == D)
+            SetFinal(out, C, A, B, Z);
+        else if (D == C)
+            SetFinal(out, B, Z, C, kNvETimesF, A, C);
+        else
+            SetFinal(out, C, A, B, Negated(B));
+        break;
+    }
+}
+
+void FillSecondCombinerAndFinal(const CombinerMux& mux, int channel, uint8_t* general,
+                                uint8_t* finalInputs) {
+    FillGeneralCombinerInputs(mux, channel, general);
+    SetFinalPassThrough(finalInputs);
+}
+
+void SetGeneralPassThrough(uint8_t* out) {
+    Set(out, ONE, COMB, Z, Z);
+}
+
+void SetFinalPassThrough(uint8_t* out) {
+    SetFinal(out, Z, Z, Z, COMB);
+}
+
+void PickConstantColors(const CombinerMux& mux, NvCombinerDecomposition& out) {
+    const bool prim = mux.UsesInput(MUX_PRIM), env = mux.UsesInput(MUX_ENV);
+    out.constant0 = prim ? MUX_PRIM : (env ? MUX_ENV : 0);
+    out.constant1 = prim && env ? MUX_ENV : 0;
+    if (out.constant1 == 0) {
+        if (mux.UsesInput(MUX_LODFRAC))
+            out.constant1 = MUX_LODFRAC;
+        else if (mux.UsesInput(MUX_PRIMLODFRAC))
+            out.constant1 = MUX_PRIMLODFRAC;
+    }
+}
+
+void DecomposeNvCombinerMux(CombinerMux& mux, NvCombinerDecomposition& out) {
+    out = MakeEmptyNvDecomposition();
+    mux.SpreadComplexChannels();
+    NvGeneralInputs& g0 = out.general[0];
+    NvGeneralInputs& g1 = out.general[1];
+
+    int colorSteps = CountChannelCombiners(mux, COLOR_CHANNEL0);
+    if (colorSteps == 2) {
+        // The final combiner takes only unsigned inputs: a second cycle that needs a
+        // negation goes to the second general combiner instead, the first cycle to one.
+        FillFinalCombinerInputs(mux, COLOR_CHANNEL1, out.finalInputs);
+        if (HasNegatedInput(out.finalInputs, 7))
+            colorSteps = 1;
+        else {
+            out.combinerCount = 2;
+            FillTwoStepCombinerInputs(mux, COLOR_CHANNEL0, g0.color, g1.color);
+        }
+    }
+    if (colorSteps == 0) {
+        SetGeneralPassThrough(g0.color);
+        SetGeneralPassThrough(g1.color);
+        SetFinalPassThrough(out.finalInputs);
+    } else if (colorSteps == 1) {
+        out.combinerCount = 1;
+        FillGeneralCombinerInputs(mux, COLOR_CHANNEL0, g0.color);
+        if (CountChannelCombiners(mux, COLOR_CHANNEL1) > 0) {
+            out.combinerCount = 2;
+            FillSecondCombinerAndFinal(mux, COLOR_CHANNEL1, g1.color, out.finalInputs);
+        } else {
+            SetGeneralPassThrough(g1.color);
+            SetFinalPassThrough(out.finalInputs);
+        }
+    }
+
+    if (CountChannelCombiners(mux, ALPHA_CHANNEL0) == 0) {
+        SetGeneralPassThrough(g0.alpha);
+        SetGeneralPassThrough(g1.alpha);
+    } else if (FillTwoStepCombinerInputs(mux, ALPHA_CHANNEL0, g0.alpha, g1.alpha) == 1) {
+        if (out.combinerCount < 1) out.combinerCount = 1;
+        if (CountChannelCombiners(mux, ALPHA_CHANNEL1) > 0) {
+            FillGeneralCombinerInputs(mux, ALPHA_CHANNEL1, g1.alpha);
+            out.combinerCount = 2;
+        } else {
+            SetGeneralPassThrough(g1.alpha);
+        }
+    } else {
+        // The second portion adds D to the signed first result.
+        out.combinerCount = 2;
+    }
+
+    // The driver takes at least one general combiner.
+    if (out.combinerCount < 1) out.combinerCount = 1;
+    ReadShadeForCombined(g0.color);
+    ReadShadeForCombined(g0.alpha);
+    for (NvGeneralInputs& g : out.general) {
+        MoveNegationsOffComplements(g.color);
+        MoveNegationsOffComplements(g.alpha);
+    }
+    PickConstantColors(mux, out);
+}
+
+void MakeRegisterCombinerInput(uint32_t variable, uint8_t code, NvCombinerInput& out,
+                               const NvCombinerDecomposition& decomposition, bool colorPortion) {
+    const uint8_t source = code & MUX_MASK;
+    const InputEntry& entry = kInputTable[source];
+    out.variable = variable;
+    out.input = entry.reg;
+    out.mapping = entry.mapping;
+    out.componentUsage = entry.component;
+    if (IsConstantCode(source)) {
+        if (source == decomposition.constant0)
+            out.input = kConstantColor0;
+        else if (source == decomposition.constant1)
+            out.input = kConstantColor1;
+        else
+            out.input = kZero;
+    }
+    const bool complement = (code & MUX_COMPLEMENT) != 0;
+    if (code & MUX_NEG) {
+        // -1 is zero expanded; -(1 - 1) is zero.
+        if (source == MUX_1)
+            out.mapping = complement ? kUnsignedIdentity : kExpandNormal;
+        else
+            out.mapping = kSignedNegate;
+    } else if ((source == MUX_1) != complement) {
+        // ONE is zero inverted; its complement is zero.
+        out.mapping = kUnsignedInvert;
+    } else if (source == MUX_1 || complement) {
+        out.mapping = kUnsignedIdentity;
+    }
+    if ((code & MUX_ALPHAREPLICATE) || !colorPortion) out.componentUsage = kAlpha;
+}
+
+NvCombinerSetting BuildNvCombinerSetting(const NvCombinerDecomposition& decomposition,
+                                         uint32_t mux0, uint32_t mux1) {
+    NvCombinerSetting s{};
+    for (int k = 0; k < 2; k++) {
+        const NvGeneralInputs& in = decomposition.general[k];
+        NvGeneralCombinerSetting& g = s.general[k];
+        for (int v = 0; v < 4; v++) {
+            MakeRegisterCombinerInput(kVariableA + uint32_t(v), in.color[v], g.colorInputs[v],
+                                      decomposition, true);
+            MakeRegisterCombinerInput(kVariableA + uint32_t(v), in.alpha[v], g.alphaInputs[v],
+                                      decomposition, false);
+        }
+        g.colorOutput = MakeOutput();
+        g.alphaOutput = MakeOutput();
+    }
+    for (int v = 0; v < 7; v++) {
+        NvCombinerInput& input = s.finalInputs[v];
+        MakeRegisterCombinerInput(kVariableA + uint32_t(v), decomposition.finalInputs[v], input,
+                                  decomposition, true);
+        // The final combiner maps without sign: a signed read becomes a plain one.
+        if (input.mapping == kSignedIdentity || input.mapping == kSignedNegate) {
+            input.mapping = kUnsignedIdentity;
+        } else if (input.mapping == kExpandNormal) {
+            input.input = kZero;
+            input.mapping = kUnsignedIdentity;
+        }
+    }
+    s.finalInputs[6].componentUsage = kAlpha;
+    s.combinerCount = decomposition.combinerCount;
+    s.mux0 = mux0;
+    s.mux1 = mux1;
+    s.constant0 = decomposition.constant0;
+    s.constant1 = decomposition.constant1;
+    return s;
+}
