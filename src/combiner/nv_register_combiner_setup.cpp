@@ -69,20 +69,24 @@ bool HasNegatedInput(const uint8_t* inputs, int count) {
 
 // A negated complement has no mapping of its own: the sign moves to the other factor
 // of the product when that one is plain.
-void MoveNegationsOffComplements(uint8_t* portion) {
-    for (int i = 0; i < 4; i++) { // the products (0, 1) and (2, 3)
-        uint8_t& x = portion[i];
-        uint8_t& partner = portion[i ^ 1];
-        const uint8_t both = MUX_NEG | MUX_COMPLEMENT;
-        if ((x & both) != both || (partner & both) != 0) continue;
-        x = uint8_t(x & ~MUX_NEG);
-        partner = Negated(partner);
-    }
+void MoveNegationOffComplement(uint8_t& x, uint8_t& partner) {
+    const uint8_t both = MUX_NEG | MUX_COMPLEMENT;
+    if ((x & both) != both || (partner & both) != 0) return;
+    x = uint8_t(x & ~MUX_NEG);
+    partner = Negated(partner);
+}
+
+// The products (0, 1) and (2, 3) of a portion.
+void MoveNegationsOffComplements(uint8_t (&portion)[4]) {
+    MoveNegationOffComplement(portion[0], portion[1]);
+    MoveNegationOffComplement(portion[1], portion[0]);
+    MoveNegationOffComplement(portion[2], portion[3]);
+    MoveNegationOffComplement(portion[3], portion[2]);
 }
 
 // In the first general combiner COMBINED has no previous result: it is the shade,
 // as in the first cycle.
-void ReadShadeForCombined(uint8_t* portion) {
+void ReadShadeForCombined(uint8_t (&portion)[4]) {
     for (int i = 0; i < 4; i++) {
         const uint8_t code = portion[i] & MUX_MASK;
         if (code == MUX_COMBINED)

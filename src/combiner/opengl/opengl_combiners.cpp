@@ -6,17 +6,19 @@
 #include "backend/opengl/opengl_api.h"
 #include "backend/opengl/opengl_graphics_context.h"
 #include "backend/opengl/opengl_renderer.h"
+#include "combiner/opengl/opengl_fragment_program_combiner.h"
+#include "combiner/opengl/opengl_nvidia_combiners.h"
 #include "dlist/rdp_state.h"
 #include "render/rsp_state.h"
 #include "shell/messages.h"
 #include "texture/texture_cache.h"
 
-namespace {
-
 bool HasContextExtension(const char* name) {
     OpenGLGraphicsContext* context = GetOpenGLGraphicsContext();
     return context != nullptr && context->HasExtension(name);
 }
+
+namespace {
 
 // OpenGL 1.4 or later takes texture sources of other units without the crossbar extension.
 bool HasOpenGL14() {
@@ -846,7 +848,13 @@ ColorCombiner* MakeOpenGLCombiner(OpenGLCombinerKind kind, OpenGLRenderer* rende
         return new (std::nothrow) OpenGLExtensionCombiner(renderer);
     case OpenGLCombinerKind::ConstantUnit:
         return new (std::nothrow) OpenGLConstantUnitCombiner(renderer);
+    case OpenGLCombinerKind::Tnt2:
+        return new (std::nothrow) OpenGLTnt2Combiner(renderer);
+    case OpenGLCombinerKind::NvRegister:
+        return new (std::nothrow) OpenGLNvRegisterCombiner(renderer);
+    case OpenGLCombinerKind::FragmentProgram:
+        return new (std::nothrow) OpenGLFragmentProgramCombiner(renderer);
     default:
-        return nullptr; // the NVIDIA and fragment-program combiners are not built into this module
+        return nullptr;
     }
 }
