@@ -8,6 +8,7 @@
 #include "backend/graphics_factory.h"
 #include "backend/opengl/opengl_api.h"
 #include "backend/opengl/opengl_renderer.h"
+#include "bare_factory.h"
 #include "combiner/opengl/opengl_alpha_blender.h"
 #include "combiner/opengl/opengl_combiners.h"
 #include "dlist/rdp_state.h"
@@ -102,30 +103,6 @@ TEST(OpenGLAlphaBlenderTest, SendsTheMappedFactors) {
                                                "glDisable 0xBE2"};
     EXPECT_EQ(rec.calls, expected);
 }
-
-// A factory that gives renderers no combiner or blender of its own: the tests make them.
-class BareFactory : public GraphicsFactory {
-  public:
-    GraphicsContext* MakeContext() override { return nullptr; }
-    Render* MakeRenderer() override { return nullptr; }
-    DeviceTexture* MakeTexture(uint32_t, uint32_t, int32_t) override { return nullptr; }
-    ColorCombiner* MakeCombiner(Render*) override { return nullptr; }
-    AlphaBlender* MakeBlender(Render*) override { return nullptr; }
-};
-GraphicsFactory* MakeBareFactory() {
-    return new BareFactory;
-}
-
-struct BareFactoryInstalled {
-    BareFactoryInstalled() {
-        DestroyGraphicsFactory();
-        SetGraphicsFactoryCreator(&MakeBareFactory);
-    }
-    ~BareFactoryInstalled() {
-        DestroyGraphicsFactory();
-        SetGraphicsFactoryCreator(nullptr);
-    }
-};
 
 // Combiners on a recorded multitexture renderer.
 class CombinerTest : public ::testing::Test {
