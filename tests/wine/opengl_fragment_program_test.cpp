@@ -20,10 +20,10 @@
 #include "combiner/combine_stages.h"
 #include "combiner/fragment_program_text.h"
 #include "combiner/opengl/opengl_fragment_program_combiner.h"
+#include "dlist/rdp_state.h"
 #include "opengl_test_window.h"
 #include "process_runner.h"
 #include "render/rsp_state.h"
-#include "dlist/rdp_state.h"
 #include "scene_captures.h"
 #include "shell/options.h"
 

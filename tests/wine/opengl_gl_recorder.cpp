@@ -43,9 +43,11 @@ void APIENTRY RecBindProgram(GLenum, GLuint name) {
 }
 void APIENTRY RecProgramString(GLenum, GLenum, GLsizei length, const void* text) {
     Log("glProgramStringARB %d", int(length));
-    if (OpenGLCallRecorder::current)
-        OpenGLCallRecorder::current->programTexts.emplace_back(static_cast<const char*>(text),
-                                                               size_t(length));
+    OpenGLCallRecorder* r = OpenGLCallRecorder::current;
+    if (r == nullptr) return;
+    r->programTexts.emplace_back(static_cast<const char*>(text), size_t(length));
+    // A program "rejected" at a position raises the error a driver would.
+    if (r->programErrorPosition >= 0) r->pendingErrors.push_back(GL_INVALID_OPERATION);
 }
 void APIENTRY RecDeletePrograms(GLsizei, const GLuint* names) {
     Log("glDeleteProgramsARB %u", names[0]);

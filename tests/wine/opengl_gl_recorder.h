@@ -26,7 +26,8 @@ class OpenGLCallRecorder {
     std::set<unsigned> enabled;
     // Errors glGetError hands out, first to last; then GL_NO_ERROR.
     std::vector<unsigned> pendingErrors;
-    // What GL_PROGRAM_ERROR_POSITION_ARB reads, and the texts glProgramStringARB got.
+    // What GL_PROGRAM_ERROR_POSITION_ARB reads (0 or more: glProgramStringARB fails with
+    // GL_INVALID_OPERATION), and the texts glProgramStringARB got.
     int programErrorPosition = -1;
     std::vector<std::string> programTexts;
     static OpenGLCallRecorder* current;
