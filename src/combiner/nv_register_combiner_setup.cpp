@@ -61,6 +61,92 @@ void SetFinal(uint8_t* out, uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t 
     out[6] = COMB;
 }
 
+// An input of a portion or of the final combiner, named by the channel input it takes
+// (or a constant), with the negate flag or the complement toggled.
+enum Slot : uint8_t { kSlotA, kSlotB, kSlotC, kSlotD, kSlotOne, kSlotZero, kSlotEF };
+struct Pick {
+    uint8_t slot;
+    uint8_t flags; // MUX_NEG sets the negate flag, MUX_COMPLEMENT toggles the complement
+};
+constexpr Pick PA{kSlotA, 0}, PB{kSlotB, 0}, PC{kSlotC, 0}, PD{kSlotD, 0}, P1{kSlotOne, 0},
+    P0{kSlotZero, 0}, PEF{kSlotEF, 0}, NegB{kSlotB, MUX_NEG}, NegC{kSlotC, MUX_NEG},
+    InvB{kSlotB, MUX_COMPLEMENT}, InvC{kSlotC, MUX_COMPLEMENT};
+
+// General-combiner portions w x x + y x z.
+enum PortionForm {
+    kUnused,
+    kPassD,                 // D x 1
+    kProduct,               // A x C
+    kSum,                   // A x 1 + D x 1
+    kDifference,            // A x 1 - B x 1
+    kProductSum,            // A x C + D x 1
+    kLerp,                  // A x C + (1 - C) x B
+    kScaledDifference,      // A x C - B x C
+    kProducts,              // A x B + C x D
+    kProductDifference,     // A x B - C x D
+    kScaledDifferencePlusC, // A x C + (1 - B) x C
+};
+const Pick kPortions[][4] = {
+    {P0, P0, P0, P0},   {PD, P1, P0, P0},   {PA, PC, P0, P0},   {PA, P1, PD, P1},
+    {PA, P1, NegB, P1}, {PA, PC, PD, P1},   {PA, PC, InvC, PB}, {PA, PC, NegB, PC},
+    {PA, PB, PC, PD},   {PA, PB, NegC, PD}, {PA, PC, InvB, PC},
+};
+
+// Final-combiner inputs A to F: A x B + (1 - A) x C + D, with E x F available as D.
+enum FinalForm {
+    kFinalUnused,
+    kFinalPassD,                 // D x 1
+    kFinalProduct,               // A x C
+    kFinalSum,                   // A x 1 + D
+    kFinalDifference,            // A x 1 - B
+    kFinalProductSum,            // A x C + D
+    kFinalLerp,                  // C x 0 + (1 - C) x B + A x C
+    kFinalScaledDifference,      // C x A + (1 - C) x B - B
+    kFinalProducts,              // A x B + C x D
+    kFinalProductDifference,     // A x B - C x D
+    kFinalLerpOfAAndB,           // C x A + (1 - C) x B
+    kFinalScaledDifferencePlusC, // B x 0 + (1 - B) x C + A x C
+};
+const Pick kFinals[][6] = {
+    {P0, P0, P0, P0, P0, P0},    {PD, P1, P0, P0, P0, P0},   {PA, PC, P0, P0, P0, P0},
+    {PA, P1, P0, PD, P0, P0},    {PA, P1, P0, NegB, P0, P0}, {PA, PC, P0, PD, P0, P0},
+    {PC, P0, PB, PEF, PA, PC},   {PC, PA, PB, NegB, P0, P0}, {PA, PB, P0, PEF, PC, PD},
+    {PA, PB, P0, PEF, NegC, PD}, {PC, PA, PB, P0, P0, P0},   {PB, P0, PC, PEF, PA, PC},
+};
+
+void Put(const ChannelInputs& in, const Pick* picks, uint8_t* out, int count) {
+    for (int i = 0; i < count; i++) {
+        const Pick p = picks[i];
+        uint8_t code = 0;
+        switch (p.slot) {
+        case kSlotA:
+            code = in.a;
+            break;
+        case kSlotB:
+            code = in.b;
+            break;
+        case kSlotC:
+            code = in.c;
+            break;
+        case kSlotD:
+            code = in.d;
+            break;
+        case kSlotOne:
+            code = ONE;
+            break;
+        case kSlotEF:
+            code = kNvETimesF;
+            break;
+        default:
+            code = Z;
+            break;
+        }
+        if (p.flags & MUX_NEG) code = Negated(code);
+        if (p.flags & MUX_COMPLEMENT) code = Toggled(code);
+        out[i] = code;
+    }
+}
+
 bool HasNegatedInput(const uint8_t* inputs, int count) {
     for (int i = 0; i < count; i++)
         if (inputs[i] & MUX_NEG) return true;
@@ -166,55 +252,54 @@ int CountChannelCombiners(const CombinerMux& mux, int channel) {
 
 int FillGeneralCombinerInputs(const CombinerMux& mux, int channel, uint8_t* out) {
     const ChannelInputs in = Read(mux, channel);
-    const uint8_t A = in.a, B = in.b, C = in.c, D = in.d;
+    PortionForm form;
     switch (in.type) {
     case CM_FMT_TYPE_NOT_USED:
-        Set(out, Z, Z, Z, Z);
+        Put(in, kPortions[kUnused], out, 4);
         return 0;
     case CM_FMT_TYPE1_D:
-        Set(out, D, ONE, Z, Z);
+        form = kPassD;
         break;
     case CM_FMT_TYPE3_A_MOD_C:
-        Set(out, A, C, Z, Z);
+        form = kProduct;
         break;
     case CM_FMT_TYPE2_A_ADD_D:
-        Set(out, A, ONE, D, ONE);
+        form = kSum;
         break;
     case CM_FMT_TYPE4_A_SUB_B:
-        Set(out, A, ONE, Negated(B), ONE);
+        form = kDifference;
         break;
     case CM_FMT_TYPE5_A_MOD_C_ADD_D:
-        Set(out, A, C, D, ONE);
+        form = kProductSum;
         break;
     case CM_FMT_TYPE6_A_LERP_B_C:
-        Set(out, A, C, Toggled(C), B);
+        form = kLerp;
         break;
     case CM_FMT_TYPE7_A_SUB_B_ADD_D:
         // One portion holds two of the three terms: D is kept when it is a texel or
         // the result so far, else B.
-        if (A != D && (IsTexel(D) || (D & MUX_MASK) == MUX_COMBINED))
-            Set(out, A, ONE, D, ONE);
-        else
-            Set(out, A, ONE, Negated(B), ONE);
+        form = in.a != in.d && (IsTexel(in.d) || (in.d & MUX_MASK) == MUX_COMBINED) ? kSum
+                                                                                    : kDifference;
         break;
     case CM_FMT_TYPE8_A_SUB_B_MOD_C:
-        Set(out, A, C, Negated(B), C);
+        form = kScaledDifference;
         break;
     case CM_FMT_TYPE_AB_ADD_CD:
-        Set(out, A, B, C, D);
+        form = kProducts;
         break;
     case CM_FMT_TYPE_AB_SUB_CD:
-        Set(out, A, B, Negated(C), D);
+        form = kProductDifference;
         break;
     default:
-        if (A != D && D == C)
-            Set(out, A, C, Toggled(B), C);
-        else if (A != D && IsTexel(D))
-            Set(out, A, C, D, ONE);
+        if (in.a != in.d && in.d == in.c)
+            form = kScaledDifferencePlusC;
+        else if (in.a != in.d && IsTexel(in.d))
+            form = kProductSum;
         else
-            Set(out, A, C, Negated(B), C);
+            form = kScaledDifference;
         break;
     }
+    Put(in, kPortions[form], out, 4);
     return 1;
 }
 
@@ -237,48 +322,50 @@ int FillTwoStepCombinerInputs(const CombinerMux& mux, int channel, uint8_t* firs
 
 void FillFinalCombinerInputs(const CombinerMux& mux, int channel, uint8_t* out) {
     const ChannelInputs in = Read(mux, channel);
-    const uint8_t A = in.a, B = in.b, C = in.c, D = in.d;
+    FinalForm form;
     switch (in.type) {
     case CM_FMT_TYPE_NOT_USED:
-        SetFinal(out, Z, Z, Z, Z);
+        form = kFinalUnused;
         break;
     case CM_FMT_TYPE1_D:
-        SetFinal(out, D, ONE, Z, Z);
+        form = kFinalPassD;
         break;
     case CM_FMT_TYPE3_A_MOD_C:
-        SetFinal(out, A, C, Z, Z);
+        form = kFinalProduct;
         break;
     case CM_FMT_TYPE2_A_ADD_D:
-        SetFinal(out, A, ONE, Z, D);
+        form = kFinalSum;
         break;
     case CM_FMT_TYPE4_A_SUB_B:
     case CM_FMT_TYPE7_A_SUB_B_ADD_D:
-        SetFinal(out, A, ONE, Z, Negated(B));
+        form = kFinalDifference;
         break;
     case CM_FMT_TYPE5_A_MOD_C_ADD_D:
-        SetFinal(out, A, C, Z, D);
+        form = kFinalProductSum;
         break;
     case CM_FMT_TYPE6_A_LERP_B_C:
-        SetFinal(out, C, Z, B, kNvETimesF, A, C);
+        form = kFinalLerp;
         break;
     case CM_FMT_TYPE8_A_SUB_B_MOD_C:
-        SetFinal(out, C, A, B, Negated(B));
+        form = kFinalScaledDifference;
         break;
     case CM_FMT_TYPE_AB_ADD_CD:
-        SetFinal(out, A, B, Z, kNvETimesF, C, D);
+        form = kFinalProducts;
         break;
     case CM_FMT_TYPE_AB_SUB_CD:
-        SetFinal(out, A, B, Z, kNvETimesF, Negated(C), D);
+        form = kFinalProductDifference;
         break;
     default:
-        if (A == D)
-            SetFinal(out, C, A, B, Z);
-        else if (D == C)
-            SetFinal(out, B, Z, C, kNvETimesF, A, C);
+        if (in.a == in.d)
+            form = kFinalLerpOfAAndB;
+        else if (in.d == in.c)
+            form = kFinalScaledDifferencePlusC;
         else
-            SetFinal(out, C, A, B, Negated(B));
+            form = kFinalScaledDifference;
         break;
     }
+    Put(in, kFinals[form], out, 6);
+    out[6] = COMB;
 }
 
 void FillSecondCombinerAndFinal(const CombinerMux& mux, int channel, uint8_t* general,

@@ -18,33 +18,7 @@
 
 namespace {
 
-class OpenGLContextTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        InstallWindowsHostWindowServices();
-        std::memset(&g_pluginOptions, 0, sizeof g_pluginOptions);
-        g_pluginOptions.OpenGLDepthBufferSetting = 16;
-        std::memset(&g_currentGameOptions, 0, sizeof g_currentGameOptions);
-        std::memset(&g_displayState, 0, sizeof g_displayState);
-        g_displayState.windowedWidth = 320;
-        g_displayState.windowedHeight = 240;
-        std::memset(&g_hostInfo, 0, sizeof g_hostInfo);
-        g_hostInfo.mainWindow = host.main;
-        g_hostInfo.statusBar = host.status;
-        CaptureHostWindowLayout();
-        context = new OpenGLGraphicsContext;
-        g_currentGraphicsContext = context;
-    }
-    void TearDown() override {
-        context->CloseDisplay();
-        delete context;
-        g_currentGraphicsContext = nullptr;
-    }
-
-    QuietPlatform platform;
-    HostWindow host;
-    OpenGLGraphicsContext* context = nullptr;
-};
+using OpenGLContextTest = OpenGLWindowTest;
 
 uint32_t ReadPixel(int x, int y) {
     uint8_t rgba[4] = {};

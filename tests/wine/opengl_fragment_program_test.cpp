@@ -14,7 +14,6 @@
 
 #include "backend/opengl/opengl_api.h"
 #include "backend/opengl/opengl_graphics_context.h"
-#include "backend/win/host_window_win.h"
 #include "capture/capture_file.h"
 #include "capture/common_scenes.h"
 #include "combiner/combine_stages.h"
@@ -25,7 +24,6 @@
 #include "process_runner.h"
 #include "render/rsp_state.h"
 #include "scene_captures.h"
-#include "shell/options.h"
 
 namespace {
 
@@ -92,32 +90,15 @@ std::vector<CaptureFile> SampleCaptures(const std::string& folder) {
     return captures;
 }
 
-class FragmentProgramOnMesa : public ::testing::Test {
+class FragmentProgramOnMesa : public OpenGLWindowTest {
   protected:
     void SetUp() override {
-        InstallWindowsHostWindowServices();
-        std::memset(&g_pluginOptions, 0, sizeof g_pluginOptions);
-        g_pluginOptions.OpenGLDepthBufferSetting = 16;
-        std::memset(&g_currentGameOptions, 0, sizeof g_currentGameOptions);
-        std::memset(&g_displayState, 0, sizeof g_displayState);
-        g_displayState.windowedWidth = 320;
-        g_displayState.windowedHeight = 240;
-        std::memset(&g_hostInfo, 0, sizeof g_hostInfo);
-        g_hostInfo.mainWindow = host.main;
-        g_hostInfo.statusBar = host.status;
+        OpenGLWindowTest::SetUp();
         g_rsp = RspState{};
         g_rdp = RdpState{};
-        CaptureHostWindowLayout();
-        context = new OpenGLGraphicsContext;
-        g_currentGraphicsContext = context;
         ASSERT_TRUE(context->OpenDisplay(host.main, host.status, 320, 240, true));
         ASSERT_TRUE(context->HasExtension("GL_ARB_fragment_program"));
         ASSERT_NE(glProgramStringARB, nullptr);
-    }
-    void TearDown() override {
-        context->CloseDisplay();
-        delete context;
-        g_currentGraphicsContext = nullptr;
     }
 
     struct Compiled {
@@ -140,10 +121,6 @@ class FragmentProgramOnMesa : public ::testing::Test {
         glDeleteProgramsARB(1, &name);
         return c;
     }
-
-    QuietPlatform platform;
-    HostWindow host;
-    OpenGLGraphicsContext* context = nullptr;
 };
 
 TEST_F(FragmentProgramOnMesa, EveryProgramOfThePreparedTableAndTheCapturesCompiles) {

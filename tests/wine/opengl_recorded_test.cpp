@@ -13,6 +13,7 @@
 #include "combiner/opengl/opengl_combiners.h"
 #include "dlist/rdp_state.h"
 #include "opengl_gl_recorder.h"
+#include "recorded_combiner_fixture.h"
 #include "render/rsp_state.h"
 #include "shell/host_records.h"
 #include "shell/options.h"
@@ -105,16 +106,8 @@ TEST(OpenGLAlphaBlenderTest, SendsTheMappedFactors) {
 }
 
 // Combiners on a recorded multitexture renderer.
-class CombinerTest : public ::testing::Test {
+class CombinerTest : public RecordedCombinerTest {
   protected:
-    void SetUp() override {
-        ResetOpenGLRendererCaches();
-        std::memset(&g_rdp, 0, sizeof g_rdp);
-        std::memset(g_tileTextures, 0, sizeof g_tileTextures);
-        g_rsp.currentTile = 0;
-        renderer.unitCount = 4;
-        renderer.multitextureActive = 1;
-    }
     void SetChannel(CombinerMux& mux, int channel, uint8_t a, uint8_t b, uint8_t c, uint8_t d,
                     int type) {
         uint8_t* in = mux.Channel(channel);
@@ -124,9 +117,6 @@ class CombinerTest : public ::testing::Test {
         in[3] = d;
         mux.channelTypes[channel] = type;
     }
-    BareFactoryInstalled factory;
-    OpenGLCallRecorder rec;
-    OpenGLMultitextureRenderer renderer;
 };
 
 struct EnvModeCase {

@@ -15,7 +15,7 @@
 #include "combiner/color_combiner.h"
 #include "dlist/rdp_state.h"
 #include "opengl_gl_recorder.h"
-#include "opengl_test_window.h"
+#include "quiet_platform.h"
 #include "render/rsp_state.h"
 
 class RecordedCombinerTest : public ::testing::Test {

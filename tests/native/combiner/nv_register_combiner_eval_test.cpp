@@ -7,39 +7,12 @@
 
 #include "combiner/combine_stages.h"
 #include "combiner/nv_register_combiner_setup.h"
+#include "carried_inputs.h"
 #include "mux_fixture.h"
 #include "reference_combiner.h"
 #include "register_combiner_evaluator.h"
 
 namespace {
-
-uint32_t CarriedColour(int code, const RdpInputs& in) {
-    switch (code) {
-    case MUX_PRIM:
-        return in.prim;
-    case MUX_ENV:
-        return in.env;
-    case MUX_LODFRAC:
-        return in.lodFrac * 0x01010101u;
-    case MUX_PRIMLODFRAC:
-        return in.primLodFrac * 0x01010101u;
-    default:
-        return in.shade;
-    }
-}
-
-// The inputs the device sees when the mode carries constants in the shade or in
-// texture slots.
-RdpInputs DeviceInputs(const CombinerMux& m, const RdpInputs& in) {
-    RdpInputs d = in;
-    if (m.shadeColorConstant != 0)
-        d.shade = (d.shade & 0xFF000000) | (CarriedColour(m.shadeColorConstant, in) & 0xFFFFFF);
-    if (m.shadeAlphaConstant != 0)
-        d.shade = (d.shade & 0xFFFFFF) | (CarriedColour(m.shadeAlphaConstant, in) & 0xFF000000);
-    if (m.textureConstants[0]) d.texel0 = CarriedColour(m.textureConstants[0], in);
-    if (m.textureConstants[1]) d.texel1 = CarriedColour(m.textureConstants[1], in);
-    return d;
-}
 
 // The mode as the register combiner prepares it (two constants, two cycles split).
 bool PrepareMode(uint32_t mux0, uint32_t mux1, OpenGLMux& m) {
@@ -79,8 +52,8 @@ TEST_F(RegisterCombinerEvaluation, EveryPreparedModeGivesItsColours) {
         ++checked;
         for (int sample = 0; sample < 64; ++sample) {
             const RdpInputs in = RandomInputs(rng);
-            const uint32_t want = EvaluateCombiner(m.inputs, DeviceInputs(m, in));
-            const NvEvaluation got = EvaluateRegisterCombiners(s, DeviceInputs(m, in));
+            const uint32_t want = EvaluateCombiner(m.inputs, CarriedInputs(m, in));
+            const NvEvaluation got = EvaluateRegisterCombiners(s, CarriedInputs(m, in));
             ASSERT_EQ(got.problem, "") << "row " << k;
             for (int comp = 0; comp < 4; ++comp)
                 ASSERT_NEAR(ByteOf(got.colour, comp), ByteOf(want, comp), 3)
