@@ -15,8 +15,8 @@ struct OperandText {
     const char* alpha;
 };
 
-// Indexed by the low five bits of an input code.
-const OperandText kOperands[32] = {
+// Indexed by the low five bits of an input code; codes above 17 read "0".
+const OperandText kOperands[18] = {
     {"0", "0"},                             // ZERO
     {"1", "1"},                             // ONE
     {"comb", "comb.a"},                     // COMBINED
@@ -35,21 +35,13 @@ const OperandText kOperands[32] = {
     {"program.env[4]", "program.env[4]"}, // PRIMLODFRAC
     {"1", "1"},                           // K5
     {"1", "1"},                           // UNK
-    {"0", "0"},
-    {"0", "0"},
-    {"0", "0"},
-    {"0", "0"},
-    {"0", "0"},
-    {"0", "0"},
-    {"0", "0"},
-    {"0", "0"},
-    {"0", "0"},
-    {"0", "0"},
-    {"0", "0"},
-    {"0", "0"},
-    {"0", "0"},
-    {"0", "0"},
 };
+
+const OperandText& OperandOf(uint8_t code) {
+    static const OperandText kZero = {"0", "0"};
+    const uint8_t source = code & MUX_MASK;
+    return source < 18 ? kOperands[source] : kZero;
+}
 
 const char kProgramHead[] = "!!ARBfp1.0\n"
                             "#Declarations\n"
@@ -122,12 +114,12 @@ void AppendChannel(std::string& text, const CombinerMux& mux, int channel) {
 } // namespace
 
 const char* GetFragmentProgramColorOperand(uint8_t code) {
-    const OperandText& t = kOperands[code & MUX_MASK];
+    const OperandText& t = OperandOf(code);
     return (code & MUX_ALPHAREPLICATE) ? t.alpha : t.plain;
 }
 
 const char* GetFragmentProgramAlphaOperand(uint8_t code) {
-    return kOperands[code & MUX_MASK].plain;
+    return OperandOf(code).plain;
 }
 
 void GenerateFragmentProgramText(CombinerMux& mux, bool fogEnabled, std::string& text) {

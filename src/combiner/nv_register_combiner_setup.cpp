@@ -189,7 +189,7 @@ struct InputEntry {
 using namespace nvgl;
 
 // Indexed by the low five bits of a decomposition code; codes above 19 read zero.
-const InputEntry kInputTable[32] = {
+const InputEntry kInputTable[20] = {
     {kZero, kUnsignedIdentity, kRgb},           // ZERO
     {kZero, kUnsignedInvert, kRgb},             // ONE
     {kSpare0, kUnsignedIdentity, kRgb},         // COMBINED
@@ -210,18 +210,6 @@ const InputEntry kInputTable[32] = {
     {kSpare1, kUnsignedIdentity, kRgb},
     {kSecondaryColor, kUnsignedIdentity, kRgb},
     {kSpare0, kSignedIdentity, kRgb}, // the first result, signed
-    {kZero, kUnsignedIdentity, kRgb},
-    {kZero, kUnsignedIdentity, kRgb},
-    {kZero, kUnsignedIdentity, kRgb},
-    {kZero, kUnsignedIdentity, kRgb},
-    {kZero, kUnsignedIdentity, kRgb},
-    {kZero, kUnsignedIdentity, kRgb},
-    {kZero, kUnsignedIdentity, kRgb},
-    {kZero, kUnsignedIdentity, kRgb},
-    {kZero, kUnsignedIdentity, kRgb},
-    {kZero, kUnsignedIdentity, kRgb},
-    {kZero, kUnsignedIdentity, kRgb},
-    {kZero, kUnsignedIdentity, kRgb},
 };
 
 NvCombinerOutput MakeOutput() {
@@ -458,7 +446,8 @@ void DecomposeNvCombinerMux(CombinerMux& mux, NvCombinerDecomposition& out) {
 void MakeRegisterCombinerInput(uint32_t variable, uint8_t code, NvCombinerInput& out,
                                const NvCombinerDecomposition& decomposition, bool colorPortion) {
     const uint8_t source = code & MUX_MASK;
-    const InputEntry& entry = kInputTable[source];
+    static const InputEntry kZeroEntry = {kZero, kUnsignedIdentity, kRgb};
+    const InputEntry& entry = source < 20 ? kInputTable[source] : kZeroEntry;
     out.variable = variable;
     out.input = entry.reg;
     out.mapping = entry.mapping;

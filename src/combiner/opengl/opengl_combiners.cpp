@@ -1,13 +1,10 @@
 #include "combiner/opengl/opengl_combiners.h"
 
 #include <cstdio>
-#include <new>
 
 #include "backend/opengl/opengl_api.h"
 #include "backend/opengl/opengl_graphics_context.h"
 #include "backend/opengl/opengl_renderer.h"
-#include "combiner/opengl/opengl_fragment_program_combiner.h"
-#include "combiner/opengl/opengl_nvidia_combiners.h"
 #include "dlist/rdp_state.h"
 #include "render/rsp_state.h"
 #include "shell/messages.h"
@@ -834,27 +831,4 @@ void OpenGLStagedCombiner::UploadSetting(int index) {
 
 void OpenGLStagedCombiner::UploadConstantColor(int index) {
     OpenGLExtensionCombiner::UploadConstantColor(index);
-}
-
-// The factory's combiners.
-
-ColorCombiner* MakeOpenGLCombiner(OpenGLCombinerKind kind, OpenGLRenderer* renderer) {
-    switch (kind) {
-    case OpenGLCombinerKind::Basic:
-        return new (std::nothrow) OpenGLBasicCombiner(renderer);
-    case OpenGLCombinerKind::Staged:
-        return new (std::nothrow) OpenGLStagedCombiner(renderer);
-    case OpenGLCombinerKind::Extension:
-        return new (std::nothrow) OpenGLExtensionCombiner(renderer);
-    case OpenGLCombinerKind::ConstantUnit:
-        return new (std::nothrow) OpenGLConstantUnitCombiner(renderer);
-    case OpenGLCombinerKind::Tnt2:
-        return new (std::nothrow) OpenGLTnt2Combiner(renderer);
-    case OpenGLCombinerKind::NvRegister:
-        return new (std::nothrow) OpenGLNvRegisterCombiner(renderer);
-    case OpenGLCombinerKind::FragmentProgram:
-        return new (std::nothrow) OpenGLFragmentProgramCombiner(renderer);
-    default:
-        return nullptr;
-    }
 }
