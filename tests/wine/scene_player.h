@@ -60,7 +60,15 @@ struct SceneApi {
     bool openGL = false;
 };
 
-// Direct3D, then OpenGL with each texture-environment combiner setting (1 to 5).
+// Direct3D with a DirectXCombiner setting.
+std::vector<std::string> Direct3DCombinerSettings(unsigned long combiner);
+
+// Direct3D with the pixel-shader combiner (8), its semi form (9), and the pixel-shader
+// combiner with the vertex-shader path.
+std::vector<SceneApi> Direct3DShaderApis();
+
+// Direct3D as it starts, with the stage combiner (3) and as Direct3DShaderApis, then
+// OpenGL with each texture-environment combiner setting (1 to 5).
 std::vector<SceneApi> SceneApis();
 
 // Whether `got` is within `tolerance` of `want` in each channel, with both in the message.

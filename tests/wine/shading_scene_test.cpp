@@ -15,6 +15,7 @@
 #include "capture/shading_scenes.h"
 #include "process_runner.h"
 #include "scene_player.h"
+#include "shader_device.h"
 
 namespace {
 
@@ -217,16 +218,42 @@ TEST(ShadingSceneDirect3D, TimedRunPrintsMediansOfEachCall) {
 
 } // namespace
 
-TEST(ShadingSceneDirect3D, TwoCycleModeAddsTheEnvironmentTermOnTheStages) {
-    // Cycle 1: shade x prim; cycle 2: env x prim alpha + combined. Alpha: shade.
+namespace {
+
+constexpr uint32_t kEnvScenePrim = 0x80FF4080, kEnvSceneEnv = 0x20C060FF;
+
+// Cycle 1: shade x prim; cycle 2: env x prim alpha + combined. Alpha: shade.
+CaptureFile TwoCycleEnvCapture() {
     const CombineCycle first{kCcShade, kCcZeroB, kCcPrim, kCcZeroD,
                              kAcZero,  kAcZero,  kAcZero, kAcShade};
     const CombineCycle second{kCcEnv,  kCcZeroB, kCcPrimAlphaC, kCcCombined,
                               kAcZero, kAcZero,  kAcZero,       kAcCombined};
-    const uint32_t prim = 0x80FF4080, env = 0x20C060FF;
-    const std::vector<DisplayCommand> modes = {CycleTypeCommand(1),
-                                               SetCombineCommand(first, second),
-                                               PrimColorCommand(prim), EnvColorCommand(env)};
+    const std::vector<DisplayCommand> modes = {
+        CycleTypeCommand(1), SetCombineCommand(first, second), PrimColorCommand(kEnvScenePrim),
+        EnvColorCommand(kEnvSceneEnv)};
+    return ShadingCapture(TwoTriangleCommands(modes, kGeomShade | kGeomSmooth),
+                          [](SceneBuilder& scene) {
+                              // Black shade leaves the environment term alone.
+                              PutTwoTriangles(scene, {0, 0, 0, 0, 0}, {0, 0, 255, 255, 255});
+                          });
+}
+
+TEST(ShadingSceneModes, EveryCombineModeAssemblesAsAPixelShader) {
+    std::vector<CombineMode> modes;
+    std::vector<CaptureFile> captures = {TwoCycleEnvCapture()};
+    for (const ShadingCase& c : kShadingCases)
+        captures.push_back(c.build());
+    for (const CaptureFile& capture : captures)
+        for (const CombineMode& m : CombineModesOf(capture))
+            modes.push_back(m);
+    ASSERT_GE(modes.size(), 2u);
+    EXPECT_EQ(JoinLines(ModesWithoutPixelShader(modes)), "");
+}
+
+} // namespace
+
+TEST(ShadingSceneDirect3D, TwoCycleModeAddsTheEnvironmentTermWithEachCombiner) {
+    const uint32_t prim = kEnvScenePrim, env = kEnvSceneEnv;
     auto channel = [](uint32_t word, int shift) { return double((word >> shift) & 0xFF); };
     const double primAlpha = channel(prim, 0) / 255;
     auto expect = [&](double r, double g, double b) {
@@ -234,18 +261,16 @@ TEST(ShadingSceneDirect3D, TwoCycleModeAddsTheEnvironmentTermOnTheStages) {
                    g * channel(prim, 16) / 255 + channel(env, 16) * primAlpha,
                    b * channel(prim, 8) / 255 + channel(env, 8) * primAlpha);
     };
-    // 3: the fixed texture stages with every stage the device has; the default choice too.
-    for (const std::vector<std::string>& settings :
-         {std::vector<std::string>{"RenderEngine=9", "DirectXCombiner=3"},
-          std::vector<std::string>{"RenderEngine=9"}}) {
-        SCOPED_TRACE(settings.size() == 2 ? "stage combiner" : "default combiner");
-        const Picture p = PlayScene(
-            ShadingCapture(TwoTriangleCommands(modes, kGeomShade | kGeomSmooth),
-                           [](SceneBuilder& scene) {
-                               // Black shade leaves the environment term alone.
-                               PutTwoTriangles(scene, {0, 0, 0, 0, 0}, {0, 0, 255, 255, 255});
-                           }),
-            "two_cycle_env_scene", settings);
+    // 3: the fixed texture stages with every stage the device has; the default choice,
+    // and each shader setting.
+    std::vector<SceneApi> apis = {{"stage combiner", Direct3DCombinerSettings(3)},
+                                  {"default combiner", {"RenderEngine=9"}}};
+    for (const SceneApi& api : Direct3DShaderApis())
+        apis.push_back(api);
+    for (const SceneApi& api : apis) {
+        const std::vector<std::string>& settings = api.settings;
+        SCOPED_TRACE(api.name);
+        const Picture p = PlayScene(TwoCycleEnvCapture(), "two_cycle_env_scene", settings);
         ASSERT_GT(p.width, 0u);
         EXPECT_TRUE(ColourNear(AtPixel(p, kFirstX, kFirstY), expect(0, 0, 0)));
         EXPECT_TRUE(ColourNear(AtPixel(p, kSecondX, kSecondY), expect(255, 255, 255)));

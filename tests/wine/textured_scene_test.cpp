@@ -12,6 +12,7 @@
 #include "capture/scene_builder.h"
 #include "capture/texture_scenes.h"
 #include "scene_player.h"
+#include "shader_device.h"
 
 namespace {
 
@@ -233,6 +234,15 @@ const TexturedCase kTexturedCases[] = {
     {"Ia8QuadShowsItsIntensities", Ia8QuadCapture, CheckIa8Quad},
     {"CopyModeTextureRectangleCopiesEveryTexel", CopyRectCapture, CheckCopyRect},
 };
+
+TEST(TexturedSceneModes, EveryCombineModeAssemblesAsAPixelShader) {
+    std::vector<CombineMode> modes;
+    for (const TexturedCase& c : kTexturedCases)
+        for (const CombineMode& m : CombineModesOf(c.build()))
+            modes.push_back(m);
+    ASSERT_FALSE(modes.empty());
+    EXPECT_EQ(JoinLines(ModesWithoutPixelShader(modes)), "");
+}
 
 // Every scene, each as its own capture, played in one run per device choice.
 class TexturedScene : public ::testing::TestWithParam<SceneApi> {};
