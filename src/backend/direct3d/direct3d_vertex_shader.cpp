@@ -8,8 +8,9 @@
 #include "backend/device_state_cache.h"
 #include "backend/direct3d/direct3d_graphics_context.h"
 #include "backend/vertex_shader_path.h"
-#include "dlist/rdp_state.h"
+#include "combiner/direct3d/direct3d_shader_messages.h"
 #include "combiner/direct3d_pixel_shader_text.h"
+#include "dlist/rdp_state.h"
 #include "render/render_vertex.h"
 #include "render/rsp_state.h"
 #include "shell/messages.h"
@@ -115,13 +116,9 @@ class DeviceConstantSink : public VertexShaderConstantSink {
 DeviceConstantSink g_deviceConstantSink;
 
 void NoteVertexShaderFailure(ID3DXBuffer* errors) {
-    const char* messages = "";
-    if (errors != nullptr && errors->GetBufferSize() > 0) {
-        const char* text = static_cast<const char*>(errors->GetBufferPointer());
-        if (text[errors->GetBufferSize() - 1] == '\0') messages = text;
-    }
     char note[4096];
-    FormatShaderFailureNote(note, sizeof note, "vertex", messages, g_vertexShaderText);
+    FormatShaderFailureNote(note, sizeof note, "vertex", AssemblerMessages(errors),
+                            g_vertexShaderText);
     EmitDebugNote(note);
 }
 

@@ -8,6 +8,7 @@
 
 #include "backend/direct3d/direct3d_renderer.h"
 #include "combiner/direct3d/direct3d_combiners.h"
+#include "combiner/direct3d/direct3d_shader_messages.h"
 #include "dlist/rdp_state.h"
 #include "render/rsp_state.h"
 #include "shell/messages.h"
@@ -25,23 +26,21 @@ void NoteShaderFailure(const char* errors, const char* text) {
     EmitDebugNote(note);
 }
 
-const char* BufferText(ID3DXBuffer* buffer) {
-    if (buffer == nullptr || buffer->GetBufferSize() == 0) return "";
-    const char* text = static_cast<const char*>(buffer->GetBufferPointer());
-    // The assembler's messages end with a terminator; a buffer without one is not read.
-    return text[buffer->GetBufferSize() - 1] == '\0' ? text : "";
+// The combiner's mux replaced by one of another kind, keeping its texture count.
+template <typename Mux> void ReplaceMux(CombinerMux*& mux) {
+    const int32_t maxTextures = mux->maxTextures;
+    delete mux;
+    mux = new Mux;
+    mux->maxTextures = maxTextures;
 }
 
 } // namespace
 
 Direct3DPixelShaderCombiner::Direct3DPixelShaderCombiner(Render* owner)
     : Direct3DStageCombiner(owner) {
-    const int32_t maxTextures = mux->maxTextures;
-    delete mux;
-    mux = new ShaderMux;
-    mux->maxTextures = maxTextures;
+    ReplaceMux<ShaderMux>(mux);
     stageMux_ = std::make_unique<StageMux>();
-    stageMux_->maxTextures = maxTextures;
+    stageMux_->maxTextures = mux->maxTextures;
 }
 
 Direct3DPixelShaderCombiner::~Direct3DPixelShaderCombiner() {
@@ -94,7 +93,7 @@ int32_t Direct3DPixelShaderCombiner::BuildShader() {
         const HRESULT hr = D3DXAssembleShader(text_, UINT(std::strlen(text_)), nullptr, nullptr, 0,
                                               &entry.code, &errors);
         if (FAILED(hr) || entry.code == nullptr) {
-            NoteShaderFailure(BufferText(errors), text_);
+            NoteShaderFailure(AssemblerMessages(errors), text_);
             if (entry.code) entry.code->Release();
             entry.code = nullptr;
         } else if (FAILED(g_direct3DDevice->CreatePixelShader(
@@ -185,10 +184,7 @@ void Direct3DPixelShaderCombiner::ApplyStageFallback() {
 
 Direct3DSemiPixelShaderCombiner::Direct3DSemiPixelShaderCombiner(Render* owner)
     : Direct3DPixelShaderCombiner(owner) {
-    const int32_t maxTextures = mux->maxTextures;
-    delete mux;
-    mux = new SemiShaderMux;
-    mux->maxTextures = maxTextures;
+    ReplaceMux<SemiShaderMux>(mux);
 }
 
 void Direct3DSemiPixelShaderCombiner::ApplyMuxCombiner() {

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "../render/render_fixture.h"
 #include "backend/device_state_cache.h"
 #include "backend/vertex_shader_path.h"
 #include "dlist/rdp_state.h"
 #include "dlist/tiles.h"
-#include "plugin_fixture.h"
 #include "render/lighting.h"
 #include "render/render_vertex.h"
 #include "render/rsp_state.h"
@@ -41,10 +41,11 @@ Lanes All(float v) {
     return Lanes(4, v);
 }
 
-class VertexShaderPathTest : public PluginTest {
+// The render fixture: a recording renderer over a fake host, and its vertex writer.
+class VertexShaderPathTest : public RenderTest {
   protected:
     void SetUp() override {
-        PluginTest::SetUp();
+        RenderTest::SetUp();
         g_rsp = RspState{};
         g_rdp = RdpState{};
         std::memset(g_shaderVertices, 0, sizeof g_shaderVertices);
@@ -59,23 +60,9 @@ class VertexShaderPathTest : public PluginTest {
     void TearDown() override {
         AttachVertexShaderConstantSink(nullptr);
         g_vertexTransformRoutine = &ProcessVertexDataGeneric;
-        PluginTest::TearDown();
+        RenderTest::TearDown();
     }
     FakeCombiner* Combiner() { return static_cast<FakeCombiner*>(render_->colorCombiner); }
-
-    static void PutVertex(uint32_t address, int16_t x, int16_t y, int16_t z, int16_t s, int16_t t,
-                          uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-        WriteRdramHalf(address + 0, uint16_t(x));
-        WriteRdramHalf(address + 2, uint16_t(y));
-        WriteRdramHalf(address + 4, uint16_t(z));
-        WriteRdramHalf(address + 6, 0);
-        WriteRdramHalf(address + 8, uint16_t(s));
-        WriteRdramHalf(address + 10, uint16_t(t));
-        WriteRdramByte(address + 12, r);
-        WriteRdramByte(address + 13, g);
-        WriteRdramByte(address + 14, b);
-        WriteRdramByte(address + 15, a);
-    }
 
     RecordingConstantSink sink_;
 };
