@@ -129,6 +129,7 @@ void SetShaderDrawConstants(float fu, float fv) {
         StoreAll(kVsForceAlpha, 1.0f);
         StoreAll(kVsForcedAlpha, 1.0f);
     }
+    StoreAll(kVsFogAlpha, Flag(g_rdp.geometryMode & kGeometryFog));
     StoreAll(kVsDepthHack, Flag(g_currentGameOptions.ZHack != 0));
     StoreAll(kVsUsePrimitiveColor,
              Flag(!((g_rdp.geometryMode & kGeometryShade) || g_rsp.microcodeType > 4)));

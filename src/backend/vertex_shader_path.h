@@ -42,6 +42,7 @@ enum VertexShaderRegister : uint32_t {
     kVsUnlit = 45,
     kVsForceAlpha = 46,
     kVsForcedAlpha = 47,
+    kVsFogAlpha = 48, // 1: the shade alpha is the projected depth, as the fog bit asks
     kVsDepthHack = 49,
     kVsTexScale0 = 50,
     kVsTexScale1 = 51,

@@ -28,6 +28,8 @@
 #include "shader_device.h"
 #include "shell/host_records.h"
 
+extern IDirect3DDevice9* g_direct3DDevice;
+
 namespace {
 
 CombineMode ModeOf(const CombineCycle& first, const CombineCycle& second) {
@@ -301,6 +303,31 @@ TEST(SemiPixelShaderCombiner, FittingModesKeepTheStagesAndOthersGetAShader) {
     combiner->ApplyMuxCombiner();
     EXPECT_EQ(combiner->Shaders().size(), 1u);
     EXPECT_EQ(BoundPixelShader(d), combiner->Shaders()[0].shader);
+
+    // On two stages the modes of the prepared rows: those that do not fit take a shader,
+    // the others none.
+    combiner->LimitStageCount(2);
+    int shaded = 0;
+    for (int i = 0; i < g_premadeCombinerCount; i++) {
+        const GeneratedCombiner& row = g_premadeCombiners[i];
+        if (row.mux0 == 0 && row.mux1 == 0) continue;
+        SCOPED_TRACE(i);
+        d.renderer->SetCombinerMux(row.mux0, row.mux1);
+        combiner->ApplyMuxCombiner();
+        const bool fits =
+            combiner->builder.records[size_t(combiner->currentRecordIndex)].fitsFixedStages;
+        const int32_t index = combiner->FindShader();
+        if (fits) {
+            EXPECT_EQ(BoundPixelShader(d), nullptr);
+            EXPECT_LT(index, 0);
+            continue;
+        }
+        shaded++;
+        ASSERT_GE(index, 0);
+        EXPECT_NE(combiner->Shaders()[size_t(index)].shader, nullptr);
+        EXPECT_EQ(BoundPixelShader(d), combiner->Shaders()[size_t(index)].shader);
+    }
+    EXPECT_GT(shaded, 0);
 }
 
 // Light (200, 100, 0) from (0, 73, 73) over ambient (40, 40, 40); the normals face
@@ -346,6 +373,14 @@ void PrepareFog() {
     ComputeFogRange(500, 1000); // projected depth 0 to 1
 }
 
+// The fog bit puts the projected depth in the shade alpha, which the translucent render
+// mode (colour x alpha + memory x (1 - alpha)) shows.
+void PrepareFogAlphaBlend() {
+    PrepareUnlitShade();
+    g_rdp.geometryMode = kGeomShade | kGeomSmooth | kGeomFog;
+    g_rdp.otherModeLow = 0x00500000;
+}
+
 // kCornerColours winds clockwise on the screen: a back face.
 void PrepareBackFacesCulled() {
     PrepareUnlitShade();
@@ -363,6 +398,7 @@ const VertexPathCase kVertexPathCases[] = {
     {"gouraud in perspective", PrepareUnlitShade, kCornerColours, true, 0},
     {"primitive colour", PreparePrimitive, kRedTriangle, false, 0x20C040},
     {"fog by depth", PrepareFog, kCornerColours, true, 0},
+    {"fog alpha blends by depth", PrepareFogAlphaBlend, kCornerColours, true, 0},
     {"back face culled", PrepareBackFacesCulled, kCornerColours, false, 0, false},
     {"front faces culled, back face kept", PrepareFrontFacesCulled, kCornerColours, false, 0},
 };
@@ -422,6 +458,28 @@ TEST(VertexShaderPath, TrianglesLandOnThePixelsAndColoursOfTheFixedPath) {
                 << std::hex << shader.At(kInsideX, kInsideY);
         }
     }
+}
+
+TEST(VertexShaderPath, ShaderThatCannotBeMadeLeavesTheBatchesToTheSoftwarePath) {
+    ShaderTestDevice d(8, true);
+    ASSERT_TRUE(d.Ready()) << JoinLines(d.messages);
+    ASSERT_NE(g_vertexShader, nullptr);
+    ASSERT_EQ(g_vertexTransformRoutine, &CopyRdramVerticesForShader);
+    // Without a device nothing can be assembled.
+    IDirect3DDevice9* device = g_direct3DDevice;
+    g_direct3DDevice = nullptr;
+    d.renderer->RestoreDeviceState();
+    g_direct3DDevice = device;
+    EXPECT_EQ(g_vertexShader, nullptr);
+    EXPECT_EQ(g_vertexDeclaration, nullptr);
+    EXPECT_EQ(g_runtimeState.vertexShaderUsed, 0);
+    EXPECT_NE(g_vertexTransformRoutine, &CopyRdramVerticesForShader);
+    // The next batch is drawn from render vertices.
+    d.renderer->RestoreDeviceState();
+    PrepareLit();
+    d.DrawTriangle(kFacingTriangle, ShadeMode());
+    EXPECT_TRUE(Near(d.Read().At(kInsideX, kInsideY), 0xB56E28, 3));
+    EXPECT_EQ(g_vertexShader, nullptr);
 }
 
 TEST(VertexShaderPath, DeviceResetWithShadersBoundRecovers) {

@@ -70,7 +70,13 @@ const char* const g_vertexShaderText =
     "sub r5, r4, r2\n"
     "mad r5, c45, r5, r2\n"
     "mov oD0.xyz, r5\n"
-    // Alpha forced to c47 when c46 is 1.
+    // Alpha from the projected depth (0 to 1) when c48 is 1, then forced to c47 when c46 is 1.
+    "rcp r11.x, r0.w\n"
+    "mul r11.x, r0.z, r11.x\n"
+    "max r11.x, r11.x, c0.x\n"
+    "min r11.x, r11.x, c1.x\n"
+    "sub r11.y, r11.x, r5.w\n"
+    "mad r5.w, c48.w, r11.y, r5.w\n"
     "sub r6.w, c47.w, r5.w\n"
     "mad oD0.w, c46.w, r6.w, r5.w\n"
     // Fog from the projected depth in front of the viewer.

@@ -198,7 +198,7 @@ TEST_F(VertexShaderPathTest, DrawRegistersFollowTheRenderState) {
     g_rsp.fogOn = 1;
     g_rsp.lightingOn = 1;
     g_rsp.microcodeType = 3;
-    g_rdp.geometryMode = 0; // no shade: the primitive colour for unlit geometry
+    g_rdp.geometryMode = kGeometryFog; // no shade: the primitive colour for unlit geometry
     g_rdp.primitiveColor = 0x80FF4000;
     g_currentGameOptions.ZHack = 1;
     g_currentGameOptions.PrimaryDepthHack = 1;
@@ -210,6 +210,7 @@ TEST_F(VertexShaderPathTest, DrawRegistersFollowTheRenderState) {
     EXPECT_EQ(Sent(sink_, 43), All(1));
     EXPECT_EQ(Sent(sink_, 44), (Lanes{1, 64 / 255.0f, 0, 128 / 255.0f}));
     EXPECT_EQ(Sent(sink_, 40), All(1));
+    EXPECT_EQ(Sent(sink_, 48), All(1)); // the fog bit: depth in the shade alpha
     EXPECT_EQ(Sent(sink_, 49), All(1));
     EXPECT_EQ(Sent(sink_, 60), All(-1));   // -255 / 255
     EXPECT_EQ(Sent(sink_, 61), All(1.5f)); // 0.5 x 255 / 255 + 1
@@ -223,6 +224,7 @@ TEST_F(VertexShaderPathTest, DrawRegistersFollowTheRenderState) {
     EXPECT_EQ(Sent(sink_, 45), All(1));
     EXPECT_EQ(Sent(sink_, 43), All(0));
     EXPECT_EQ(Sent(sink_, 40), All(0));
+    EXPECT_EQ(Sent(sink_, 48), All(0));
     EXPECT_EQ(Sent(sink_, 49), All(0));
     g_rdp.geometryMode = 0;
     g_rsp.microcodeType = 5; // above 4: the vertex colour even without shade
