@@ -70,17 +70,17 @@ std::vector<Picture> PlayScenes(const std::vector<CaptureFile>& captures, const 
     return pictures;
 }
 
-ApiSettingsGuard::ApiSettingsGuard()
-    : m_saved{{"RenderEngine", false, 0}, {"OpenGLRenderSetting", false, 0}} {
-    for (Saved& saved : m_saved) {
+SettingsGuard::SettingsGuard(std::vector<std::string> names) {
+    for (std::string& name : names) {
         DWORD value = 0, size = sizeof(value);
-        saved.present = RegGetValueA(HKEY_CURRENT_USER, kPluginKey, saved.name, RRF_RT_REG_DWORD,
-                                     nullptr, &value, &size) == ERROR_SUCCESS;
-        saved.value = value;
+        const bool present =
+            RegGetValueA(HKEY_CURRENT_USER, kPluginKey, name.c_str(), RRF_RT_REG_DWORD, nullptr,
+                         &value, &size) == ERROR_SUCCESS;
+        m_saved.push_back({std::move(name), present, value});
     }
 }
 
-ApiSettingsGuard::~ApiSettingsGuard() {
+SettingsGuard::~SettingsGuard() {
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, kPluginKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
@@ -88,12 +88,34 @@ ApiSettingsGuard::~ApiSettingsGuard() {
     for (const Saved& saved : m_saved) {
         const DWORD value = saved.value;
         if (saved.present)
-            RegSetValueExA(key, saved.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                           sizeof(value));
+            RegSetValueExA(key, saved.name.c_str(), 0, REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&value), sizeof(value));
         else
-            RegDeleteValueA(key, saved.name);
+            RegDeleteValueA(key, saved.name.c_str());
     }
     RegCloseKey(key);
+}
+
+bool WriteSettings(const std::vector<std::string>& settings) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kPluginKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    bool ok = true;
+    for (const std::string& setting : settings) {
+        const size_t equals = setting.find('=');
+        if (equals == std::string::npos) {
+            ok = false;
+            continue;
+        }
+        const DWORD value = DWORD(std::stoul(setting.substr(equals + 1), nullptr, 0));
+        ok =
+            RegSetValueExA(key, setting.substr(0, equals).c_str(), 0, REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&value), sizeof(value)) == ERROR_SUCCESS &&
+            ok;
+    }
+    RegCloseKey(key);
+    return ok;
 }
 
 std::vector<std::string> Direct3DSettings() {

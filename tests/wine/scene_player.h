@@ -30,23 +30,32 @@ Picture PlayScene(const CaptureFile& capture, const std::string& name,
 std::vector<Picture> PlayScenes(const std::vector<CaptureFile>& captures, const std::string& name,
                                 const std::vector<std::string>& settings);
 
-// Keeps the plug-in's API choice ("RenderEngine", "OpenGLRenderSetting") and puts it back
-// (or removes the values that were absent) when it goes.
-class ApiSettingsGuard {
+// Keeps the named REG_DWORD values of the plug-in's key and puts them back (or removes
+// the values that were absent) when it goes.
+class SettingsGuard {
   public:
-    ApiSettingsGuard();
-    ~ApiSettingsGuard();
-    ApiSettingsGuard(const ApiSettingsGuard&) = delete;
-    ApiSettingsGuard& operator=(const ApiSettingsGuard&) = delete;
+    explicit SettingsGuard(std::vector<std::string> names);
+    ~SettingsGuard();
+    SettingsGuard(const SettingsGuard&) = delete;
+    SettingsGuard& operator=(const SettingsGuard&) = delete;
 
   private:
     struct Saved {
-        const char* name;
+        std::string name;
         bool present;
         unsigned long value;
     };
-    Saved m_saved[2];
+    std::vector<Saved> m_saved;
 };
+
+// Keeps the plug-in's API choice ("RenderEngine", "OpenGLRenderSetting").
+class ApiSettingsGuard : public SettingsGuard {
+  public:
+    ApiSettingsGuard() : SettingsGuard({"RenderEngine", "OpenGLRenderSetting"}) {}
+};
+
+// Writes REG_DWORD values ("NAME=VALUE") under the plug-in's key.
+bool WriteSettings(const std::vector<std::string>& settings);
 
 // The settings that pick Direct3D, and OpenGL with a given combiner setting.
 std::vector<std::string> Direct3DSettings();
