@@ -2,6 +2,7 @@
 // every size the enhancement dispatch hands them, with and without pitch padding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -161,6 +162,35 @@ template <typename T> void CheckAgainstEarlierForm() {
             }
         }
     }
+}
+
+// A row kernel called on its own writes the two rows the earlier driver writes for
+// that source row, also for rows wider than the kernels' strips.
+template <typename T, typename Kernel, typename Earlier>
+void CheckRowKernel(Kernel kernel, Earlier earlier, const char* name) {
+    std::mt19937 rng(sizeof(T) * 5);
+    for (int w : {1, 2, 7, 64, 300}) {
+        const int h = 3;
+        const std::vector<T> src = RandomPicture<T>(w, h, 0, rng);
+        std::vector<T> whole(size_t(4) * w * 2 * h), upper(size_t(2) * w), lower(size_t(2) * w);
+        earlier(src.data(), w * int32_t(sizeof(T)), whole.data(), 2 * w * int32_t(sizeof(T)), w, h);
+        kernel(upper.data(), lower.data(), src.data(), src.data() + w, src.data() + 2 * w, w);
+        EXPECT_TRUE(std::equal(upper.begin(), upper.end(), whole.begin() + size_t(2) * 2 * w))
+            << name << " " << w;
+        EXPECT_TRUE(std::equal(lower.begin(), lower.end(), whole.begin() + size_t(3) * 2 * w))
+            << name << " " << w;
+    }
+}
+
+TEST(ScalersAgainstEarlierForm, RowKernelsOnTheirOwn) {
+    CheckRowKernel<uint32_t>(ScaleHq2xRow8888, reference::ScaleHq2x8888, "HQ2x 32");
+    CheckRowKernel<uint16_t>(ScaleHq2xRow4444, reference::ScaleHq2x4444, "HQ2x 16");
+    CheckRowKernel<uint32_t>(ScaleHq2xSRow8888, reference::ScaleHq2xS8888, "HQ2xS 32");
+    CheckRowKernel<uint16_t>(ScaleHq2xSRow4444, reference::ScaleHq2xS4444, "HQ2xS 16");
+    CheckRowKernel<uint32_t>(ScaleLq2xRow8888, reference::ScaleLq2x8888, "LQ2x 32");
+    CheckRowKernel<uint16_t>(ScaleLq2xRow4444, reference::ScaleLq2x4444, "LQ2x 16");
+    CheckRowKernel<uint32_t>(ScaleLq2xSRow8888, reference::ScaleLq2xS8888, "LQ2xS 32");
+    CheckRowKernel<uint16_t>(ScaleLq2xSRow4444, reference::ScaleLq2xS4444, "LQ2xS 16");
 }
 
 TEST(ScalersAgainstEarlierForm, SameTexelsAt32Bits) {
