@@ -5,8 +5,11 @@
 // block is written by the body its pattern picks.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <emmintrin.h>
+#include <utility>
 
 #include "filters/texel_ops.h"
 
@@ -256,6 +259,24 @@ VANT_FILTER_INLINE void BrightnessPatterns(const Brightnesses& values, uint32_t 
         neighbour(6), neighbour(7), neighbour(8), neighbour(9);
         p = _mm_and_si128(p, _mm_cmpgt_epi16(threshold, _mm_set1_epi16(7)));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(pattern + j), _mm_packus_epi16(p, p));
+    }
+}
+
+// The bodies of the 256 patterns of a rule table: Bodies::kOf<P> for P = 0 to 255.
+template <class Bodies, std::size_t... P> constexpr auto PatternBodies(std::index_sequence<P...>) {
+    return std::array{Bodies::template kOf<int(P)>...};
+}
+template <class Bodies>
+inline constexpr auto kPatternBodies = PatternBodies<Bodies>(std::make_index_sequence<256>{});
+
+// Writes a texel's block through the body of its pattern; pattern 0 (inside an area of
+// one colour, the most common) without the table.
+template <class Bodies, typename... Args>
+VANT_FILTER_INLINE void WriteBody(uint8_t pattern, Args... args) {
+    if (pattern == 0) {
+        Bodies::template kOf<0>(args...);
+    } else {
+        kPatternBodies<Bodies>[pattern](args...);
     }
 }
 

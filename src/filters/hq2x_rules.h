@@ -227,14 +227,8 @@ void Block(const Window<typename Ops::Texel>& w, uint32_t pairs, typename Ops::T
     lower[1] = Output<rules[3], Ops, PairTests>(w, pairs);
 }
 
-template <class Ops, bool PairTests> struct Blocks {
-    using Texel = typename Ops::Texel;
-    using Fn = void (*)(const Window<Texel>&, uint32_t, Texel*, Texel*);
-    template <std::size_t... P>
-    static constexpr std::array<Fn, 256> Make(std::index_sequence<P...>) {
-        return {{&Block<Ops, PairTests, int(P)>...}};
-    }
-    static constexpr std::array<Fn, 256> kByPattern = Make(std::make_index_sequence<256>{});
+template <class Ops, bool PairTests> struct Bodies {
+    template <int P> static constexpr auto kOf = &Block<Ops, PairTests, P>;
 };
 
 } // namespace hq2x_engine
@@ -269,14 +263,9 @@ inline void Hq2xFamilyRow(Hq2xWalk<Ops, PairTests>& walk, typename Ops::Texel* u
         }
     };
     auto block = [&](const StripRows<Texel>& s, uint32_t j, uint32_t x) {
-        // Texels inside an area of one colour (pattern 0) are the most common: written inline.
-        if (pattern[j] == 0) {
-            hq2x_engine::Block<Ops, PairTests, 0>(Window<Texel>(s, j), 0, upper + 2 * x,
-                                                  lower + 2 * x);
-            return;
-        }
-        hq2x_engine::Blocks<Ops, PairTests>::kByPattern[pattern[j]](
-            Window<Texel>(s, j), PairTests ? pairs[j] : 0, upper + 2 * x, lower + 2 * x);
+        WriteBody<hq2x_engine::Bodies<Ops, PairTests>>(pattern[j], Window<Texel>(s, j),
+                                                       PairTests ? pairs[j] : 0u, upper + 2 * x,
+                                                       lower + 2 * x);
     };
     WalkRow(above, row, below, width, walk, prepare, block);
 }

@@ -110,14 +110,8 @@ void Block(const Window<typename Ops::Texel>& w, typename Ops::Texel* row0,
     row1[1] = out[3];
 }
 
-template <class Ops, bool EqualEdges> struct Blocks {
-    using Texel = typename Ops::Texel;
-    using Fn = void (*)(const Window<Texel>&, Texel*, Texel*);
-    template <std::size_t... P>
-    static constexpr std::array<Fn, 256> Make(std::index_sequence<P...>) {
-        return {{&Block<Ops, EqualEdges, int(P)>...}};
-    }
-    static constexpr std::array<Fn, 256> kByPattern = Make(std::make_index_sequence<256>{});
+template <class Ops, bool EqualEdges> struct Bodies {
+    template <int P> static constexpr auto kOf = &Block<Ops, EqualEdges, P>;
 };
 
 } // namespace lq2x_engine
@@ -153,13 +147,8 @@ inline void Lq2xFamilyRow(Lq2xWalk<Ops, EqualEdges>& walk, typename Ops::Texel* 
         }
     };
     auto block = [&](const StripRows<Texel>& s, uint32_t j, uint32_t x) {
-        // Texels inside an area of one colour (pattern 0) are the most common: written inline.
-        if (pattern[j] == 0) {
-            lq2x_engine::Block<Ops, EqualEdges, 0>(Window<Texel>(s, j), row0 + 2 * x, row1 + 2 * x);
-            return;
-        }
-        lq2x_engine::Blocks<Ops, EqualEdges>::kByPattern[pattern[j]](Window<Texel>(s, j),
-                                                                     row0 + 2 * x, row1 + 2 * x);
+        WriteBody<lq2x_engine::Bodies<Ops, EqualEdges>>(pattern[j], Window<Texel>(s, j),
+                                                        row0 + 2 * x, row1 + 2 * x);
     };
     WalkRow(above, row, below, width, walk, prepare, block);
 }

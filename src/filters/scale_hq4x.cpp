@@ -194,15 +194,7 @@ void Block(const Window<typename Ops::Texel>& w, uint32_t conditions,
     WriteBlock<Ops, P>(rows, w, conditions, std::make_index_sequence<16>{});
 }
 
-template <class Ops> struct Blocks {
-    using Texel = typename Ops::Texel;
-    using Fn = void (*)(const Window<Texel>&, uint32_t, Texel* const*);
-    template <std::size_t... P>
-    static constexpr std::array<Fn, 256> Make(std::index_sequence<P...>) {
-        return {{&Block<Ops, int(P)>...}};
-    }
-    static constexpr std::array<Fn, 256> kByPattern = Make(std::make_index_sequence<256>{});
-};
+template <class Ops> struct Bodies { template <int P> static constexpr auto kOf = &Block<Ops, P>; };
 
 // The four output rows of source row y start 4 * y destination pitches after dst.
 template <class Ops>
@@ -233,7 +225,7 @@ void ScaleHq4x(const typename Ops::Texel* src, typename Ops::Texel* dst, int32_t
         auto block = [&](const StripRows<Texel>& s, uint32_t j, uint32_t x) {
             Texel* const out[4] = {rows[0] + 4 * x, rows[1] + 4 * x, rows[2] + 4 * x,
                                    rows[3] + 4 * x};
-            Blocks<Ops>::kByPattern[pattern[j]](Window<Texel>(s, j), conditions[j], out);
+            WriteBody<Bodies<Ops>>(pattern[j], Window<Texel>(s, j), uint32_t(conditions[j]), out);
         };
         WalkRow(above, row, below, static_cast<uint32_t>(width), walk, prepare, block);
     }

@@ -117,49 +117,44 @@ class RdramRows {
 
     // Byte k: the host byte at (start + k) ^ x.
     void Bytes(int64_t start, int x, uint32_t count, uint8_t* out) const {
-        if (count == 0) return;
-        const Span span = SpanOf(start, count, 1, x);
-        if (const uint8_t* p = SpanAt(span, true)) {
-            UnswizzleBytes(p, static_cast<uint32_t>(start - span.lo), x, count, out);
-            return;
-        }
-        for (uint32_t k = 0; k < count; ++k) {
-            const uint8_t* b = SpanAt({(start + k) ^ x, ((start + k) ^ x) + 1}, false);
-            out[k] = b != nullptr ? *b : 0;
-        }
+        Fetch(start, x, count, out,
+              [&](const uint8_t* p, uint32_t s) { UnswizzleBytes(p, s, x, count, out); });
     }
     // Half k: the host-order 16-bit value at (start + 2k) ^ x.
     void Halves(int64_t start, int x, uint32_t count, uint16_t* out) const {
-        if (count == 0) return;
-        const Span span = SpanOf(start, count, 2, x);
-        if (const uint8_t* p = SpanAt(span, true)) {
-            UnswizzleHalves(p, static_cast<uint32_t>(start - span.lo), x, count, out);
-            return;
-        }
-        for (uint32_t k = 0; k < count; ++k) {
-            const int64_t o = (start + 2 * static_cast<int64_t>(k)) ^ x;
-            const uint8_t* h = SpanAt({o, o + 2}, false);
-            out[k] = h != nullptr ? Load16(h) : 0;
-        }
+        Fetch(start, x, count, out,
+              [&](const uint8_t* p, uint32_t s) { UnswizzleHalves(p, s, x, count, out); });
     }
     // Word k: the host-order 32-bit value at (start + 4k) ^ x.
     void Words(int64_t start, int x, uint32_t count, uint32_t* out) const {
-        if (count == 0) return;
-        const Span span = SpanOf(start, count, 4, x);
-        if (const uint8_t* p = SpanAt(span, true)) {
-            const uint32_t s = static_cast<uint32_t>(start - span.lo);
+        Fetch(start, x, count, out, [&](const uint8_t* p, uint32_t s) {
             for (uint32_t k = 0; k < count; ++k)
                 out[k] = Load32(p + ((s + 4 * k) ^ x));
-            return;
-        }
-        for (uint32_t k = 0; k < count; ++k) {
-            const int64_t o = (start + 4 * static_cast<int64_t>(k)) ^ x;
-            const uint8_t* w = SpanAt({o, o + 4}, false);
-            out[k] = w != nullptr ? Load32(w) : 0;
-        }
+        });
     }
 
   private:
+    // Unit k lies at (start + k * sizeof(Unit)) ^ x. A row wholly inside RDRAM goes to
+    // `fast(p, s)`, p the host pointer of its first aligned block and s the row's start
+    // within it; any other row is read unit by unit.
+    template <typename Unit, typename Fast>
+    void Fetch(int64_t start, int x, uint32_t count, Unit* out, Fast fast) const {
+        if (count == 0) return;
+        const Span span = SpanOf(start, count, sizeof(Unit), x);
+        if (const uint8_t* p = SpanAt(span, true)) {
+            fast(p, static_cast<uint32_t>(start - span.lo));
+            return;
+        }
+        for (uint32_t k = 0; k < count; ++k) {
+            const int64_t o =
+                (start + static_cast<int64_t>(k) * static_cast<int64_t>(sizeof(Unit))) ^ x;
+            const uint8_t* unit = SpanAt({o, o + static_cast<int64_t>(sizeof(Unit))}, false);
+            Unit v = 0;
+            if (unit != nullptr) std::memcpy(&v, unit, sizeof(Unit));
+            out[k] = v;
+        }
+    }
+
     // Host pointer to offset span.lo when the whole span lies in RDRAM.
     const uint8_t* SpanAt(const Span& span, bool wholeRow) const {
         if (wholeRow && g_texelRowsCheckEveryUnit) return nullptr;
