@@ -106,7 +106,8 @@ inline void Drive2xRows(const Texel* src, int32_t srcPitch, Texel* dst, int32_t 
 }
 
 template <class Ops>
-inline typename Ops::Texel EvaluateEarlierFormula(const Hq2xFormula& f, const typename Ops::Texel* w) {
+inline typename Ops::Texel EvaluateEarlierFormula(const Hq2xFormula& f,
+                                                  const typename Ops::Texel* w) {
     switch (f.op) {
     case Hq2xOp::Blend211:
         return Ops::Blend211(w[f.a], w[f.b], w[f.c]);
@@ -129,8 +130,9 @@ inline typename Ops::Texel EvaluateEarlierFormula(const Hq2xFormula& f, const ty
 // as alike); PatternOf makes the pattern of a neighbourhood.
 template <class Ops, bool PairTests, class PatternOf>
 inline void EarlierHq2xFamilyRow(typename Ops::Texel* upper, typename Ops::Texel* lower,
-                          const typename Ops::Texel* above, const typename Ops::Texel* row,
-                          const typename Ops::Texel* below, uint32_t width, PatternOf patternOf) {
+                                 const typename Ops::Texel* above, const typename Ops::Texel* row,
+                                 const typename Ops::Texel* below, uint32_t width,
+                                 PatternOf patternOf) {
     using Texel = typename Ops::Texel;
     Texel w[10];
     for (uint32_t i = 0; i < width; ++i) {
@@ -167,7 +169,8 @@ template <class Ops>
 void Hq2xSRow(typename Ops::Texel* upper, typename Ops::Texel* lower,
               const typename Ops::Texel* above, const typename Ops::Texel* row,
               const typename Ops::Texel* below, uint32_t width) {
-    EarlierHq2xFamilyRow<Ops, false>(upper, lower, above, row, below, width, BrightnessPattern<Ops>);
+    EarlierHq2xFamilyRow<Ops, false>(upper, lower, above, row, below, width,
+                                     BrightnessPattern<Ops>);
 }
 
 uint32_t Count(int32_t n) {
@@ -178,8 +181,9 @@ uint32_t Count(int32_t n) {
 // equal) or LQ2xS (EqualEdges false).
 template <class Ops, bool EqualEdges, class PatternOf>
 inline void EarlierLq2xFamilyRow(typename Ops::Texel* row0, typename Ops::Texel* row1,
-                          const typename Ops::Texel* above, const typename Ops::Texel* row,
-                          const typename Ops::Texel* below, uint32_t width, PatternOf patternOf) {
+                                 const typename Ops::Texel* above, const typename Ops::Texel* row,
+                                 const typename Ops::Texel* below, uint32_t width,
+                                 PatternOf patternOf) {
     using namespace lq2x_table;
     using Texel = typename Ops::Texel;
     Texel w[10];
