@@ -134,10 +134,9 @@ void OpenGLRenderer::SelectUnit(uint32_t unit) {
     if (glActiveTextureARB != nullptr) glActiveTextureARB(GL_TEXTURE0_ARB + unit);
 }
 
-void OpenGLRenderer::DrawUnscaledBackground(const void* background) {
+void OpenGLRenderer::DrawUnscaledBackground(const BackgroundRecord& background) {
     if (IsDepthImageAddress(g_colorImage.address)) return;
-    Render::LoadBackgroundImage(background);
-    Render::DrawUnscaledBackground(background);
+    if (Render::LoadBackgroundImage(background)) Render::DrawUnscaledBackground(background);
 }
 
 void OpenGLRenderer::ApplyViewport() {
