@@ -103,61 +103,34 @@ struct RspRow {
 
 const RspRow kRspRows[] = {
     {0x00, {RspNoOp, RspNoOp, RdpNoOp, RspNoOp, RdpNoOp}},
-    {0x01,
-     {RspLoadMatrix, RspLoadMatrix, ProcessVertexData, S2dex1MatrixOrBg1Cycle, S2dexObjRectangle}},
+    {0x01, {RspLoadMatrix, RspLoadMatrix, ProcessVertexData, S2dex1MatrixOrBg1Cycle, S2dexObjRectangle}},
     {0x02, {RspReservedCommand, RspReservedCommand, RspModifyVertex, S2dexBgCopy, S2dexObjSprite}},
-    {0x03,
-     {RspMoveMemory, RspMoveMemory, Gbi2CullDisplayList, S2dexObjRectangle, Gbi2CullDisplayList}},
-    {0x04,
-     {Gbi1LoadVertices, Gbi0LoadVertices, RspBranchOnZ, S2dexObjSprite, S2dexSelectDisplayList}},
-    {0x05,
-     {RspReservedCommand, RspReservedCommand, Gbi2DrawTriangles1, S2dexObjMoveMem, SPObjLoadTxtr}},
-    {0x06,
-     {RspCallDisplayList, RspCallDisplayList, RSP_GBI2_Tri2, RspCallDisplayList,
-      SPObjLoadTxSprite}},
-    {0x07,
-     {RspReservedCommand, RspReservedCommand, Gbi2DrawQuads, RspReservedCommand, S2dexObjLdTxRect}},
-    {0x08,
-     {RspReservedCommand, RspReservedCommand, Gbi2DrawLine, RspReservedCommand, S2dexObjLdTxRectR}},
+    {0x03, {RspMoveMemory, RspMoveMemory, Gbi2CullDisplayList, S2dexObjRectangle, Gbi2CullDisplayList}},
+    {0x04, {Gbi1LoadVertices, Gbi0LoadVertices, RspBranchOnZ, S2dexObjSprite, S2dexSelectDisplayList}},
+    {0x05, {RspReservedCommand, RspReservedCommand, Gbi2DrawTriangles1, S2dexObjMoveMem, SPObjLoadTxtr}},
+    {0x06, {RspCallDisplayList, RspCallDisplayList, RSP_GBI2_Tri2, RspCallDisplayList, SPObjLoadTxSprite}},
+    {0x07, {RspReservedCommand, RspReservedCommand, Gbi2DrawQuads, RspReservedCommand, S2dexObjLdTxRect}},
+    {0x08, {RspReservedCommand, RspReservedCommand, Gbi2DrawLine, RspReservedCommand, S2dexObjLdTxRectR}},
     {0x09, {Gbi1SpriteBase, Gbi0SpriteBase, S2dexBg1Cycle, nullptr, S2dexBg1Cycle}},
     {0x0A, {nullptr, nullptr, S2dexBgCopy, nullptr, S2dexBgCopy}},
     {0x0B, {nullptr, nullptr, S2dexObjRenderMode, nullptr, S2dexObjRenderMode}},
     {0xAF, {RspLoadMicrocode, nullptr, RspLoadMicrocode, RspLoadMicrocode, RspLoadMicrocode}},
     {0xB0, {RspBranchOnZ, nullptr, RspBranchOnZ, S2dexSelectDisplayList, RspBranchOnZ}},
-    {0xB1,
-     {Gbi1DrawTriangles2, RspDrawTriangles4, RspDrawTriangles4, S2dex1Tri2OrRenderMode,
-      RspDrawTriangles4}},
-    {0xB2,
-     {RspModifyVertex, RspHalfContinue, RspModifyVertex, S2dexObjRectangleR, RspModifyVertex}},
+    {0xB1, {Gbi1DrawTriangles2, RspDrawTriangles4, RspDrawTriangles4, S2dex1Tri2OrRenderMode, RspDrawTriangles4}},
+    {0xB2, {RspModifyVertex, RspHalfContinue, RspModifyVertex, S2dexObjRectangleR, RspModifyVertex}},
     {0xB3, {RspHalf2, RspHalf2, RspHalf2, RspHalf2, RspHalf2}},
     {0xB4, {RspHalf1, RspHalf1, RspHalf1, RspHalf1, RspHalf1}},
-    {0xB5,
-     {RspDrawLineOrQuads, RspDrawLineOrQuads, RspDrawLineOrQuads, RspDrawLineOrQuads,
-      RspDrawLineOrQuads}},
-    {0xB6,
-     {RspClearGeometryMode, RspClearGeometryMode, RspClearGeometryMode, RspClearGeometryMode,
-      RspClearGeometryMode}},
-    {0xB7,
-     {RspSetGeometryMode, RspSetGeometryMode, RspSetGeometryMode, RspSetGeometryMode,
-      RspSetGeometryMode}},
-    {0xB8,
-     {RspEndDisplayList, RspEndDisplayList, RspEndDisplayList, RspEndDisplayList,
-      RspEndDisplayList}},
-    {0xB9,
-     {RspSetOtherModeLow, RspSetOtherModeLow, RspSetOtherModeLow, RspSetOtherModeLow,
-      RspSetOtherModeLow}},
-    {0xBA,
-     {RspSetOtherModeHigh, RspSetOtherModeHigh, RspSetOtherModeHigh, RspSetOtherModeHigh,
-      RspSetOtherModeHigh}},
+    {0xB5, {RspDrawLineOrQuads, RspDrawLineOrQuads, RspDrawLineOrQuads, RspDrawLineOrQuads, RspDrawLineOrQuads}},
+    {0xB6, {RspClearGeometryMode, RspClearGeometryMode, RspClearGeometryMode, RspClearGeometryMode, RspClearGeometryMode}},
+    {0xB7, {RspSetGeometryMode, RspSetGeometryMode, RspSetGeometryMode, RspSetGeometryMode, RspSetGeometryMode}},
+    {0xB8, {RspEndDisplayList, RspEndDisplayList, RspEndDisplayList, RspEndDisplayList, RspEndDisplayList}},
+    {0xB9, {RspSetOtherModeLow, RspSetOtherModeLow, RspSetOtherModeLow, RspSetOtherModeLow, RspSetOtherModeLow}},
+    {0xBA, {RspSetOtherModeHigh, RspSetOtherModeHigh, RspSetOtherModeHigh, RspSetOtherModeHigh, RspSetOtherModeHigh}},
     {0xBB, {RspSetTexture, RspSetTexture, RspSetTexture, RspSetTexture, RspSetTexture}},
     {0xBC, {RspMoveWord, RspMoveWord, RspMoveWord, RspMoveWord, RspMoveWord}},
     {0xBD, {RspPopMatrix, RspPopMatrix, RspPopMatrix, RspPopMatrix, RspPopMatrix}},
-    {0xBE,
-     {RspCullDisplayList, RspCullDisplayList, RspCullDisplayList, RspCullDisplayList,
-      RspCullDisplayList}},
-    {0xBF,
-     {RspDrawTriangles1, RspDrawTriangles1, RspDrawTriangles1, RspDrawTriangles1,
-      RspDrawTriangles1}},
+    {0xBE, {RspCullDisplayList, RspCullDisplayList, RspCullDisplayList, RspCullDisplayList, RspCullDisplayList}},
+    {0xBF, {RspDrawTriangles1, RspDrawTriangles1, RspDrawTriangles1, RspDrawTriangles1, RspDrawTriangles1}},
     {0xC0, {RdpNoOp, RdpNoOp, nullptr, RdpNoOp, nullptr}},
     {0xC1, {Gbi1SwitchToS2dex, nullptr, nullptr, SPObjLoadTxtr, nullptr}},
     {0xC2, {nullptr, nullptr, nullptr, SPObjLoadTxSprite, nullptr}},
@@ -167,45 +140,37 @@ const RspRow kRspRows[] = {
 
 // F3DEX2 range 0xD5..0xE3, shared by maps 2 and 4.
 const MapSlot kGbi2Slots[] = {
-    {0xD5, Gbi2CallDisplayListCounted},
-    {0xD6, Gbi2NoOp},
-    {0xD7, Gbi2SetTexture},
-    {0xD8, Gbi2PopMatrix},
-    {0xD9, Gbi2GeometryMode},
-    {0xDA, ZeldaMtx},
-    {0xDB, Gbi2MoveWord},
-    {0xDC, Gbi2MoveMemory},
-    {0xDD, RspLoadMicrocode},
-    {0xDE, Gbi2CallDisplayList},
-    {0xDF, Gbi2EndDisplayList},
-    {0xE0, RspNoOp},
-    {0xE1, RspHalf1},
-    {0xE2, Gbi2SetOtherModeLow},
+    {0xD5, Gbi2CallDisplayListCounted}, {0xD6, Gbi2NoOp},
+    {0xD7, Gbi2SetTexture},             {0xD8, Gbi2PopMatrix},
+    {0xD9, Gbi2GeometryMode},           {0xDA, ZeldaMtx},
+    {0xDB, Gbi2MoveWord},               {0xDC, Gbi2MoveMemory},
+    {0xDD, RspLoadMicrocode},           {0xDE, Gbi2CallDisplayList},
+    {0xDF, Gbi2EndDisplayList},         {0xE0, RspNoOp},
+    {0xE1, RspHalf1},                   {0xE2, Gbi2SetOtherModeLow},
     {0xE3, Gbi2SetOtherModeHigh},
 };
 
 // RDP range, the same in every map (0xE4 of map 3 excepted).
 const MapSlot kRdpSlots[] = {
-    {0xC8, RdpTriFill},         {0xC9, RdpTriFillZ},         {0xCA, RdpTriTexture},
-    {0xCB, RdpTriTextureZ},     {0xCC, RdpTriShade},         {0xCD, RdpTriShadeZ},
+    {0xC8, RdpTriFill},        {0xC9, RdpTriFillZ},        {0xCA, RdpTriTexture},
+    {0xCB, RdpTriTextureZ},    {0xCC, RdpTriShade},        {0xCD, RdpTriShadeZ},
     {0xCE, RdpTriShadeTexture}, {0xCF, RdpTriShadeTextureZ}, {0xE4, RdpTexRect},
-    {0xE5, RdpTexRectFlip},     {0xE6, RdpLoadSync},         {0xE7, RdpPipeSync},
-    {0xE8, RdpTileSync},        {0xE9, RdpFullSync},         {0xEA, RdpSetKeyGB},
-    {0xEB, RdpSetKeyR},         {0xEC, RdpSetConvert},       {0xED, RdpSetScissor},
-    {0xEE, RdpSetPrimDepth},    {0xEF, RdpSetOtherMode},     {0xF0, RdpLoadTlut},
-    {0xF1, RspUnknownCommand},  {0xF2, RdpSetTileSize},      {0xF3, RdpLoadBlock},
-    {0xF4, RdpLoadTile},        {0xF5, RdpSetTile},          {0xF6, RdpFillRect},
-    {0xF7, RdpSetFillColor},    {0xF8, RdpSetFogColor},      {0xF9, RdpSetBlendColor},
-    {0xFA, RdpSetPrimColor},    {0xFB, RdpSetEnvColor},      {0xFC, RdpSetCombine},
-    {0xFD, RdpSetTextureImage}, {0xFE, RdpSetDepthImage},    {0xFF, RdpSetColorImage},
+    {0xE5, RdpTexRectFlip},    {0xE6, RdpLoadSync},        {0xE7, RdpPipeSync},
+    {0xE8, RdpTileSync},       {0xE9, RdpFullSync},        {0xEA, RdpSetKeyGB},
+    {0xEB, RdpSetKeyR},        {0xEC, RdpSetConvert},      {0xED, RdpSetScissor},
+    {0xEE, RdpSetPrimDepth},   {0xEF, RdpSetOtherMode},    {0xF0, RdpLoadTlut},
+    {0xF1, RspUnknownCommand}, {0xF2, RdpSetTileSize},     {0xF3, RdpLoadBlock},
+    {0xF4, RdpLoadTile},       {0xF5, RdpSetTile},         {0xF6, RdpFillRect},
+    {0xF7, RdpSetFillColor},   {0xF8, RdpSetFogColor},     {0xF9, RdpSetBlendColor},
+    {0xFA, RdpSetPrimColor},   {0xFB, RdpSetEnvColor},     {0xFC, RdpSetCombine},
+    {0xFD, RdpSetTextureImage}, {0xFE, RdpSetDepthImage},   {0xFF, RdpSetColorImage},
 };
 
 void FillBaseMaps() {
     CommandHandler* maps[5] = {g_f3dex1CommandMap, g_f3dCommandMap, g_f3dex2CommandMap,
                                g_s2dex1CommandMap, g_s2dex2CommandMap};
     for (CommandHandler* map : maps)
-        for (int i = 0; i < 256; i++)
-            map[i] = RspUnknownCommand;
+        for (int i = 0; i < 256; i++) map[i] = RspUnknownCommand;
     for (const RspRow& row : kRspRows)
         for (int m = 0; m < 5; m++)
             maps[m][row.opcode] = row.map[m] ? row.map[m] : RspUnknownCommand;
@@ -214,8 +179,7 @@ void FillBaseMaps() {
         g_s2dex2CommandMap[slot.opcode] = slot.handler;
     }
     for (CommandHandler* map : maps)
-        for (const MapSlot& slot : kRdpSlots)
-            map[slot.opcode] = slot.handler;
+        for (const MapSlot& slot : kRdpSlots) map[slot.opcode] = slot.handler;
     g_s2dex1CommandMap[0xE4] = S2dex1TexRect;
     std::memcpy(g_patchedCommandMap, g_f3dex1CommandMap, sizeof g_patchedCommandMap);
 }
@@ -242,10 +206,7 @@ const TypePatch kTypePatches[] = {
       {0xBC, DkrMoveWord},
       {0xBF, DkrSetAddresses}},
      6},
-    {8,
-     g_f3dCommandMap,
-     {{0x09, Type8SetSpriteBase}, {0xBD, DrawSprite}, {0xBE, SetSpriteScaleFlip}},
-     3},
+    {8, g_f3dCommandMap, {{0x09, Type8SetSpriteBase}, {0xBD, DrawSprite}, {0xBE, SetSpriteScaleFlip}}, 3},
     {9,
      g_f3dCommandMap,
      {{0x04, Type9LoadVertices},
@@ -269,20 +230,30 @@ const TypePatch kTypePatches[] = {
     {12, g_f3dex1CommandMap, {}, 0},
     {13, g_f3dex1CommandMap, {}, 0},
     {14, g_f3dex1CommandMap, {}, 0},
-    {15,
-     g_f3dCommandMap,
-     {{0x09, SetSpriteBase}, {0xBD, DrawSprite}, {0xBE, SetSpriteScaleFlip}},
-     3},
+    {15, g_f3dCommandMap, {{0x09, SetSpriteBase}, {0xBD, DrawSprite}, {0xBE, SetSpriteScaleFlip}}, 3},
     {16, g_f3dCommandMap, {{0x04, Type16LoadVertices}}, 1},
     {17,
      g_f3dex1CommandMap,
-     {{0x00, Type17CallDisplayListAt}, {0x02, Type17LoadVertices},  {0x03, Type17MoveMemory},
-      {0x04, Type17SetVertexBase},     {0x05, Type17SkipIfSet},     {0x06, Type17CallDisplayList},
-      {0x07, Type17BranchDisplayList}, {0x08, RspUnknownCommand},   {0x09, RspUnknownCommand},
-      {0x0A, RspUnknownCommand},       {0x0B, RspUnknownCommand},   {0x80, Type17NoOp},
-      {0xB4, Type17HalfOne},           {0xB5, Type17EndAfterNext},  {0xB8, Type17EndDisplayList},
-      {0xBC, Type17MoveWord},          {0xBD, Type17SkipPairIfSet}, {0xBE, Type17SkipNext},
-      {0xBF, Type17SkipByKind},        {0xE4, DrawTexRectVariant}},
+     {{0x00, Type17CallDisplayListAt},
+      {0x02, Type17LoadVertices},
+      {0x03, Type17MoveMemory},
+      {0x04, Type17SetVertexBase},
+      {0x05, Type17SkipIfSet},
+      {0x06, Type17CallDisplayList},
+      {0x07, Type17BranchDisplayList},
+      {0x08, RspUnknownCommand},
+      {0x09, RspUnknownCommand},
+      {0x0A, RspUnknownCommand},
+      {0x0B, RspUnknownCommand},
+      {0x80, Type17NoOp},
+      {0xB4, Type17HalfOne},
+      {0xB5, Type17EndAfterNext},
+      {0xB8, Type17EndDisplayList},
+      {0xBC, Type17MoveWord},
+      {0xBD, Type17SkipPairIfSet},
+      {0xBE, Type17SkipNext},
+      {0xBF, Type17SkipByKind},
+      {0xE4, DrawTexRectVariant}},
      20},
     {18,
      g_f3dex1CommandMap,
@@ -312,8 +283,7 @@ void BuildCommandMap(int32_t type) {
         for (int i = 0; i < patch->slotCount; i++)
             g_patchedCommandMap[patch->slots[i].opcode] = patch->slots[i].handler;
         if (type == 10)
-            for (int op = 0x10; op <= 0x1F; op++)
-                g_patchedCommandMap[op] = Type10DrawTriangles4;
+            for (int op = 0x10; op <= 0x1F; op++) g_patchedCommandMap[op] = Type10DrawTriangles4;
     }
     g_runtimeState.commandMapPatched = 1;
 }

@@ -21,33 +21,22 @@ struct Row {
 // The RSP range of the five base maps (V: a variant command still to come).
 const Row kExpectedRsp[] = {
     {0x00, {RspNoOp, RspNoOp, RdpNoOp, RspNoOp, RdpNoOp}},
-    {0x01,
-     {RspLoadMatrix, RspLoadMatrix, ProcessVertexData, S2dex1MatrixOrBg1Cycle, S2dexObjRectangle}},
+    {0x01, {RspLoadMatrix, RspLoadMatrix, ProcessVertexData, S2dex1MatrixOrBg1Cycle, S2dexObjRectangle}},
     {0x02, {RspReservedCommand, RspReservedCommand, RspModifyVertex, S2dexBgCopy, S2dexObjSprite}},
-    {0x03,
-     {RspMoveMemory, RspMoveMemory, Gbi2CullDisplayList, S2dexObjRectangle, Gbi2CullDisplayList}},
-    {0x04,
-     {Gbi1LoadVertices, Gbi0LoadVertices, RspBranchOnZ, S2dexObjSprite, S2dexSelectDisplayList}},
-    {0x05,
-     {RspReservedCommand, RspReservedCommand, Gbi2DrawTriangles1, S2dexObjMoveMem, SPObjLoadTxtr}},
-    {0x06,
-     {RspCallDisplayList, RspCallDisplayList, RSP_GBI2_Tri2, RspCallDisplayList,
-      SPObjLoadTxSprite}},
-    {0x07,
-     {RspReservedCommand, RspReservedCommand, Gbi2DrawQuads, RspReservedCommand, S2dexObjLdTxRect}},
-    {0x08,
-     {RspReservedCommand, RspReservedCommand, Gbi2DrawLine, RspReservedCommand, S2dexObjLdTxRectR}},
+    {0x03, {RspMoveMemory, RspMoveMemory, Gbi2CullDisplayList, S2dexObjRectangle, Gbi2CullDisplayList}},
+    {0x04, {Gbi1LoadVertices, Gbi0LoadVertices, RspBranchOnZ, S2dexObjSprite, S2dexSelectDisplayList}},
+    {0x05, {RspReservedCommand, RspReservedCommand, Gbi2DrawTriangles1, S2dexObjMoveMem, SPObjLoadTxtr}},
+    {0x06, {RspCallDisplayList, RspCallDisplayList, RSP_GBI2_Tri2, RspCallDisplayList, SPObjLoadTxSprite}},
+    {0x07, {RspReservedCommand, RspReservedCommand, Gbi2DrawQuads, RspReservedCommand, S2dexObjLdTxRect}},
+    {0x08, {RspReservedCommand, RspReservedCommand, Gbi2DrawLine, RspReservedCommand, S2dexObjLdTxRectR}},
     {0x09, {V, Gbi0SpriteBase, S2dexBg1Cycle, U, S2dexBg1Cycle}},
     {0x0A, {U, U, S2dexBgCopy, U, S2dexBgCopy}},
     {0x0B, {U, U, S2dexObjRenderMode, U, S2dexObjRenderMode}},
     {0x0C, {U, U, U, U, U}},
     {0xAF, {RspLoadMicrocode, U, RspLoadMicrocode, RspLoadMicrocode, RspLoadMicrocode}},
     {0xB0, {RspBranchOnZ, U, RspBranchOnZ, S2dexSelectDisplayList, RspBranchOnZ}},
-    {0xB1,
-     {Gbi1DrawTriangles2, RspDrawTriangles4, RspDrawTriangles4, S2dex1Tri2OrRenderMode,
-      RspDrawTriangles4}},
-    {0xB2,
-     {RspModifyVertex, RspHalfContinue, RspModifyVertex, S2dexObjRectangleR, RspModifyVertex}},
+    {0xB1, {Gbi1DrawTriangles2, RspDrawTriangles4, RspDrawTriangles4, S2dex1Tri2OrRenderMode, RspDrawTriangles4}},
+    {0xB2, {RspModifyVertex, RspHalfContinue, RspModifyVertex, S2dexObjRectangleR, RspModifyVertex}},
     {0xC0, {RdpNoOp, RdpNoOp, U, RdpNoOp, U}},
     {0xC1, {Gbi1SwitchToS2dex, U, U, SPObjLoadTxtr, U}},
     {0xC2, {U, U, U, SPObjLoadTxSprite, U}},
@@ -87,14 +76,11 @@ const std::pair<uint8_t, CommandHandler> kShared[] = {
 TEST_F(DlistTest, BaseMapsHoldTheirRspHandlers) {
     for (const Row& row : kExpectedRsp)
         for (int m = 0; m < 5; m++)
-            EXPECT_EQ(kMaps[m][row.opcode], row.map[m])
-                << "map " << m << " opcode " << int(row.opcode);
+            EXPECT_EQ(kMaps[m][row.opcode], row.map[m]) << "map " << m << " opcode " << int(row.opcode);
     for (const auto& [opcode, handler] : kShared)
-        for (int m = 0; m < 5; m++)
-            EXPECT_EQ(kMaps[m][opcode], handler) << m << " " << int(opcode);
+        for (int m = 0; m < 5; m++) EXPECT_EQ(kMaps[m][opcode], handler) << m << " " << int(opcode);
     for (int m = 0; m < 5; m++) {
-        for (int op = 0x0C; op < 0xAF; op++)
-            EXPECT_EQ(kMaps[m][op], U) << m << " " << op;
+        for (int op = 0x0C; op < 0xAF; op++) EXPECT_EQ(kMaps[m][op], U) << m << " " << op;
         EXPECT_EQ(kMaps[m][0xF1], U) << m;
     }
 }
@@ -117,27 +103,13 @@ TEST_F(DlistTest, TypeTableGivesMapAndDivisor) {
         CommandHandler* map; // null: the built working copy
         uint32_t divisor;
     } cases[] = {
-        {0, g_f3dCommandMap, 10},
-        {1, g_f3dex1CommandMap, 2},
-        {2, nullptr, 10},
-        {3, g_s2dex2CommandMap, 2},
-        {4, nullptr, 5},
-        {5, g_f3dex2CommandMap, 2},
-        {6, nullptr, 10},
-        {7, g_s2dex1CommandMap, 2},
-        {8, nullptr, 10},
-        {9, nullptr, 10},
-        {10, nullptr, 2},
-        {11, nullptr, 10},
-        {12, nullptr, 2},
-        {13, nullptr, 2},
-        {14, nullptr, 2},
-        {15, nullptr, 10},
-        {16, nullptr, 5},
-        {17, nullptr, 2},
-        {18, nullptr, 2},
-        {19, nullptr, 2},
-        {20, g_f3dex1CommandMap, 2},
+        {0, g_f3dCommandMap, 10},     {1, g_f3dex1CommandMap, 2}, {2, nullptr, 10},
+        {3, g_s2dex2CommandMap, 2},   {4, nullptr, 5},            {5, g_f3dex2CommandMap, 2},
+        {6, nullptr, 10},             {7, g_s2dex1CommandMap, 2}, {8, nullptr, 10},
+        {9, nullptr, 10},             {10, nullptr, 2},           {11, nullptr, 10},
+        {12, nullptr, 2},             {13, nullptr, 2},           {14, nullptr, 2},
+        {15, nullptr, 10},            {16, nullptr, 5},           {17, nullptr, 2},
+        {18, nullptr, 2},             {19, nullptr, 2},           {20, g_f3dex1CommandMap, 2},
     };
     for (const Case& c : cases) {
         UseType(c.type);
@@ -156,8 +128,7 @@ TEST_F(DlistTest, PatchTableReplacesExactlyItsSlots) {
         std::vector<std::pair<int, CommandHandler>> slots;
     };
     std::vector<std::pair<int, CommandHandler>> tri4;
-    for (int op = 0x10; op <= 0x1F; op++)
-        tri4.push_back({op, V});
+    for (int op = 0x10; op <= 0x1F; op++) tri4.push_back({op, V});
     tri4.insert(tri4.end(), {{0x01, V}, {0xDB, V}, {0xDC, V}});
     const Case cases[] = {
         {2, g_f3dCommandMap, {{0xB4, V}}},
@@ -168,14 +139,13 @@ TEST_F(DlistTest, PatchTableReplacesExactlyItsSlots) {
         {10, g_f3dex2CommandMap, tri4},
         {11, g_f3dCommandMap, {{0x01, V}, {0x04, V}, {0x05, V}, {0x07, V}, {0xBC, V}, {0xBF, V}}},
         {12, g_f3dex1CommandMap, {}},
-        {15,
-         g_f3dCommandMap,
-         {{0x09, SetSpriteBase}, {0xBD, DrawSprite}, {0xBE, SetSpriteScaleFlip}}},
+        {15, g_f3dCommandMap, {{0x09, SetSpriteBase}, {0xBD, DrawSprite}, {0xBE, SetSpriteScaleFlip}}},
         {16, g_f3dCommandMap, {{0x04, V}}},
-        {17, g_f3dex1CommandMap, {{0x00, V}, {0x02, V}, {0x03, V}, {0x04, V}, {0x05, V},
-                                  {0x06, V}, {0x07, V}, {0x08, U}, {0x09, U}, {0x0A, U},
-                                  {0x0B, U}, {0x80, V}, {0xB4, V}, {0xB5, V}, {0xB8, V},
-                                  {0xBC, V}, {0xBD, V}, {0xBE, V}, {0xBF, V}, {0xE4, V}}},
+        {17,
+         g_f3dex1CommandMap,
+         {{0x00, V}, {0x02, V}, {0x03, V}, {0x04, V}, {0x05, V}, {0x06, V}, {0x07, V},
+          {0x08, U}, {0x09, U}, {0x0A, U}, {0x0B, U}, {0x80, V}, {0xB4, V}, {0xB5, V},
+          {0xB8, V}, {0xBC, V}, {0xBD, V}, {0xBE, V}, {0xBF, V}, {0xE4, V}}},
         {18, g_f3dex1CommandMap, {{0x02, V}, {0x06, U}, {0x0E, V}, {0xDF, V}}},
         {19, g_f3dex1CommandMap, {{0x00, V}, {0x80, V}, {0xE4, V}}},
         {25, g_f3dex2CommandMap, {}},
