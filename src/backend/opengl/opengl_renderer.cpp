@@ -454,6 +454,9 @@ void OpenGLRenderer::BindTileTextureFromCache(uint32_t tile, CachedTexture* entr
 }
 
 void OpenGLRenderer::SetUpDevice() {
+    // A new context knows none of the states the caches remember (a game before may have
+    // left the same values cached).
+    ResetOpenGLRendererCaches();
     const DisplayState& ds = g_displayState;
     g_gl.glMatrixMode(GL_MODELVIEW);
     g_gl.glLoadIdentity();
