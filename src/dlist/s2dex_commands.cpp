@@ -17,11 +17,6 @@ namespace {
 
 constexpr int32_t kObjectLoadKind = 6;
 
-void AddBackgroundCycles() {
-    g_runtimeState.rspCycles += 160;
-    g_runtimeState.rdpCycles += 160;
-}
-
 // The record address of an object load: segaddr(w1) within RDRAM.
 uint32_t ObjectLoadAddress(uint32_t w1) {
     return SegmentedToPhysical(w1) & (g_rdramSize - 1);
@@ -59,13 +54,18 @@ void LoadAndDrawObjectRectangle(const uint32_t* command, int form) {
         render->DrawObjectRectangle(record, form);
 }
 
+// The sprite record at segaddr(w1) as the second half of `record`; false when it does not
+// lie inside RDRAM or no renderer exists.
+bool ReadSpritePart(const uint32_t* command, ObjectDrawRecord& record) {
+    return g_pRender != nullptr &&
+           ReadObjectRecordPart(record, kObjectSpriteOffset, SegmentedToPhysical(command[1]),
+                                kObjectRecordSize);
+}
+
 void DrawObjectRectangleCommand(const uint32_t* command, int form) {
     ObjectDrawRecord record{};
-    if (!ReadObjectRecordPart(record, kObjectSpriteOffset, SegmentedToPhysical(command[1]),
-                              kObjectRecordSize))
-        return;
+    if (!ReadSpritePart(command, record)) return;
     Render* render = g_pRender;
-    if (render == nullptr) return;
     if (g_lastLoadKind == kObjectLoadKind) {
         if (!ReadObjectRecordPart(record, 0, g_lastObjectTexture, kObjectRecordSize) ||
             !render->LoadObjectTexture(record, 1))
@@ -74,6 +74,21 @@ void DrawObjectRectangleCommand(const uint32_t* command, int form) {
         BindDrawTextures();
     }
     render->DrawObjectRectangle(record, form);
+}
+
+// The copy-form or one-cycle background at segaddr(w1), loaded and drawn.
+void RunBackgroundCommand(const uint32_t* command, bool scaled) {
+    BackgroundRecord record;
+    if (!ReadBackgroundRecord(SegmentedToPhysical(command[1]), scaled, record)) return;
+    g_runtimeState.rspCycles += 160;
+    g_runtimeState.rdpCycles += 160;
+    Render* render = g_pRender;
+    if (render == nullptr) return;
+    if (!scaled) {
+        if (render->LoadBackgroundImage(record)) render->DrawUnscaledBackground(record);
+    } else if (render->LoadScaledBackgroundImage(record)) {
+        render->DrawScaledBackground(record, 1);
+    }
 }
 
 } // namespace
@@ -86,21 +101,10 @@ void S2dex1MatrixOrBg1Cycle(const uint32_t* command) {
 }
 
 void S2dexBgCopy(const uint32_t* command) {
-    BackgroundRecord record;
-    if (!ReadBackgroundRecord(SegmentedToPhysical(command[1]), false, record)) return;
-    AddBackgroundCycles();
-    Render* render = g_pRender;
-    if (render != nullptr && render->LoadBackgroundImage(record))
-        render->DrawUnscaledBackground(record);
+    RunBackgroundCommand(command, false);
 }
-
 void S2dexBg1Cycle(const uint32_t* command) {
-    BackgroundRecord record;
-    if (!ReadBackgroundRecord(SegmentedToPhysical(command[1]), true, record)) return;
-    AddBackgroundCycles();
-    Render* render = g_pRender;
-    if (render != nullptr && render->LoadScaledBackgroundImage(record))
-        render->DrawScaledBackground(record, 1);
+    RunBackgroundCommand(command, true);
 }
 
 void S2dexObjRectangle(const uint32_t* command) {
@@ -112,11 +116,8 @@ void S2dexObjRectangleR(const uint32_t* command) {
 
 void S2dexObjSprite(const uint32_t* command) {
     ObjectDrawRecord record{};
-    if (!ReadObjectRecordPart(record, kObjectSpriteOffset, SegmentedToPhysical(command[1]),
-                              kObjectRecordSize))
-        return;
+    if (!ReadSpritePart(command, record)) return;
     Render* render = g_pRender;
-    if (render == nullptr) return;
     const uint32_t tile = g_rsp.currentTile;
     g_runtimeState.useTmemDecoders = 0;
     BindDrawTextures();

@@ -63,6 +63,20 @@ Placement Place(uint32_t imageX, uint32_t imageW, int32_t frameX, uint32_t frame
     return p;
 }
 
+// The frame of a placement with its start and edges in tile coordinates.
+SplitFrame StartFrame(const Placement& p, float scaleU, float scaleV) {
+    SplitFrame f{};
+    f.x0 = p.x0;
+    f.y0 = p.y0;
+    f.x1 = p.x1;
+    f.y1 = p.y1;
+    f.uStart = p.imageX / scaleU;
+    f.vStart = p.imageY / scaleV;
+    f.imageRight = p.imageW / scaleU;
+    f.imageBottom = p.imageH / scaleV;
+    return f;
+}
+
 } // namespace
 
 BackgroundQuads PlaceUnscaledBackground(const BackgroundRecord& b, float scaleU, float scaleV,
@@ -81,17 +95,9 @@ BackgroundQuads PlaceUnscaledBackground(const BackgroundRecord& b, float scaleU,
     if (frameW == 0 || frameH == 0) return {};
     const Placement p =
         Place(b.imageX, imageW, b.frameX, frameW, b.imageY, imageH, b.frameY, frameH);
-    SplitFrame f{};
-    f.x0 = p.x0;
-    f.y0 = p.y0;
-    f.x1 = p.x1;
-    f.y1 = p.y1;
-    f.uStart = p.imageX / scaleU;
-    f.vStart = p.imageY / scaleV;
+    SplitFrame f = StartFrame(p, scaleU, scaleV);
     f.uEnd = (p.imageX + (p.x1 - p.x0)) / scaleU;
     f.vEnd = (p.imageY + (p.y1 - p.y0)) / scaleV;
-    f.imageRight = p.imageW / scaleU;
-    f.imageBottom = p.imageH / scaleV;
     f.xs = p.x0 + (p.imageW - p.imageX);
     f.ys = p.y0 + (p.imageH - p.imageY);
     f.ur = (p.x1 - f.xs) / scaleU;
@@ -109,19 +115,11 @@ BackgroundQuads PlaceScaledBackground(const BackgroundRecord& b, float scaleU, f
     const Placement p =
         Place(b.imageX, b.imageW, b.frameX, b.frameW, b.imageY, b.imageH, b.frameY, b.frameH);
     const float sw = b.scaleW / 1024.0f, sh = b.scaleH / 1024.0f;
-    SplitFrame f{};
-    f.x0 = p.x0;
-    f.y0 = p.y0;
-    f.x1 = p.x1;
-    f.y1 = p.y1;
-    f.uStart = p.imageX / scaleU;
-    f.vStart = p.imageY / scaleV;
+    SplitFrame f = StartFrame(p, scaleU, scaleV);
     f.uEnd = (p.imageX + sw * (p.x1 - p.x0)) / scaleU;
     f.vEnd = (p.imageY + sh * (p.y1 - p.y0)) / scaleV;
     // Only game 9 splits, and only along a direction whose scale is not 0.
     if (gameHackId == 9) {
-        f.imageRight = p.imageW / scaleU;
-        f.imageBottom = p.imageH / scaleV;
         if (sw != 0) {
             f.xs = p.x0 + (p.imageW - p.imageX) / sw;
             f.ur = sw * (p.x1 - f.xs) / scaleU;

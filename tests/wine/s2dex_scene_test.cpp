@@ -40,32 +40,17 @@ void CheckBackground(const Picture& p) {
     CheckPoint(p, kFrameX + 10, kFrameY + 35, kBlue);
 }
 
-// 32 x 16 texels over (200, 40)-(231, 55).
-void CheckObjectRectangle(const Picture& p) {
-    const double x[2] = {kRectX + 7.5, kRectX + 23.5}, y[2] = {kRectY + 3.5, kRectY + 11.5};
+// A texture of four quadrants over (left, top) + (width, height): the quadrant centres,
+// and the blue left of, right of and below it.
+void CheckQuadrants(const Picture& p, double left, double top, double width, double height,
+                    const uint16_t (&quadrants)[4]) {
+    const double x[2] = {left + width / 4, left + 3 * width / 4};
+    const double y[2] = {top + height / 4, top + 3 * height / 4};
     for (int q = 0; q < 4; q++)
-        CheckPoint(p, x[q % 2], y[q / 2], kObjectQuadrants[q]);
-    CheckPoint(p, kRectX - 4, kRectY + 8, kBlue);
-    CheckPoint(p, kRectX + 36, kRectY + 8, kBlue);
-}
-
-// 16 x 8 texels at twice their size: (100, 120)-(132, 136).
-void CheckObjectSprite(const Picture& p) {
-    const double x[2] = {kSpriteX + 8, kSpriteX + 24}, y[2] = {kSpriteY + 4, kSpriteY + 12};
-    for (int q = 0; q < 4; q++)
-        CheckPoint(p, x[q % 2], y[q / 2], kSpriteQuadrants[q]);
-    CheckPoint(p, kSpriteX + 36, kSpriteY + 8, kBlue);
-    CheckPoint(p, kSpriteX + 16, kSpriteY + 20, kBlue);
-}
-
-// 16 x 8 texels at scale 0.5: (160, 60)-(192, 76).
-void CheckSprite2D(const Picture& p) {
-    const double x[2] = {kSprite2DX + 8, kSprite2DX + 24}, y[2] = {kSprite2DY + 4, kSprite2DY + 12};
-    for (int q = 0; q < 4; q++)
-        CheckPoint(p, x[q % 2], y[q / 2], kSpriteQuadrants[q]);
-    CheckPoint(p, kSprite2DX - 4, kSprite2DY + 8, kBlue);
-    CheckPoint(p, kSprite2DX + 36, kSprite2DY + 8, kBlue);
-    CheckPoint(p, kSprite2DX + 16, kSprite2DY + 20, kBlue);
+        CheckPoint(p, x[q % 2], y[q / 2], quadrants[q]);
+    CheckPoint(p, left - 4, top + height / 2, kBlue);
+    CheckPoint(p, left + width + 4, top + height / 2, kBlue);
+    CheckPoint(p, left + width / 2, top + height + 4, kBlue);
 }
 
 void CheckCpuPicture(const Picture& p) {
@@ -95,15 +80,18 @@ TEST_P(S2dexScene, ImagesMatchTheirTexels) {
     }
     {
         SCOPED_TRACE("object rectangle of a loaded object texture");
-        CheckObjectRectangle(pictures[0]);
+        // 32 x 16 texels over (200, 40)-(231, 55).
+        CheckQuadrants(pictures[0], kRectX, kRectY, 31, 15, kObjectQuadrants);
     }
     {
         SCOPED_TRACE("object sprite through the object matrix");
-        CheckObjectSprite(pictures[0]);
+        // 16 x 8 texels at twice their size: (100, 120)-(132, 136).
+        CheckQuadrants(pictures[0], kSpriteX, kSpriteY, 32, 16, kSpriteQuadrants);
     }
     {
         SCOPED_TRACE("Sprite2D");
-        CheckSprite2D(pictures[1]);
+        // 16 x 8 texels at scale 0.5: (160, 60)-(192, 76).
+        CheckQuadrants(pictures[1], kSprite2DX, kSprite2DY, 32, 16, kSpriteQuadrants);
     }
     {
         SCOPED_TRACE("CPU picture before the first list");

@@ -37,6 +37,14 @@ class S2dexCommandTest : public S2dexTest {
             WriteRdramHalf(address + 2 * i, uint16_t(0x1000 + i));
     }
     static uint16_t Entry(uint32_t i) { return g_tlutCopy[i ^ 1]; }
+    static void ExpectMatrix(const ObjectMatrix& want) {
+        const ObjectMatrix& o = g_objectMatrix;
+        const float got[8] = {o.A, o.B, o.C, o.D, o.X, o.Y, o.baseScaleX, o.baseScaleY};
+        const float wanted[8] = {want.A, want.B, want.C,          want.D,
+                                 want.X, want.Y, want.baseScaleX, want.baseScaleY};
+        for (int i = 0; i < 8; i++)
+            EXPECT_FLOAT_EQ(got[i], wanted[i]) << "field " << i;
+    }
 };
 
 TEST_F(S2dexCommandTest, PaletteLoadStopsAtEntry255) {
@@ -212,14 +220,7 @@ TEST_F(S2dexCommandTest, MatrixAndSubMatrix) {
     PutBytes(0x10000, m, 24);
     Run(S2dexObjMoveMem, 0x05170000, 0x10000);
     const ObjectMatrix& o = g_objectMatrix;
-    EXPECT_FLOAT_EQ(o.A, 2);
-    EXPECT_FLOAT_EQ(o.B, 0.5f);
-    EXPECT_FLOAT_EQ(o.C, -1);
-    EXPECT_FLOAT_EQ(o.D, 1);
-    EXPECT_FLOAT_EQ(o.X, -11);
-    EXPECT_FLOAT_EQ(o.Y, 5);
-    EXPECT_FLOAT_EQ(o.baseScaleX, 2);
-    EXPECT_FLOAT_EQ(o.baseScaleY, 0.5f);
+    ExpectMatrix({2, 0.5f, -1, 1, -11, 5, 2, 0.5f});
 
     uint8_t sub[8] = {};
     PutHalf(sub, 0, 8);
@@ -228,12 +229,7 @@ TEST_F(S2dexCommandTest, MatrixAndSubMatrix) {
     PutHalf(sub, 6, 3072);
     PutBytes(0x10100, sub, 8);
     Run(S2dexObjMoveMem, 0x05070002, 0x10100);
-    EXPECT_FLOAT_EQ(o.A, 2);
-    EXPECT_FLOAT_EQ(o.C, -1);
-    EXPECT_FLOAT_EQ(o.X, 2);
-    EXPECT_FLOAT_EQ(o.Y, -1);
-    EXPECT_FLOAT_EQ(o.baseScaleX, 1);
-    EXPECT_FLOAT_EQ(o.baseScaleY, 3);
+    ExpectMatrix({2, 0.5f, -1, 1, 2, -1, 1, 3}); // A to D kept
 
     const ObjectMatrix before = o;
     Run(S2dexObjMoveMem, 0x05170001, 0x10000);
