@@ -312,6 +312,18 @@ const RequestCase kCases[] = {
      },
      true,
      {2, 0, 0x120000, 128, 16, 0, 0, 64, 32, 2}},
+    // Format and size bytes keep their 3 and 2 bits.
+    {"ObjectFormatAndSizeKeepTheirBits",
+     [](ImageRequestContext& c, TextureSourceDesc& d) {
+         ObjectFields f;
+         f.widthField = 31;
+         f.heightField = 63;
+         f.format = 0xF8;
+         f.size = 0x06;
+         return MakeObjectTextureRequest(c, MakeObject(f), d);
+     },
+     true,
+     {0, 2, 0x120000, 32, 16, 0, 0, 64}},
     {"ObjectTextureOfAnotherTypeIsNotRequested",
      [](ImageRequestContext& c, TextureSourceDesc& d) {
          ObjectFields f;

@@ -195,7 +195,10 @@ TEST_F(S2dexCommandTest, LoadAndRectangleCommandsDrawBothForms) {
     g_objectMatrix = {1, 0, 0, 1, 10, 5, 2, 2};
     PutObject(0x10000, MakeObject(TileObject()));
     ServeTexture(32, 16);
+    g_lastLoadKind = 3;
     Run(S2dexObjLdTxRect, 0x07000000, 0x10000);
+    EXPECT_EQ(g_lastLoadKind, 6); // an object texture load, as the later rectangles see it
+    EXPECT_EQ(g_lastObjectTexture, 0x10000u);
     Run(S2dexObjLdTxRectR, 0x08000000, 0x10000);
     ASSERT_EQ(image_->rects.size(), 2u);
     EXPECT_FLOAT_EQ(image_->rects[0].x0, 40);
