@@ -244,13 +244,10 @@ TEST(MakeSamples, WritesTheSampleCaptures) {
     EXPECT_EQ(play.exitCode, 0u) << play.err;
     EXPECT_EQ(FrameLines(play.out).size(), 2u) << play.out;
 
-    // The 2D scenes: an S2DEX list, and a screen update before any list.
-    CaptureFile objects, logo;
+    // The S2DEX scene of the sample job.
+    CaptureFile objects;
     ASSERT_TRUE(ReadCaptureFile(folder + "s2dex_objects.n64cap", objects, error)) << error;
     EXPECT_EQ(objects.frames.size(), 1u);
-    ASSERT_TRUE(ReadCaptureFile(folder + "boot_logo.n64cap", logo, error)) << error;
-    ASSERT_EQ(logo.frames.size(), 1u);
-    EXPECT_EQ(logo.frames[0].kind, kCaptureKindScreenUpdate);
 }
 
 } // namespace

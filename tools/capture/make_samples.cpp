@@ -89,9 +89,6 @@ CaptureFile BuildLitModel() {
 // object sprite scaled through the object matrix.
 CaptureFile BuildS2dexObjects() { return s2dex_scenes::S2dexCapture("S2DEX OBJECTS"); }
 
-// A boot logo drawn by the game's CPU, shown by a screen update before the first list.
-CaptureFile BuildBootLogo() { return s2dex_scenes::CpuPictureCapture(); }
-
 struct SampleScene {
     const char* fileName;
     CaptureFile (*build)();
@@ -105,7 +102,6 @@ const SampleScene g_sampleScenes[] = {
     {"shaded_triangle.n64cap", BuildShadedTriangle, true},
     {"lit_model.n64cap", BuildLitModel, true},
     {"s2dex_objects.n64cap", BuildS2dexObjects, true},
-    {"boot_logo.n64cap", BuildBootLogo, true},
 };
 
 } // namespace
