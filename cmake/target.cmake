@@ -3,7 +3,8 @@ set(VANT_DEPS ${CMAKE_SOURCE_DIR}/build/deps)
 set(VANT_PNG_PREFIX ${VANT_DEPS}/mingw-libpng)
 set(VANT_GTEST_PREFIX ${VANT_DEPS}/mingw-gtest)
 
-add_compile_options(-msse2 -mfpmath=sse -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type)
+enable_language(RC)
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-msse2;-mfpmath=sse;-Wall;-Wextra;-Wno-unused-parameter;-Wno-cast-function-type>")
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501)
 set(VANT_STATIC_RUNTIME -static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic)
 
@@ -20,7 +21,10 @@ add_library(vant_target_core STATIC ${VANT_NEUTRAL_SOURCES} ${VANT_WINDOWS_SOURC
 target_include_directories(vant_target_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${VANT_PNG_PREFIX}/include)
 target_link_libraries(vant_target_core PUBLIC ${VANT_PNG_LIB} ${VANT_ZLIB_LIB} ${VANT_SYSTEM_LIBS})
 
-add_library(VantVideoDX9 SHARED ${CMAKE_SOURCE_DIR}/src/shell/win/VantVideoDX9.def)
+# The dialog templates of the configuration sheet go into the DLL as resources.
+add_library(VantVideoDX9 SHARED ${CMAKE_SOURCE_DIR}/src/shell/win/VantVideoDX9.def
+            ${CMAKE_SOURCE_DIR}/src/config/win/config_sheet.rc)
+target_include_directories(VantVideoDX9 PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(VantVideoDX9 PROPERTIES LINKER_LANGUAGE CXX)
 set_target_properties(VantVideoDX9 PROPERTIES PREFIX "" OUTPUT_NAME VantVideoDX9
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
@@ -56,7 +60,8 @@ endif()
 # Wine tests: GoogleTest built for the target; one executable, run under Wine by ctest.
 file(GLOB_RECURSE VANT_WINE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*.cpp)
 file(GLOB VANT_WINE_CAPTURE_SOURCES ${CMAKE_SOURCE_DIR}/tools/capture/capture_file.cpp
-     ${CMAKE_SOURCE_DIR}/tools/capture/scene_builder.cpp)
+     ${CMAKE_SOURCE_DIR}/tools/capture/scene_builder.cpp
+     ${CMAKE_SOURCE_DIR}/tools/replay-host/host_machine.cpp)
 if(VANT_WINE_TESTS)
   add_executable(wine_tests ${VANT_WINE_TESTS} ${VANT_WINE_CAPTURE_SOURCES})
   target_include_directories(wine_tests PRIVATE ${VANT_GTEST_PREFIX}/include ${CMAKE_SOURCE_DIR}/tools

@@ -4,7 +4,6 @@
 #include "render/render.h"
 #include "shell/messages.h"
 #include "backend/frame_buffer_emulator.h"
-#include "texture/hires_textures.h"
 #include "texture/texture_cache.h"
 
 uint32_t g_vertexNormalBase = 0;
@@ -13,7 +12,6 @@ void DrawBackgroundRectangle(const uint32_t* command) {
     UnimplementedVariantCommand(command);
 }
 
-// Hi-res and write-back operations still to come.
-void InstallHiResReplacement(CachedTexture*) {}
+// Write-back operation still to come.
 void CopyTexRectToRenderTextureMemory(uint32_t, uint32_t, uint32_t, uint32_t, float, float, float,
                                       float, uint32_t) {}

@@ -9,7 +9,7 @@
 Sprite2DState g_spriteState = {0, 0, 1.0f, 1.0f, 0, 0, nullptr};
 
 void SetSpriteBase(const uint32_t* command) {
-    g_spriteState.record = RdramHostPointer(SegmentedToPhysical(command[1]) & (g_rdramSize - 1));
+    g_spriteState.record = RdramHostSpan(SegmentedToPhysical(command[1]) & (g_rdramSize - 1), 1);
 }
 
 void Gbi0SpriteBase(const uint32_t* command) {

@@ -9,26 +9,26 @@
 #include "shell/platform.h"
 #include "texture/device_texture.h"
 
-void Render::WriteTextureImageFile(DeviceTexture* texture, std::string& path, int32_t channel,
+bool Render::WriteTextureImageFile(DeviceTexture* texture, std::string& path, int32_t channel,
                                    bool open, bool whole, int32_t width, int32_t height) {
-    if (texture == nullptr) return;
+    if (texture == nullptr) return false;
     if (width < 0 || height < 0) {
         width = int32_t(whole ? texture->surfaceWidth : texture->width);
         height = int32_t(whole ? texture->surfaceHeight : texture->height);
     }
-    if (width <= 0 || height <= 0 || width > 0x4000 || height > 0x4000) return;
+    if (width <= 0 || height <= 0 || width > 0x4000 || height > 0x4000) return false;
     const size_t bytesPerPixel = channel == 2 ? 4 : 3;
     std::vector<uint8_t> buffer;
     try {
         buffer.assign(size_t(width) * size_t(height) * bytesPerPixel, 0);
     } catch (const std::bad_alloc&) {
-        return;
+        return false;
     }
     TextureLockInfo info{};
-    if (!texture->Lock(info)) return;
+    if (!texture->Lock(info)) return false;
     if (info.pixels == nullptr) {
         texture->Unlock(info);
-        return;
+        return false;
     }
     const bool is16Bit = texture->is16Bit != 0;
     uint8_t* out = buffer.data();
@@ -59,4 +59,5 @@ void Render::WriteTextureImageFile(DeviceTexture* texture, std::string& path, in
                                       : WriteRgbImageFile(path, buffer.data(), width, height, -1);
     if (written && open) GetPlatform().OpenInShell(g_hostInfo.mainWindow, path);
     texture->Unlock(info);
+    return written;
 }

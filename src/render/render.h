@@ -84,7 +84,8 @@ class Render : public ImageDrawBase {
     virtual void SaveScreenshot(const char* path) {}
     // A device texture to an image file: channel 0 colour, 1 alpha as grey, 2 colour
     // and alpha. A negative size takes the surface size (whole) or the N64 size.
-    virtual void WriteTextureImageFile(DeviceTexture* texture, std::string& path, int32_t channel,
+    // True when the file was written.
+    virtual bool WriteTextureImageFile(DeviceTexture* texture, std::string& path, int32_t channel,
                                        bool open, bool whole, int32_t width, int32_t height);
     virtual void EnableFog(bool on);
     virtual void SetFogRange(float min, float max) = 0;

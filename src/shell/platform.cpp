@@ -28,6 +28,17 @@ bool PortablePlatformServices::MakeDirectory(const std::string& path) {
 
 std::string PortablePlatformServices::ModuleDirectory() { return "./"; }
 
+std::vector<DirectoryEntry> PortablePlatformServices::ListDirectory(const std::string& folder) {
+    std::vector<DirectoryEntry> entries;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        entries.push_back({it->path().filename().string(), it->is_directory(typeError)});
+    }
+    return entries;
+}
+
 uint32_t PortablePlatformServices::TimeMilliseconds() {
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());

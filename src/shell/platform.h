@@ -4,8 +4,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shell/host_records.h"
+
+struct DirectoryEntry {
+    std::string name;
+    bool isDirectory;
+};
 
 class PlatformServices {
   public:
@@ -20,6 +26,9 @@ class PlatformServices {
     virtual bool DirectoryExists(const std::string& path) = 0;
     virtual bool MakeDirectory(const std::string& path) = 0;
     virtual std::string ModuleDirectory() = 0; // with its trailing separator
+    // The entries of a folder (given with its trailing separator), without "." and "..",
+    // in no particular order; empty when the folder cannot be read.
+    virtual std::vector<DirectoryEntry> ListDirectory(const std::string& folder) { return {}; }
     // Shows a written file with the program the desktop opens it with.
     virtual void OpenInShell(HostHandle window, const std::string& path) {}
 
@@ -49,6 +58,7 @@ class PortablePlatformServices : public PlatformServices {
     bool DirectoryExists(const std::string& path) override;
     bool MakeDirectory(const std::string& path) override;
     std::string ModuleDirectory() override;
+    std::vector<DirectoryEntry> ListDirectory(const std::string& folder) override;
     uint32_t TimeMilliseconds() override;
     bool ScreenSaverActive() override { return false; }
     void SetScreenSaverActive(bool) override {}

@@ -12,6 +12,8 @@ bool RegistryKeyExists();
 // The value, or 0 when the key, the value or its data is missing.
 uint32_t QueryRegistryNumber(const char* keyPath, const char* valueName);
 void ReadRegistryOptions();
+// The device kind that OpenGLRenderSetting selects.
+int32_t KindFromOpenGLSetting(uint32_t setting);
 void WriteRegistryOptions();
 // Resolves the running game's options against the defaults.
 void ApplyGameSettings();

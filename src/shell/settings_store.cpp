@@ -141,11 +141,13 @@ uint16_t SizeOrDefault(uint32_t value, uint16_t fallback) {
     return size == 0 ? fallback : size;
 }
 
+} // namespace
+
 // A kind above 15 would end the process when the factory is made; it falls back on 0
 // (OpenGL, combiner chosen by extensions). The stored option keeps its value.
-int32_t KindFromOpenGLSetting(uint32_t setting) { return setting <= 15 ? int32_t(setting) : 0; }
-
-} // namespace
+int32_t KindFromOpenGLSetting(uint32_t setting) {
+    return setting <= 15 ? int32_t(setting) : 0;
+}
 
 bool LoadAllSettings() {
     ClearGameDatabase();

@@ -15,6 +15,7 @@
 #include "shell/messages.h"
 #include "shell/options.h"
 #include "texture/device_texture.h"
+#include "texture/hires_textures.h"
 #include "texture/texel_decoders.h"
 
 TextureCache g_textureCache;
@@ -319,6 +320,8 @@ CachedTexture* TextureCache::LookUpEntry(const TextureSourceDesc& desc, bool fro
                 ExtendEdgesInS(entry);
                 ExtendEdgesInT(entry);
             }
+            if (converted && g_pluginOptions.DumpTexturesToFiles && match < 0)
+                DumpTextureToFiles(entry);
         } catch (...) {
             converted = false;
         }

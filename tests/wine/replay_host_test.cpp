@@ -186,6 +186,42 @@ TEST(ReplayHost, ScreenUpdateFrameSavesTheWindowsPicture) {
     EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
 }
 
+// The host's dialog watcher closes the sheet with OK, as it closes every box.
+constexpr const char* kSheetBox = "message box: Vessiko's Vant Video Build 6.2.0 Configuration";
+
+TEST(ReplayHost, ConfigOpensTheSheetBeforeTheFirstCapture) {
+    const TemporaryFolder folder("replay_host_test");
+    const std::string path = WriteTemporaryCapture(folder, "two.n64cap", LoneEndCapture(2), false);
+    const ProcessResult run = RunReplayHost({"--config", path});
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_NE(run.err.find(kSheetBox), std::string::npos) << run.err;
+    const size_t config = run.out.find("config: DllConfig returned");
+    ASSERT_NE(config, std::string::npos) << run.out;
+    EXPECT_LT(config, run.out.find("capture ")) << run.out;
+    EXPECT_EQ(FrameLines(run.out).size(), 2u) << run.out;
+}
+
+TEST(ReplayHost, ConfigAtOpensTheSheetAfterThatFrameWhileTheGameRuns) {
+    const TemporaryFolder folder("replay_host_test");
+    const std::string path = WriteTemporaryCapture(folder, "three.n64cap", LoneEndCapture(3), false);
+    const ProcessResult run = RunReplayHost({"--config-at", "1", path});
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_NE(run.err.find(kSheetBox), std::string::npos) << run.err;
+    const size_t config = run.out.find("config: DllConfig returned");
+    ASSERT_NE(config, std::string::npos) << run.out;
+    EXPECT_LT(run.out.find("frame 1:"), config) << run.out;
+    EXPECT_LT(config, run.out.find("frame 2:")) << run.out;
+    const std::vector<FrameLine> frames = FrameLines(run.out);
+    ASSERT_EQ(frames.size(), 3u) << run.out;
+    for (const FrameLine& frame : frames) EXPECT_EQ(frame.interrupts & 0x01, 0x01u) << run.out;
+}
+
+TEST(ReplayHost, ConfigAtWantsAFrameNumberAndNoTiming) {
+    EXPECT_EQ(RunReplayHost({"--config-at"}).exitCode, 1u);
+    EXPECT_EQ(RunReplayHost({"--config-at", "x", "x.n64cap"}).exitCode, 1u);
+    EXPECT_EQ(RunReplayHost({"--config-at", "0", "--time", "2", "x.n64cap"}).exitCode, 1u);
+}
+
 TEST(ReplayHost, UsageErrorsExitWithOne) {
     EXPECT_EQ(RunReplayHost({}).exitCode, 1u);
     EXPECT_EQ(RunReplayHost({"--set", "NoValue", "x.n64cap"}).exitCode, 1u);

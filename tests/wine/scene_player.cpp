@@ -73,17 +73,17 @@ std::vector<Picture> PlayScenes(const std::vector<CaptureFile>& captures, const 
     return pictures;
 }
 
-ApiSettingsGuard::ApiSettingsGuard()
-    : m_saved{{"RenderEngine", false, 0}, {"OpenGLRenderSetting", false, 0}} {
-    for (Saved& saved : m_saved) {
+SettingsGuard::SettingsGuard(std::vector<std::string> names) {
+    for (std::string& name : names) {
         DWORD value = 0, size = sizeof(value);
-        saved.present = RegGetValueA(HKEY_CURRENT_USER, kPluginKey, saved.name, RRF_RT_REG_DWORD,
-                                     nullptr, &value, &size) == ERROR_SUCCESS;
-        saved.value = value;
+        const bool present =
+            RegGetValueA(HKEY_CURRENT_USER, kPluginKey, name.c_str(), RRF_RT_REG_DWORD, nullptr,
+                         &value, &size) == ERROR_SUCCESS;
+        m_saved.push_back({std::move(name), present, value});
     }
 }
 
-ApiSettingsGuard::~ApiSettingsGuard() {
+SettingsGuard::~SettingsGuard() {
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, kPluginKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
@@ -91,12 +91,34 @@ ApiSettingsGuard::~ApiSettingsGuard() {
     for (const Saved& saved : m_saved) {
         const DWORD value = saved.value;
         if (saved.present)
-            RegSetValueExA(key, saved.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                           sizeof(value));
+            RegSetValueExA(key, saved.name.c_str(), 0, REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&value), sizeof(value));
         else
-            RegDeleteValueA(key, saved.name);
+            RegDeleteValueA(key, saved.name.c_str());
     }
     RegCloseKey(key);
+}
+
+bool WriteSettings(const std::vector<std::string>& settings) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kPluginKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    bool ok = true;
+    for (const std::string& setting : settings) {
+        const size_t equals = setting.find('=');
+        if (equals == std::string::npos) {
+            ok = false;
+            continue;
+        }
+        const DWORD value = DWORD(std::stoul(setting.substr(equals + 1), nullptr, 0));
+        ok =
+            RegSetValueExA(key, setting.substr(0, equals).c_str(), 0, REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&value), sizeof(value)) == ERROR_SUCCESS &&
+            ok;
+    }
+    RegCloseKey(key);
+    return ok;
 }
 
 std::vector<std::string> Direct3DSettings() {
@@ -107,9 +129,26 @@ std::vector<std::string> OpenGLSettings(unsigned long combinerSetting) {
     return {"RenderEngine=0", "OpenGLRenderSetting=" + std::to_string(combinerSetting)};
 }
 
+std::vector<std::string> Direct3DCombinerSettings(unsigned long combiner) {
+    return {"RenderEngine=9", "DirectXCombiner=" + std::to_string(combiner)};
+}
+
+std::vector<SceneApi> Direct3DShaderApis() {
+    return {
+        {"Direct3DPixelShader", Direct3DCombinerSettings(8)},
+        {"Direct3DSemiPixelShader", Direct3DCombinerSettings(9)},
+        {"Direct3DVertexShader", {"RenderEngine=9", "DirectXCombiner=8", "EnableVertexShader=1"}}};
+}
+
 std::vector<SceneApi> SceneApis() {
-    std::vector<SceneApi> apis = {{"Direct3D", {}}};
-    for (unsigned long setting = 1; setting <= 5; ++setting)
-        apis.push_back({"OpenGL" + std::to_string(setting), OpenGLSettings(setting), true});
+    std::vector<SceneApi> apis = {{"Direct3D", {}},
+                                  {"Direct3DStages", Direct3DCombinerSettings(3)}};
+    for (const SceneApi& api : Direct3DShaderApis())
+        apis.push_back(api);
+    for (unsigned long setting = 0; setting <= 8; ++setting) {
+        const bool program = setting == 0 || setting == 8;
+        apis.push_back(
+            {"OpenGL" + std::to_string(setting), OpenGLSettings(setting), true, !program});
+    }
     return apis;
 }

@@ -32,23 +32,32 @@ std::vector<Picture> PlayScenes(const std::vector<CaptureFile>& captures, const 
                                 const std::vector<std::string>& settings,
                                 const std::vector<std::string>& extraArguments = {});
 
-// Keeps the plug-in's API choice ("RenderEngine", "OpenGLRenderSetting") and puts it back
-// (or removes the values that were absent) when it goes.
-class ApiSettingsGuard {
+// Keeps the named REG_DWORD values of the plug-in's key and puts them back (or removes
+// the values that were absent) when it goes.
+class SettingsGuard {
   public:
-    ApiSettingsGuard();
-    ~ApiSettingsGuard();
-    ApiSettingsGuard(const ApiSettingsGuard&) = delete;
-    ApiSettingsGuard& operator=(const ApiSettingsGuard&) = delete;
+    explicit SettingsGuard(std::vector<std::string> names);
+    ~SettingsGuard();
+    SettingsGuard(const SettingsGuard&) = delete;
+    SettingsGuard& operator=(const SettingsGuard&) = delete;
 
   private:
     struct Saved {
-        const char* name;
+        std::string name;
         bool present;
         unsigned long value;
     };
-    Saved m_saved[2];
+    std::vector<Saved> m_saved;
 };
+
+// Keeps the plug-in's API choice ("RenderEngine", "OpenGLRenderSetting").
+class ApiSettingsGuard : public SettingsGuard {
+  public:
+    ApiSettingsGuard() : SettingsGuard({"RenderEngine", "OpenGLRenderSetting"}) {}
+};
+
+// Writes REG_DWORD values ("NAME=VALUE") under the plug-in's key.
+bool WriteSettings(const std::vector<std::string>& settings);
 
 // The settings that pick Direct3D, and OpenGL with a given combiner setting.
 std::vector<std::string> Direct3DSettings();
@@ -60,9 +69,21 @@ struct SceneApi {
     std::string name;
     std::vector<std::string> settings;
     bool openGL = false;
+    // Draws with texture-environment stages (OpenGL settings 1 to 7: on Mesa 6 is the
+    // four-argument combine and 7 falls back), which cannot carry every two-cycle mode.
+    bool textureEnvironment = false;
 };
 
-// Direct3D, then OpenGL with each texture-environment combiner setting (1 to 5).
+// Direct3D with a DirectXCombiner setting.
+std::vector<std::string> Direct3DCombinerSettings(unsigned long combiner);
+
+// Direct3D with the pixel-shader combiner (8), its semi form (9), and the pixel-shader
+// combiner with the vertex-shader path.
+std::vector<SceneApi> Direct3DShaderApis();
+
+// Direct3D as it starts, with the stage combiner (3) and as Direct3DShaderApis, then
+// OpenGL with every combiner setting: 1 to 8 and the automatic choice (0), which is the
+// fragment-program combiner on Mesa.
 std::vector<SceneApi> SceneApis();
 
 // Whether `got` is within `tolerance` of `want` in each channel, with both in the message.

@@ -1,7 +1,11 @@
 // replay-host: plays the emulator host for VantVideoDX9.dll, feeding it captured frames.
-//   replay-host.exe [--set NAME=VALUE]... [--out DIR] [--time N] [--show-cfb] [--info] CAPTURE...
+//   replay-host.exe [--set NAME=VALUE]... [--out DIR] [--time N] [--show-cfb] [--config]
+//                   [--config-at N] [--info] CAPTURE...
 // --time N plays the frames N times and prints the median time of each plug-in call.
 // --show-cfb calls ShowCFB before every display list.
+// --config opens the plug-in's configuration (DllConfig over the main window) before the
+// first capture, --config-at N after frame N of each capture, while the game runs; the
+// dialog watcher closes it with OK.
 // Exit codes: 0 success, 1 usage, 2 plug-in not loadable or an export missing,
 // 3 capture refused, 4 other host failure.
 #include <windows.h>
@@ -67,6 +71,7 @@ struct PluginExports {
     VoidFn updateScreen;
     VoidFn showCfb;
     CaptureScreenFn captureScreen;
+    WindowFn dllConfig;
 };
 
 struct RegistrySetting {
@@ -80,6 +85,8 @@ struct Options {
     bool info = false;
     uint32_t timeRuns = 0; // --time: repetitions of the frames, 0 plays them once
     bool showCfb = false;
+    bool configBefore = false;    // --config
+    long long configAtFrame = -1; // --config-at N
     std::vector<std::string> captures;
 };
 
@@ -88,7 +95,7 @@ std::atomic<bool> g_watcherRunning{false};
 
 void PrintUsage() {
     std::fprintf(stderr, "usage: replay-host.exe [--set NAME=VALUE]... [--out DIR] [--time N] "
-                         "[--show-cfb] [--info] CAPTURE...\n");
+                         "[--show-cfb] [--config] [--config-at N] [--info] CAPTURE...\n");
 }
 
 bool ParseDword(const std::string& text, DWORD& value) {
@@ -122,6 +129,20 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.timeRuns = runs;
             continue;
         }
+        if (arg == "--config") {
+            options.configBefore = true;
+            continue;
+        }
+        if (arg == "--config-at") {
+            DWORD frame = 0;
+            if (i + 1 >= argc || !ParseDword(argv[i + 1], frame)) {
+                std::fprintf(stderr, "replay-host: --config-at wants a frame number\n");
+                return false;
+            }
+            ++i;
+            options.configAtFrame = frame;
+            continue;
+        }
         if (arg == "--set" || arg == "--out") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "replay-host: %s needs a value\n", arg.c_str());
@@ -152,6 +173,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         } else {
             options.captures.push_back(arg);
         }
+    }
+    if (options.configAtFrame >= 0 && options.timeRuns != 0) {
+        std::fprintf(stderr, "replay-host: --config-at does not go with --time\n");
+        return false;
     }
     if (options.captures.empty() && !options.info) {
         std::fprintf(stderr, "replay-host: no capture given\n");
@@ -341,6 +366,7 @@ bool ResolveExports(HMODULE plugin, PluginExports& exports) {
     exports.updateScreen = reinterpret_cast<VoidFn>(lookUp("UpdateScreen"));
     exports.showCfb = reinterpret_cast<VoidFn>(lookUp("ShowCFB"));
     exports.captureScreen = reinterpret_cast<CaptureScreenFn>(lookUp("CaptureScreen"));
+    exports.dllConfig = reinterpret_cast<WindowFn>(lookUp("DllConfig"));
     return true;
 }
 
@@ -411,6 +437,14 @@ std::string NewestNewPng(const std::string& dir, const std::vector<PngEntry>& be
 
 // ---- The run ----
 
+// Opens the configuration as a host does, over its main window; returns when it closes.
+void OpenConfiguration(const PluginExports& plugin, HWND mainWindow) {
+    plugin.dllConfig(mainWindow);
+    PumpMessages();
+    std::printf("config: DllConfig returned\n");
+    std::fflush(stdout);
+}
+
 bool ReadAllCaptures(const std::vector<std::string>& paths, std::vector<CaptureFile>& captures) {
     for (const std::string& path : paths) {
         CaptureFile capture;
@@ -448,8 +482,8 @@ std::string PlayScreenUpdate(const PluginExports& plugin, const CaptureFile& cap
 }
 
 void PlayCapture(const PluginExports& plugin, HostMachine& machine, const CaptureFile& capture,
-                 const std::string& outDir, std::vector<char>& outBuffer, HWND window,
-                 bool showCfb) {
+                 const std::string& outDir, std::vector<char>& outBuffer, HWND mainWindow,
+                 long long configAtFrame, bool showCfb) {
     machine.LoadRomHeader(capture.romHeader);
     machine.LoadFrame(capture.frames.front());
     plugin.romOpen();
@@ -462,7 +496,7 @@ void PlayCapture(const PluginExports& plugin, HostMachine& machine, const Captur
         machine.TakeSeenInterrupts();
         std::string file;
         if (frame.kind == kCaptureKindScreenUpdate) {
-            file = PlayScreenUpdate(plugin, capture, index, outDir, window);
+            file = PlayScreenUpdate(plugin, capture, index, outDir, mainWindow);
         } else {
             if (frame.kind == kCaptureKindRdpList) {
                 plugin.processRdpList();
@@ -488,6 +522,8 @@ void PlayCapture(const PluginExports& plugin, HostMachine& machine, const Captur
         }
         std::printf("frame %u: interrupts 0x%02x file %s\n", unsigned(index), seen, file.c_str());
         std::fflush(stdout);
+        if (configAtFrame >= 0 && index == size_t(configAtFrame))
+            OpenConfiguration(plugin, mainWindow);
     }
     plugin.romClosed();
     PumpMessages();
@@ -625,6 +661,8 @@ int Run(const Options& options) {
     }
     PumpMessages();
 
+    if (options.configBefore) OpenConfiguration(exports, mainWindow);
+
     std::vector<char> outBuffer(outDir.begin(), outDir.end());
     outBuffer.resize(outDir.size() + MAX_PATH, '\0');
     for (size_t i = 0; i < captures.size(); ++i) {
@@ -635,7 +673,7 @@ int Run(const Options& options) {
             TimeCapture(exports, machine, captures[i], options.timeRuns);
         else
             PlayCapture(exports, machine, captures[i], outDir, outBuffer, mainWindow,
-                        options.showCfb);
+                        options.configAtFrame, options.showCfb);
     }
     exports.closeDll();
     PumpMessages();

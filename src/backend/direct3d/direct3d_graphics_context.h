@@ -88,6 +88,8 @@ extern D3DCAPS9 g_direct3DCaps;
 extern int32_t g_maxMultisampleType;
 extern uint32_t g_maxAnisotropy;
 extern D3DADAPTER_IDENTIFIER9 g_adapterIdentifier;
+// Adapter 0 as the capability probe found it; all zero before the probe ran.
+const D3DADAPTER_IDENTIFIER9* AdapterIdentifierRecord();
 extern IDirect3DSurface9* g_stereoSurface;
 extern IDirect3DSurface9* g_leftEyeTarget;
 extern IDirect3DSurface9* g_rightEyeTarget;

@@ -9,6 +9,10 @@ int32_t g_maxMultisampleType = 0;
 uint32_t g_maxAnisotropy = 0;
 D3DADAPTER_IDENTIFIER9 g_adapterIdentifier;
 
+const D3DADAPTER_IDENTIFIER9* AdapterIdentifierRecord() {
+    return &g_adapterIdentifier;
+}
+
 void ProbeDirect3DCapabilities() {
     ShowStatusBarText("Initialize DirectX Device");
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);

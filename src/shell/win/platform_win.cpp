@@ -49,6 +49,20 @@ std::string WindowsPlatformServices::ModuleDirectory() {
     return slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
 }
 
+std::vector<DirectoryEntry> WindowsPlatformServices::ListDirectory(const std::string& folder) {
+    std::vector<DirectoryEntry> entries;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "*.*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return entries;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return entries;
+}
+
 uint32_t WindowsPlatformServices::TimeMilliseconds() { return timeGetTime(); }
 
 bool WindowsPlatformServices::ScreenSaverActive() {

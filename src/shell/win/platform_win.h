@@ -11,6 +11,7 @@ class WindowsPlatformServices : public PlatformServices {
     bool DirectoryExists(const std::string& path) override;
     bool MakeDirectory(const std::string& path) override;
     std::string ModuleDirectory() override;
+    std::vector<DirectoryEntry> ListDirectory(const std::string& folder) override;
     uint32_t TimeMilliseconds() override;
     bool ScreenSaverActive() override;
     void SetScreenSaverActive(bool active) override;

@@ -12,6 +12,7 @@
 #include "dlist/rdp_state.h"
 #include "fake_devices.h"
 #include "fake_platform.h"
+#include "png_reading.h"
 #include "recording_render.h"
 #include "render/bmg_image.h"
 #include "render/image_files.h"
@@ -51,18 +52,6 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Top-down RGBA through libpng's own reader.
-std::vector<uint8_t> ReadPngRgba(const std::string& path, uint32_t& w, uint32_t& h) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> out(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) return {};
-    w = image.width;
-    h = image.height;
-    return out;
-}
 
 class ImageFilesTest : public ::testing::Test {
   protected:

@@ -1,0 +1,28 @@
+// Small helpers the page procedures use on their controls.
+#pragma once
+
+#include <windows.h>
+
+#include <span>
+
+#include "config/option_choice.h"
+#include "config/page_rules.h"
+
+bool IsChecked(HWND page, int id);
+void SetChecked(HWND page, int id, bool checked);
+
+// Shows (SW_SHOW) or hides (SW_HIDE) one control of the page.
+void ShowControl(HWND page, int id, int show);
+void ShowControls(HWND page, std::span<const int> ids, bool show);
+// Enables each control of the rules as its rule says for `state`.
+void ApplyEnableRules(HWND page, std::span<const EnableRule> rules, const ConfigPageState& state);
+
+// Combo boxes: the selected row (nullopt for CB_ERR), emptying, adding and selecting.
+SelectedRow ComboSelection(HWND page, int id);
+void EmptyCombo(HWND page, int id);
+void AddComboRow(HWND page, int id, const char* text);
+void AddComboRows(HWND page, int id, std::span<const OptionChoice> rows);
+void SelectComboRow(HWND page, int id, SelectedRow row);
+
+// Serves the messages other threads send to this thread's windows, then waits briefly.
+void ServeSentMessages();

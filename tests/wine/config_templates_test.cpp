@@ -1,0 +1,274 @@
+// The dialog templates the DLL carries: sizes, font, and each control's id, class,
+// text, place and style.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config_sheet_driver.h"
+
+namespace {
+
+struct TemplateControl {
+    int id;
+    std::string className; // "Button", "Edit", "Static", "ComboBox" or a registered name
+    std::string text;
+    int x, y, cx, cy;
+    DWORD style;
+};
+
+struct DialogTemplate {
+    int cx = 0, cy = 0;
+    int pointSize = 0;
+    std::string font;
+    std::vector<TemplateControl> controls;
+};
+
+// Reads a DLGTEMPLATEEX (the form the resource script's DIALOGEX makes).
+class TemplateReader {
+  public:
+    explicit TemplateReader(const BYTE* data) : p_(data) {}
+
+    DialogTemplate Read() {
+        DialogTemplate dialog;
+        EXPECT_EQ(Word(), 1u);      // version
+        EXPECT_EQ(Word(), 0xFFFFu); // extended template
+        Dword();                    // help id
+        Dword();                    // extended style
+        const DWORD style = Dword();
+        const int count = Word();
+        Short();
+        Short();
+        dialog.cx = Short();
+        dialog.cy = Short();
+        NameOrOrdinal(); // menu
+        NameOrOrdinal(); // class
+        NameOrOrdinal(); // title
+        if (style & DS_SETFONT) {
+            dialog.pointSize = Word();
+            Word();  // weight
+            p_ += 2; // italic, character set
+            dialog.font = NameOrOrdinal();
+        }
+        for (int i = 0; i < count; i++) {
+            Align();
+            TemplateControl c;
+            Dword(); // help id
+            Dword(); // extended style
+            c.style = Dword();
+            c.x = Short();
+            c.y = Short();
+            c.cx = Short();
+            c.cy = Short();
+            c.id = int(int32_t(Dword()));
+            c.className = NameOrOrdinal();
+            c.text = NameOrOrdinal();
+            p_ += Word(); // creation data
+            dialog.controls.push_back(c);
+        }
+        return dialog;
+    }
+
+  private:
+    WORD Word() {
+        WORD w;
+        std::memcpy(&w, p_, 2);
+        p_ += 2;
+        return w;
+    }
+    short Short() { return short(Word()); }
+    DWORD Dword() {
+        DWORD d;
+        std::memcpy(&d, p_, 4);
+        p_ += 4;
+        return d;
+    }
+    void Align() {
+        while (reinterpret_cast<uintptr_t>(p_) % 4 != 0)
+            p_++;
+    }
+    std::string NameOrOrdinal() {
+        WORD first = Word();
+        if (first == 0) return "";
+        if (first == 0xFFFF) {
+            switch (Word()) {
+            case 0x80:
+                return "Button";
+            case 0x81:
+                return "Edit";
+            case 0x82:
+                return "Static";
+            case 0x85:
+                return "ComboBox";
+            default:
+                return "#ordinal";
+            }
+        }
+        std::string text(1, char(first));
+        for (WORD c = Word(); c != 0; c = Word())
+            text += char(c);
+        return text;
+    }
+    const BYTE* p_;
+};
+
+class ConfigTemplates : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetPluginKey(PlainSettings());
+        plugin = std::make_unique<PluginCopy>();
+        ASSERT_TRUE(plugin->Loaded()) << plugin->Failure();
+    }
+
+    DialogTemplate Load(const char* name) {
+        HRSRC resource = FindResourceA(plugin->Module(), name, MAKEINTRESOURCEA(5)); // RT_DIALOG
+        EXPECT_NE(resource, nullptr) << name;
+        if (resource == nullptr) return {};
+        HGLOBAL loaded = LoadResource(plugin->Module(), resource);
+        return TemplateReader(static_cast<const BYTE*>(LockResource(loaded))).Read();
+    }
+
+    std::unique_ptr<PluginCopy> plugin;
+};
+
+constexpr int kAny = -1;
+
+struct Expected {
+    int id;
+    const char* className;
+    const char* text; // nullptr: not compared
+    int x, y, cx, cy; // kAny: not compared
+    DWORD styleSet;   // bits that must be set
+    DWORD styleClear; // bits that must be clear
+};
+
+constexpr DWORD kDropList = CBS_DROPDOWNLIST;
+constexpr DWORD kCheckBox = BS_AUTOCHECKBOX;
+
+void ExpectControls(const DialogTemplate& dialog, const std::vector<Expected>& expected) {
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.id);
+        const TemplateControl* found = nullptr;
+        for (const TemplateControl& c : dialog.controls)
+            if (c.id == e.id && (e.text == nullptr || c.text == e.text)) found = &c;
+        ASSERT_NE(found, nullptr) << "no control " << e.id << " " << (e.text ? e.text : "");
+        EXPECT_EQ(lstrcmpiA(found->className.c_str(), e.className), 0) << found->className;
+        auto place = [](int expectedValue, int value, const char* what) {
+            if (expectedValue != kAny) {
+                EXPECT_EQ(value, expectedValue) << what;
+            }
+        };
+        place(e.x, found->x, "x");
+        place(e.y, found->y, "y");
+        place(e.cx, found->cx, "width");
+        place(e.cy, found->cy, "height");
+        EXPECT_EQ(found->style & e.styleSet, e.styleSet) << std::hex << found->style;
+        EXPECT_EQ(found->style & e.styleClear, 0u) << std::hex << found->style;
+        // The low bits hold the control's type (check box, drop-down list, centred text).
+        EXPECT_EQ(found->style & 0xF, e.styleSet & 0xF) << std::hex << found->style;
+    }
+}
+
+void ExpectPage(const DialogTemplate& dialog, int cx, int cy) {
+    EXPECT_EQ(dialog.cx, cx);
+    EXPECT_EQ(dialog.cy, cy);
+    EXPECT_EQ(dialog.pointSize, 8);
+    EXPECT_EQ(dialog.font, "MS Shell Dlg");
+}
+
+TEST_F(ConfigTemplates, GeneralOptions) {
+    DialogTemplate d = Load("OPTIONS");
+    ExpectPage(d, 300, 200);
+    EXPECT_EQ(d.controls.size(), 18u);
+    ExpectControls(d,
+                   {
+                       {1065, "ComboBox", nullptr, 126, 12, 156, 110, kDropList, 0},
+                       {1000, "ComboBox", nullptr, 126, 30, 156, 126, kDropList, 0},
+                       {1001, "ComboBox", nullptr, 126, 48, 156, 128, kDropList, 0},
+                       {1091, "ComboBox", nullptr, 126, 66, 156, 94, kDropList, 0},
+                       {1085, "ComboBox", nullptr, 126, 84, 156, 165, kDropList, 0},
+                       {1108, "Button", "Display Tooltips", 18, 108, 126, 10, kCheckBox, 0},
+                       {1140, "Button", "Hide Advanced Options", 150, 108, 126, 10, kCheckBox, 0},
+                       {1066, "Button", "Enable Fog", 150, 124, 91, 10, kCheckBox, 0},
+                       {1069, "Button", "Enable SSE", 18, 126, 97, 10, kCheckBox, 0},
+                       {1118, "Button", "WinFrame Mode", 18, 144, 96, 10, kCheckBox, 0},
+                       {1156, "Button", "# IDC_VERTEX_SHADER #", 174, 152, 97, 10, kCheckBox, 0},
+                       {1110, "Button", "Skip frame", 18, 162, 126, 10, kCheckBox, 0},
+                       {1082, "Button", "About", 126, 180, 50, 14, 0, 0},
+                       {1072, "Static", "Full Screen Color Quality:", 15, kAny, kAny, kAny, 0, 0},
+                       {-1, "Static", "Render Engine:", 15, kAny, kAny, kAny, 0, 0},
+                       {-1, "Static", "Window Mode Resolution:", 15, kAny, kAny, kAny, 0, 0},
+                       {-1, "Static", "Full Screen Resolution:", 15, kAny, kAny, kAny, 0, 0},
+                       {-1, "Static", "Full Screen Refresh Rate (Hz):", 15, kAny, kAny, kAny, 0, 0},
+                   });
+}
+
+TEST_F(ConfigTemplates, DirectX) {
+    DialogTemplate d = Load("DIRECTX");
+    ExpectPage(d, 300, 209);
+    EXPECT_EQ(d.controls.size(), 23u);
+    ExpectControls(
+        d, {
+               {1129, "Static", "DirectX Adapter:", 12, 6, 276, 18, 0, 0},
+               {1089, "ComboBox", nullptr, 108, 30, 174, 97, kDropList, 0},
+               {1090, "ComboBox", nullptr, 108, 48, 174, 94, kDropList, 0},
+               {1056, "ComboBox", nullptr, 108, 66, 64, 94, kDropList, 0},
+               {1128, "ComboBox", nullptr, 240, 66, 42, 48, kDropList, 0},
+               {1131, "ComboBox", nullptr, 108, 90, 174, 55, kDropList, 0},
+               {1132, "Edit", nullptr, 108, 108, 48, 14, 0, 0},
+               {1086, "Button", "Force Software Transformation && Lighting", 7, 138, 150, 10,
+                kCheckBox, 0},
+               {1070, "Button", "Use Software Vertex Clipper", 174, 138, 114, 10, kCheckBox, 0},
+               {1092, "msctls_trackbar32", nullptr, 21, 175, 100, 15, TBS_AUTOTICKS, 0},
+               {1093, "msctls_trackbar32", nullptr, 162, 175, 100, 15, TBS_AUTOTICKS, 0},
+               {1094, "Static", "Full Scene Anti-Aliasing:", 21, 166, kAny, kAny, SS_CENTER, 0},
+               {1095, "Static", "Anisotropic Filtering:", 162, 166, kAny, kAny, SS_CENTER, 0},
+               {1146, "Static", "0 X", kAny, kAny, kAny, kAny, 0, 0},
+               {1097, "Static", "16 X", kAny, kAny, kAny, kAny, 0, 0},
+               {1136, "Static", "0 X", kAny, kAny, kAny, kAny, 0, 0},
+               {1096, "Static", "16 X", kAny, kAny, kAny, kAny, 0, 0},
+               {1071, "Static", "Combiner Type:", 12, kAny, kAny, kAny, 0, 0},
+               {1072, "Static", "Swap Effect:", 12, kAny, kAny, kAny, 0, 0},
+               {1073, "Static", "Depth Buffer Type:", 12, kAny, kAny, kAny, 0, 0},
+               {1130, "Static", "DirectX Device:", 180, 68, kAny, kAny, 0, 0},
+               {1142, "Static", "OnScreen Display:", 12, kAny, kAny, kAny, 0, 0},
+               {1145, "Static", "OnScreen Text Color:", 12, kAny, kAny, kAny, 0, 0},
+           });
+}
+
+TEST_F(ConfigTemplates, OpenGL) {
+    DialogTemplate d = Load("OPENGL");
+    ExpectPage(d, 300, 200);
+    EXPECT_EQ(d.controls.size(), 5u);
+    ExpectControls(d, {
+                          {1088, "ComboBox", nullptr, 114, 28, 148, 97, kDropList, 0},
+                          {1056, "ComboBox", nullptr, 114, 60, 80, 94, kDropList, 0},
+                          {1155, "Button", "Software Vertex Clipper", 100, 140, 93, 10,
+                           kCheckBox | WS_DISABLED, WS_VISIBLE},
+                          {1071, "Static", "Combiner Type:", 18, 30, kAny, kAny, 0, 0},
+                          {1073, "Static", "Depth Buffer:", 18, 62, kAny, kAny, 0, 0},
+                      });
+}
+
+TEST_F(ConfigTemplates, PlaceholdersHoldOneCentredText) {
+    DialogTemplate hidden = Load("HIDDEN");
+    ExpectPage(hidden, 299, 200);
+    ASSERT_EQ(hidden.controls.size(), 1u);
+    EXPECT_EQ(hidden.controls[0].className, "Static");
+    EXPECT_EQ(hidden.controls[0].text, "Advanced Options are not allowed to be changed.");
+    EXPECT_EQ(hidden.controls[0].style & 0xF, DWORD(SS_CENTER));
+
+    DialogTemplate notAvailable = Load("NOT_AVAILABLE");
+    ExpectPage(notAvailable, 300, 200);
+    ASSERT_EQ(notAvailable.controls.size(), 1u);
+    EXPECT_EQ(notAvailable.controls[0].className, "Static");
+    EXPECT_EQ(notAvailable.controls[0].text,
+              "Rom settings can only be set when a game is running.\nNot available at this time.");
+    EXPECT_EQ(notAvailable.controls[0].style & 0xF, DWORD(SS_CENTER));
+}
+
+} // namespace
