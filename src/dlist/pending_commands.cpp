@@ -3,7 +3,6 @@
 #include "dlist/display_list.h"
 #include "render/render.h"
 #include "shell/messages.h"
-#include "backend/frame_buffer_emulator.h"
 #include "texture/hires_textures.h"
 #include "texture/texture_cache.h"
 
@@ -28,7 +27,5 @@ void S2dexObjMoveMem(const uint32_t* command) {
     UnimplementedObjectCommand(command);
 }
 
-// Hi-res and write-back operations still to come.
+// Hi-res operations still to come.
 void InstallHiResReplacement(CachedTexture*) {}
-void CopyTexRectToRenderTextureMemory(uint32_t, uint32_t, uint32_t, uint32_t, float, float, float,
-                                      float, uint32_t) {}

@@ -15,9 +15,9 @@ inline bool RdramSpanInRange(uint32_t address, uint32_t length) {
     return length <= g_rdramSize - address;
 }
 
-uint8_t ReadRdramByte(uint32_t address);   // 0 outside RDRAM
-uint16_t ReadRdramHalf(uint32_t address);  // big-endian N64 half; 0 outside RDRAM
-uint32_t ReadRdramWord(uint32_t address);  // big-endian N64 word; 0 outside RDRAM
+uint8_t ReadRdramByte(uint32_t address);  // 0 outside RDRAM
+uint16_t ReadRdramHalf(uint32_t address); // big-endian N64 half; 0 outside RDRAM
+uint32_t ReadRdramWord(uint32_t address); // big-endian N64 word; 0 outside RDRAM
 bool WriteRdramByte(uint32_t address, uint8_t value);
 bool WriteRdramHalf(uint32_t address, uint16_t value);
 bool WriteRdramWord(uint32_t address, uint32_t value);
@@ -31,3 +31,6 @@ uint32_t* RdramWordSpanForWrite(uint32_t address, uint32_t count);
 // span leaves RDRAM.
 bool CopyFromRdram(uint32_t address, uint8_t* out, uint32_t length);
 bool CopyToRdram(uint32_t address, const uint8_t* in, uint32_t length);
+// Sets `length` bytes from `address` on to `value`; false (and nothing written) when the
+// span leaves RDRAM.
+bool FillRdram(uint32_t address, uint8_t value, uint32_t length);
