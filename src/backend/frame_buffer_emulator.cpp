@@ -5,6 +5,7 @@
 #include "backend/frame_buffer_rules.h"
 #include "backend/graphics_context.h"
 #include "backend/render_texture_records.h"
+#include "backend/render_texture_surface.h"
 #include "dlist/display_list.h"
 #include "dlist/rdp_state.h"
 #include "shell/host_records.h"

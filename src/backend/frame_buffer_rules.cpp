@@ -111,11 +111,11 @@ BufferSize RenderTextureBufferSize(uint32_t imageWidth, uint32_t imageHeight, bo
     return {imageWidth, imageHeight};
 }
 
-CopyRect RenderTextureCopyRect(uint32_t imageAddress, uint32_t rowBytes, uint32_t sizeCode,
-                               float scaleX, float scaleY, uint32_t surfaceWidth,
-                               uint32_t surfaceHeight, uint32_t textureAddress, int32_t left,
-                               int32_t top, uint32_t convertWidth, uint32_t convertHeight) {
-    CopyRect r{};
+SurfaceCopyRect RenderTextureCopyRect(uint32_t imageAddress, uint32_t rowBytes, uint32_t sizeCode,
+                                      float scaleX, float scaleY, uint32_t surfaceWidth,
+                                      uint32_t surfaceHeight, uint32_t textureAddress, int32_t left,
+                                      int32_t top, uint32_t convertWidth, uint32_t convertHeight) {
+    SurfaceCopyRect r{};
     if (rowBytes == 0 || textureAddress < imageAddress) return r;
     const uint32_t offset = textureAddress - imageAddress;
     // Bytes into the row, as pixels of the image's size.

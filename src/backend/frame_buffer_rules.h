@@ -72,14 +72,14 @@ BufferSize RenderTextureBufferSize(uint32_t imageWidth, uint32_t imageHeight, bo
 
 // Source rectangle of a copy out of a render texture into a texture that starts at
 // `textureAddress` (left, top added), in surface pixels, clipped to the surface.
-struct CopyRect {
+struct SurfaceCopyRect {
     bool valid;
     uint32_t left, top, right, bottom; // surface pixels, right and bottom exclusive
 };
-CopyRect RenderTextureCopyRect(uint32_t imageAddress, uint32_t rowBytes, uint32_t sizeCode,
-                               float scaleX, float scaleY, uint32_t surfaceWidth,
-                               uint32_t surfaceHeight, uint32_t textureAddress, int32_t left,
-                               int32_t top, uint32_t convertWidth, uint32_t convertHeight);
+SurfaceCopyRect RenderTextureCopyRect(uint32_t imageAddress, uint32_t rowBytes, uint32_t sizeCode,
+                                      float scaleX, float scaleY, uint32_t surfaceWidth,
+                                      uint32_t surfaceHeight, uint32_t textureAddress, int32_t left,
+                                      int32_t top, uint32_t convertWidth, uint32_t convertHeight);
 
 // Whether the periodic write-back runs on this display list.
 inline bool IsWriteBackFrame(uint32_t frameCounter, int32_t interval) {

@@ -16,11 +16,11 @@ RenderTextureRecord* g_currentRenderTexture = nullptr;
 
 namespace {
 
-// Tiles still bound to a texture that goes: emptied, so the next draw looks its texture up.
+// Tiles still bound to a texture that goes lose their pointers to it, so the next draw
+// looks its texture up again; the API surface lets go of the API object itself.
 void ForgetTileTexturesOf(const DeviceTexture* texture, const CachedTexture* entry) {
     for (TileTextureInfo& tile : g_tileTextures) {
         if ((texture != nullptr && tile.textureObject == texture) || tile.cacheEntry == entry) {
-            tile.apiTexture = nullptr;
             tile.textureObject = nullptr;
             tile.cacheEntry = nullptr;
             g_textureStateChanged = 1;

@@ -9,8 +9,7 @@ uint8_t ReadRdramByte(uint32_t address) {
 
 uint16_t ReadRdramHalf(uint32_t address) {
     if (!RdramSpanInRange(address, 2)) return 0;
-    if ((address & 1) == 0)
-        return *reinterpret_cast<const uint16_t*>(g_rdram.bytes + (address ^ 2));
+    if ((address & 1) == 0) return *reinterpret_cast<const uint16_t*>(g_rdram.bytes + (address ^ 2));
     return uint16_t((g_rdram.bytes[address ^ 3] << 8) | g_rdram.bytes[(address + 1) ^ 3]);
 }
 
@@ -18,8 +17,7 @@ uint32_t ReadRdramWord(uint32_t address) {
     if (!RdramSpanInRange(address, 4)) return 0;
     if ((address & 3) == 0) return *reinterpret_cast<const uint32_t*>(g_rdram.bytes + address);
     uint32_t value = 0;
-    for (uint32_t i = 0; i < 4; i++)
-        value = (value << 8) | g_rdram.bytes[(address + i) ^ 3];
+    for (uint32_t i = 0; i < 4; i++) value = (value << 8) | g_rdram.bytes[(address + i) ^ 3];
     return value;
 }
 
@@ -45,8 +43,7 @@ bool WriteRdramWord(uint32_t address, uint32_t value) {
     if ((address & 3) == 0) {
         *reinterpret_cast<uint32_t*>(g_rdram.bytes + address) = value;
     } else {
-        for (uint32_t i = 0; i < 4; i++)
-            g_rdram.bytes[(address + i) ^ 3] = uint8_t(value >> (24 - 8 * i));
+        for (uint32_t i = 0; i < 4; i++) g_rdram.bytes[(address + i) ^ 3] = uint8_t(value >> (24 - 8 * i));
     }
     return true;
 }
@@ -63,15 +60,13 @@ uint32_t* RdramWordSpanForWrite(uint32_t address, uint32_t count) {
 
 bool CopyFromRdram(uint32_t address, uint8_t* out, uint32_t length) {
     if (!RdramSpanInRange(address, length)) return false;
-    for (uint32_t i = 0; i < length; i++)
-        out[i] = g_rdram.bytes[(address + i) ^ 3];
+    for (uint32_t i = 0; i < length; i++) out[i] = g_rdram.bytes[(address + i) ^ 3];
     return true;
 }
 
 bool CopyToRdram(uint32_t address, const uint8_t* in, uint32_t length) {
     if (!RdramSpanInRange(address, length)) return false;
-    for (uint32_t i = 0; i < length; i++)
-        g_rdram.bytes[(address + i) ^ 3] = in[i];
+    for (uint32_t i = 0; i < length; i++) g_rdram.bytes[(address + i) ^ 3] = in[i];
     return true;
 }
 

@@ -15,9 +15,9 @@ inline bool RdramSpanInRange(uint32_t address, uint32_t length) {
     return length <= g_rdramSize - address;
 }
 
-uint8_t ReadRdramByte(uint32_t address);  // 0 outside RDRAM
-uint16_t ReadRdramHalf(uint32_t address); // big-endian N64 half; 0 outside RDRAM
-uint32_t ReadRdramWord(uint32_t address); // big-endian N64 word; 0 outside RDRAM
+uint8_t ReadRdramByte(uint32_t address);   // 0 outside RDRAM
+uint16_t ReadRdramHalf(uint32_t address);  // big-endian N64 half; 0 outside RDRAM
+uint32_t ReadRdramWord(uint32_t address);  // big-endian N64 word; 0 outside RDRAM
 bool WriteRdramByte(uint32_t address, uint8_t value);
 bool WriteRdramHalf(uint32_t address, uint16_t value);
 bool WriteRdramWord(uint32_t address, uint32_t value);

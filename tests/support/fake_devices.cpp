@@ -10,9 +10,7 @@ bool FakeContext::OpenDisplay(HostHandle, HostHandle, uint32_t w, uint32_t h, bo
     this->windowed = g_deviceLog.startFullScreen ? 0 : 1;
     return !g_deviceLog.failOpenDisplay;
 }
-void FakeContext::CloseDisplay() {
-    g_deviceLog.calls.push_back("CloseDisplay");
-}
+void FakeContext::CloseDisplay() { g_deviceLog.calls.push_back("CloseDisplay"); }
 int FakeContext::SwitchScreenMode() {
     windowed = windowed ? 0 : 1;
     g_deviceLog.calls.push_back(windowed ? "SwitchScreenMode windowed" : "SwitchScreenMode full");
@@ -28,12 +26,8 @@ void FakeContext::PresentFrame(int) {
     g_deviceLog.calls.push_back("PresentFrame");
 }
 
-void FakeRender::SetUpDevice() {
-    g_deviceLog.calls.push_back("SetUpDevice");
-}
-void FakeRender::ComputeWindowViewport() {
-    g_deviceLog.calls.push_back("ComputeWindowViewport");
-}
+void FakeRender::SetUpDevice() { g_deviceLog.calls.push_back("SetUpDevice"); }
+void FakeRender::ComputeWindowViewport() { g_deviceLog.calls.push_back("ComputeWindowViewport"); }
 void FakeRender::DrawRdramFrameBuffer(int useViOrigin, unsigned, unsigned, unsigned, unsigned) {
     g_deviceLog.calls.push_back("DrawRdramFrameBuffer " + std::to_string(useViOrigin));
 }
@@ -130,9 +124,7 @@ RenderTextureSurface* FakeFactory::MakeRenderTextureSurface(uint32_t width, uint
 }
 
 namespace {
-GraphicsFactory* MakeFakeFactory() {
-    return new FakeFactory;
-}
+GraphicsFactory* MakeFakeFactory() { return new FakeFactory; }
 } // namespace
 
 void UseFakeDevices(bool available) {

@@ -177,7 +177,7 @@ TEST(FrameBufferRules, SmallBuffersDoubleOnlyWhenAsked) {
 
 TEST(FrameBufferRules, CopyRectCountsPixelsNotBytes) {
     // A 16-bit image 64 wide (128 bytes a row); a texture 32 pixels into row 2, scale 2.
-    const CopyRect r = RenderTextureCopyRect(0x1000, 128, 2, 2.0f, 2.0f, 128, 96,
+    const SurfaceCopyRect r = RenderTextureCopyRect(0x1000, 128, 2, 2.0f, 2.0f, 128, 96,
                                              0x1000 + 2 * 128 + 64, 0, 0, 16, 8);
     ASSERT_TRUE(r.valid);
     EXPECT_EQ(r.left, 64u);
@@ -185,7 +185,7 @@ TEST(FrameBufferRules, CopyRectCountsPixelsNotBytes) {
     EXPECT_EQ(r.right, 96u);
     EXPECT_EQ(r.bottom, 20u);
     // Clipped to the surface.
-    const CopyRect clipped =
+    const SurfaceCopyRect clipped =
         RenderTextureCopyRect(0x1000, 128, 2, 2.0f, 2.0f, 128, 96, 0x1000, 48, 40, 64, 64);
     EXPECT_EQ(clipped.right, 128u);
     EXPECT_EQ(clipped.bottom, 96u);
