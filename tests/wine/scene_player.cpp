@@ -11,7 +11,7 @@ constexpr const char* kPluginKey = "Software\\Vessiko\\Vant's Video Plugin\\Stab
 }
 
 ScenePlay PlayCaptures(const std::vector<std::string>& captures, const std::string& out,
-                       const std::vector<std::string>& settings) {
+                       const std::vector<std::string>& settings, const std::string& rdramOut) {
     std::vector<std::string> arguments;
     for (const std::string& setting : settings) {
         arguments.push_back("--set");
@@ -19,6 +19,10 @@ ScenePlay PlayCaptures(const std::vector<std::string>& captures, const std::stri
     }
     arguments.push_back("--out");
     arguments.push_back(out);
+    if (!rdramOut.empty()) {
+        arguments.push_back("--rdram-out");
+        arguments.push_back(rdramOut);
+    }
     arguments.insert(arguments.end(), captures.begin(), captures.end());
     CreateDirectoryA(out.c_str(), nullptr);
     const ProcessResult run = RunProcess(ExecutableFolder() + "replay-host.exe", arguments, 120000);

@@ -15,9 +15,10 @@ struct ScenePlay {
     std::vector<std::string> frames; // the PNG files written, in frame order
 };
 
-// replay-host.exe [--set S]... --out OUT CAPTURES..., where each S is "NAME=VALUE".
+// replay-host.exe [--set S]... --out OUT [--rdram-out RDRAM] CAPTURES..., where each S is
+// "NAME=VALUE"; an empty `rdramOut` writes no RDRAM images.
 ScenePlay PlayCaptures(const std::vector<std::string>& captures, const std::string& out,
-                       const std::vector<std::string>& settings);
+                       const std::vector<std::string>& settings, const std::string& rdramOut = "");
 
 // Writes `capture` into a temporary folder, plays it with `settings` and reads frame 0.
 // Failures are reported as test failures; the picture is then empty.

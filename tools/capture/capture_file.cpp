@@ -11,10 +11,6 @@ namespace {
 
 constexpr char kMagic[8] = {'N', '6', '4', 'C', 'A', 'P', '0', '1'};
 
-// Fixed part of a frame: kind, registers, DMEM, IMEM, encoding and stored length.
-constexpr size_t kFrameFixedSize =
-    4 + 4 * (kCaptureViCount + kCaptureDpcCount) + 2 * kCaptureSpMemorySize + 4 + 4;
-
 std::string Hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof(text), "0x%X", value);
@@ -22,6 +18,13 @@ std::string Hex(uint32_t value) {
 }
 
 bool IsValidRdramSize(uint32_t size) { return size == 0x400000 || size == 0x800000; }
+
+bool IsValidHostCall(uint32_t call) {
+    return call >= kHostCallFBRead && call <= kHostCallFBGetFrameBufferInfo;
+}
+
+// The smallest frame: a host call of four words.
+constexpr size_t kHostCallFrameSize = 16;
 
 // Bounds-checked little-endian reader over a byte vector.
 class ByteReader {
@@ -146,7 +149,7 @@ bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& nam
     }
     if (frameCount == 0) return fail("frame count is 0");
     // One frame may be cut short (reported as truncated); more cannot fit.
-    if (frameCount - 1 > reader.Remaining() / kFrameFixedSize) {
+    if (frameCount - 1 > reader.Remaining() / kHostCallFrameSize) {
         return fail("frame count " + std::to_string(frameCount) + " is absurd for a file of " +
                     std::to_string(bytes.size()) + " bytes");
     }
@@ -156,6 +159,14 @@ bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& nam
         const std::string where = "frame " + std::to_string(index);
         const std::string truncated = "truncated " + where;
         if (!reader.ReadWord(frame.kind)) return fail(truncated);
+        if (frame.kind == kCaptureKindHostCall) {
+            if (!reader.ReadWord(frame.hostCall) || !reader.ReadWord(frame.hostAddress) ||
+                !reader.ReadWord(frame.hostSize))
+                return fail(truncated);
+            if (!IsValidHostCall(frame.hostCall))
+                return fail(where + " has unknown host call " + std::to_string(frame.hostCall));
+            continue;
+        }
         if (frame.kind != kCaptureKindDisplayList && frame.kind != kCaptureKindRdpList) {
             return fail(where + " has unknown kind " + std::to_string(frame.kind));
         }
@@ -219,6 +230,18 @@ bool SerializeCapture(const CaptureFile& capture, bool compress, std::vector<uin
     std::vector<uint8_t> packed;
     for (size_t index = 0; index < capture.frames.size(); ++index) {
         const CaptureFrame& frame = capture.frames[index];
+        if (frame.kind == kCaptureKindHostCall) {
+            if (!IsValidHostCall(frame.hostCall)) {
+                error = "frame " + std::to_string(index) + " has unknown host call " +
+                        std::to_string(frame.hostCall);
+                return false;
+            }
+            AppendWord(bytes, frame.kind);
+            AppendWord(bytes, frame.hostCall);
+            AppendWord(bytes, frame.hostAddress);
+            AppendWord(bytes, frame.hostSize);
+            continue;
+        }
         if (frame.kind != kCaptureKindDisplayList && frame.kind != kCaptureKindRdpList) {
             error = "frame " + std::to_string(index) + " has unknown kind " +
                     std::to_string(frame.kind);

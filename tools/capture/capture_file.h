@@ -7,6 +7,14 @@
 
 constexpr uint32_t kCaptureKindDisplayList = 1; // played with ProcessDList
 constexpr uint32_t kCaptureKindRdpList = 2;     // played with ProcessRDPList
+// A host frame-buffer call made between frames: u32 kind = 3, u32 call, u32 address,
+// u32 size, and nothing else (no registers, SP memory or RDRAM follow).
+constexpr uint32_t kCaptureKindHostCall = 3;
+
+// The calls of a host-call frame.
+constexpr uint32_t kHostCallFBRead = 1;
+constexpr uint32_t kHostCallFBWrite = 2;
+constexpr uint32_t kHostCallFBGetFrameBufferInfo = 3;
 
 constexpr uint32_t kCaptureEncodingRaw = 0;
 constexpr uint32_t kCaptureEncodingZlib = 1;
@@ -36,7 +44,16 @@ struct CaptureFrame {
     uint8_t dmem[kCaptureSpMemorySize] = {}; // 32-bit words in host order
     uint8_t imem[kCaptureSpMemorySize] = {}; // 32-bit words in host order
     std::vector<uint8_t> rdram;              // 32-bit words in host order
+    // Host-call frames only.
+    uint32_t hostCall = 0;
+    uint32_t hostAddress = 0;
+    uint32_t hostSize = 0;
 };
+
+// Whether frames of this kind hold registers, SP memory and RDRAM.
+inline bool CaptureKindHasMemory(uint32_t kind) {
+    return kind != kCaptureKindHostCall;
+}
 
 struct CaptureFile {
     uint32_t rdramSize = 0x400000;

@@ -39,6 +39,8 @@ void HostMachine::LoadRomHeader(const uint8_t header[kCaptureRomHeaderSize]) {
 }
 
 void HostMachine::LoadFrame(const CaptureFrame& frame) {
+    // A host call leaves memory and registers as they are.
+    if (!CaptureKindHasMemory(frame.kind)) return;
     const size_t size = frame.rdram.size() < m_rdramSize ? frame.rdram.size() : m_rdramSize;
     std::memcpy(m_rdram, frame.rdram.data(), size);
     std::memcpy(m_spMemory, frame.dmem, kCaptureSpMemorySize);

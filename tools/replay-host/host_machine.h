@@ -20,7 +20,8 @@ public:
     bool Allocate(uint32_t rdramSize, std::string& error);
 
     void LoadRomHeader(const uint8_t header[kCaptureRomHeaderSize]);
-    // Copies RDRAM, DMEM, IMEM and the registers of a frame into the machine.
+    // Copies RDRAM, DMEM, IMEM and the registers of a frame into the machine (host-call
+    // frames hold none: nothing changes).
     void LoadFrame(const CaptureFrame& frame);
 
     HostGraphicsInfo MakeGraphicsInfo(HWND mainWindow, HWND statusBar);

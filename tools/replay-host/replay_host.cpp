@@ -1,6 +1,10 @@
 // replay-host: plays the emulator host for VantVideoDX9.dll, feeding it captured frames.
-//   replay-host.exe [--set NAME=VALUE]... [--out DIR] [--time N] [--info] CAPTURE...
+//   replay-host.exe [--set NAME=VALUE]... [--out DIR] [--rdram-out DIR] [--time N] [--info]
+//   CAPTURE...
 // --time N plays the frames N times and prints the median time of each plug-in call.
+// --rdram-out DIR writes RDRAM after each frame as <ROM name>-<frame>.rdram, in the
+// console's byte order. Host-call frames call FBRead, FBWrite or FBGetFrameBufferInfo
+// between frames; the last prints one "fbinfo:" line per record.
 // Exit codes: 0 success, 1 usage, 2 plug-in not loadable or an export missing,
 // 3 capture refused, 4 other host failure.
 #include <windows.h>
@@ -64,6 +68,9 @@ struct PluginExports {
     VoidFn processRdpList;
     VoidFn updateScreen;
     CaptureScreenFn captureScreen;
+    FbReadFn fbRead;
+    FbWriteFn fbWrite;
+    FbInfoFn fbGetFrameBufferInfo;
 };
 
 struct RegistrySetting {
@@ -74,6 +81,7 @@ struct RegistrySetting {
 struct Options {
     std::vector<RegistrySetting> settings;
     std::string outDir;
+    std::string rdramOutDir;
     bool info = false;
     uint32_t timeRuns = 0; // --time: repetitions of the frames, 0 plays them once
     std::vector<std::string> captures;
@@ -83,8 +91,9 @@ std::atomic<int> g_messageBoxCount{0};
 std::atomic<bool> g_watcherRunning{false};
 
 void PrintUsage() {
-    std::fprintf(stderr, "usage: replay-host.exe [--set NAME=VALUE]... [--out DIR] [--time N] "
-                         "[--info] CAPTURE...\n");
+    std::fprintf(stderr,
+                 "usage: replay-host.exe [--set NAME=VALUE]... [--out DIR] [--rdram-out DIR] "
+                 "[--time N] [--info] CAPTURE...\n");
 }
 
 bool ParseDword(const std::string& text, DWORD& value) {
@@ -118,7 +127,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.timeRuns = runs;
             continue;
         }
-        if (arg == "--set" || arg == "--out") {
+        if (arg == "--set" || arg == "--out" || arg == "--rdram-out") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "replay-host: %s needs a value\n", arg.c_str());
                 return false;
@@ -126,6 +135,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             const std::string value = argv[++i];
             if (arg == "--out") {
                 options.outDir = value;
+                continue;
+            }
+            if (arg == "--rdram-out") {
+                options.rdramOutDir = value;
                 continue;
             }
             const size_t equals = value.find('=');
@@ -331,6 +344,9 @@ bool ResolveExports(HMODULE plugin, PluginExports& exports) {
     exports.processRdpList = reinterpret_cast<VoidFn>(lookUp("ProcessRDPList"));
     exports.updateScreen = reinterpret_cast<VoidFn>(lookUp("UpdateScreen"));
     exports.captureScreen = reinterpret_cast<CaptureScreenFn>(lookUp("CaptureScreen"));
+    exports.fbRead = reinterpret_cast<FbReadFn>(lookUp("FBRead"));
+    exports.fbWrite = reinterpret_cast<FbWriteFn>(lookUp("FBWrite"));
+    exports.fbGetFrameBufferInfo = reinterpret_cast<FbInfoFn>(lookUp("FBGetFrameBufferInfo"));
     return true;
 }
 
@@ -420,14 +436,100 @@ bool ReadAllCaptures(const std::vector<std::string>& paths, std::vector<CaptureF
     return true;
 }
 
+// ---- Host frame-buffer calls and RDRAM images ----
+
+const char* HostCallName(uint32_t call) {
+    switch (call) {
+    case kHostCallFBRead:
+        return "FBRead";
+    case kHostCallFBWrite:
+        return "FBWrite";
+    default:
+        return "FBGetFrameBufferInfo";
+    }
+}
+
+void MakeHostCall(const PluginExports& plugin, const CaptureFrame& frame) {
+    switch (frame.hostCall) {
+    case kHostCallFBRead:
+        plugin.fbRead(frame.hostAddress);
+        break;
+    case kHostCallFBWrite:
+        plugin.fbWrite(frame.hostAddress, frame.hostSize);
+        break;
+    default: {
+        FrameBufferInfo records[6] = {};
+        plugin.fbGetFrameBufferInfo(records);
+        for (const FrameBufferInfo& r : records)
+            std::printf("fbinfo: address 0x%08X size %u width %u height %u\n", r.address, r.size,
+                        r.width, r.height);
+        break;
+    }
+    }
+    PumpMessages();
+}
+
+// The game's internal name as the plug-in reads it, made safe for a file name.
+std::string RomName(const uint8_t header[kCaptureRomHeaderSize]) {
+    std::string name;
+    for (uint32_t i = 0; i < 20; ++i)
+        name += char(header[(32 + i) ^ 3]);
+    const size_t end = name.find('\0');
+    if (end != std::string::npos) name.resize(end);
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 32 || std::strchr("<>:\"/\\|?*", c) != nullptr) c = '-';
+    }
+    return name;
+}
+
+// RDRAM with each word's bytes in the console's order.
+bool WriteRdramImage(const std::string& path, const HostMachine& machine) {
+    const uint32_t size = machine.RdramSize();
+    std::vector<uint8_t> bytes(size);
+    const uint8_t* rdram = machine.Rdram();
+    for (uint32_t i = 0; i < size; ++i)
+        bytes[i] = rdram[i ^ 3];
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+void DumpRdram(const std::string& dir, const std::string& romName, size_t index,
+               const HostMachine& machine) {
+    if (dir.empty()) return;
+    const std::string path = dir + romName + "-" + std::to_string(index) + ".rdram";
+    if (!WriteRdramImage(path, machine))
+        std::fprintf(stderr, "replay-host: cannot write %s\n", path.c_str());
+}
+
+// The first frame that holds memory; the game starts on it.
+const CaptureFrame& FirstMemoryFrame(const CaptureFile& capture) {
+    for (const CaptureFrame& frame : capture.frames)
+        if (CaptureKindHasMemory(frame.kind)) return frame;
+    return capture.frames.front();
+}
+
 void PlayCapture(const PluginExports& plugin, HostMachine& machine, const CaptureFile& capture,
-                 const std::string& outDir, std::vector<char>& outBuffer) {
+                 const std::string& outDir, const std::string& rdramOutDir,
+                 std::vector<char>& outBuffer) {
     machine.LoadRomHeader(capture.romHeader);
-    machine.LoadFrame(capture.frames.front());
+    machine.LoadFrame(FirstMemoryFrame(capture));
     plugin.romOpen();
     PumpMessages();
+    const std::string romName = RomName(capture.romHeader);
     for (size_t index = 0; index < capture.frames.size(); ++index) {
         const CaptureFrame& frame = capture.frames[index];
+        if (frame.kind == kCaptureKindHostCall) {
+            MakeHostCall(plugin, frame);
+            std::printf("frame %u: host call %s 0x%08X %u\n", unsigned(index),
+                        HostCallName(frame.hostCall), frame.hostAddress, frame.hostSize);
+            std::fflush(stdout);
+            DumpRdram(rdramOutDir, romName, index, machine);
+            continue;
+        }
         const std::vector<PngEntry> before =
             outDir.empty() ? std::vector<PngEntry>() : ListPngFiles(outDir);
         machine.LoadFrame(frame);
@@ -451,6 +553,7 @@ void PlayCapture(const PluginExports& plugin, HostMachine& machine, const Captur
             outDir.empty() ? std::string("-") : NewestNewPng(outDir, before, ListPngFiles(outDir));
         std::printf("frame %u: interrupts 0x%02x file %s\n", unsigned(index), seen, file.c_str());
         std::fflush(stdout);
+        DumpRdram(rdramOutDir, romName, index, machine);
     }
     plugin.romClosed();
     PumpMessages();
@@ -473,7 +576,7 @@ int64_t Now() {
 void TimeCapture(const PluginExports& plugin, HostMachine& machine, const CaptureFile& capture,
                  uint32_t runs) {
     machine.LoadRomHeader(capture.romHeader);
-    machine.LoadFrame(capture.frames.front());
+    machine.LoadFrame(FirstMemoryFrame(capture));
     plugin.romOpen();
     PumpMessages();
     const size_t total = size_t(runs) * capture.frames.size();
@@ -483,6 +586,11 @@ void TimeCapture(const PluginExports& plugin, HostMachine& machine, const Captur
     frame.reserve(total);
     for (uint32_t run = 0; run < runs; ++run) {
         for (const CaptureFrame& f : capture.frames) {
+            // Host calls are made as in play, untimed.
+            if (f.kind == kCaptureKindHostCall) {
+                MakeHostCall(plugin, f);
+                continue;
+            }
             machine.LoadFrame(f);
             machine.TakeSeenInterrupts();
             const int64_t start = Now();
@@ -515,20 +623,26 @@ void TimeCapture(const PluginExports& plugin, HostMachine& machine, const Captur
     PumpMessages();
 }
 
+// An output folder with a trailing separator, made when missing; an empty name stays empty.
+bool PrepareFolder(std::string& dir) {
+    if (dir.empty()) return true;
+    if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+    CreateDirectoryA(dir.c_str(), nullptr);
+    const DWORD attributes = GetFileAttributesA(dir.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        std::fprintf(stderr, "replay-host: cannot use output folder %s\n", dir.c_str());
+        return false;
+    }
+    return true;
+}
+
 int Run(const Options& options) {
     std::vector<CaptureFile> captures;
     if (!ReadAllCaptures(options.captures, captures)) return kExitCapture;
 
     std::string outDir = options.outDir;
-    if (!outDir.empty()) {
-        if (outDir.back() != '\\' && outDir.back() != '/') outDir += '\\';
-        CreateDirectoryA(outDir.c_str(), nullptr);
-        const DWORD attributes = GetFileAttributesA(outDir.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            std::fprintf(stderr, "replay-host: cannot use output folder %s\n", outDir.c_str());
-            return kExitHost;
-        }
-    }
+    std::string rdramOutDir = options.rdramOutDir;
+    if (!PrepareFolder(outDir) || !PrepareFolder(rdramOutDir)) return kExitHost;
 
     HWND mainWindow = nullptr;
     HWND statusBar = nullptr;
@@ -579,7 +693,7 @@ int Run(const Options& options) {
     }
     machine.MakeCurrent();
     machine.LoadRomHeader(captures.front().romHeader);
-    machine.LoadFrame(captures.front().frames.front());
+    machine.LoadFrame(FirstMemoryFrame(captures.front()));
     if (!exports.initiateGfx(machine.MakeGraphicsInfo(mainWindow, statusBar))) {
         std::fprintf(stderr, "replay-host: InitiateGFX failed\n");
         PumpMessages();
@@ -597,7 +711,7 @@ int Run(const Options& options) {
         if (options.timeRuns != 0)
             TimeCapture(exports, machine, captures[i], options.timeRuns);
         else
-            PlayCapture(exports, machine, captures[i], outDir, outBuffer);
+            PlayCapture(exports, machine, captures[i], outDir, rdramOutDir, outBuffer);
     }
     exports.closeDll();
     PumpMessages();

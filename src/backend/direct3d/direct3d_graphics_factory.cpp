@@ -45,9 +45,10 @@ DeviceTexture* Direct3DGraphicsFactory::MakeTexture(uint32_t width, uint32_t hei
     return texture;
 }
 
-RenderTextureSurface* Direct3DGraphicsFactory::MakeRenderTextureSurface(uint32_t width, uint32_t height,
-                                                                       RenderTextureRecord* record,
-                                                                       int32_t usage) {
+RenderTextureSurface* Direct3DGraphicsFactory::MakeRenderTextureSurface(uint32_t width,
+                                                                        uint32_t height,
+                                                                        RenderTextureRecord* record,
+                                                                        int32_t usage) {
     auto* surface = new (std::nothrow) Direct3DRenderTextureSurface(width, height, record, usage);
     if (surface != nullptr && surface->width == 0) {
         delete surface;

@@ -55,13 +55,15 @@ Render* OpenGLGraphicsFactory::MakeRenderer() {
     return made;
 }
 
-RenderTextureSurface* OpenGLGraphicsFactory::MakeRenderTextureSurface(uint32_t width, uint32_t height,
-                                                                     RenderTextureRecord* record,
-                                                                     int32_t usage) {
+RenderTextureSurface* OpenGLGraphicsFactory::MakeRenderTextureSurface(uint32_t width,
+                                                                      uint32_t height,
+                                                                      RenderTextureRecord* record,
+                                                                      int32_t usage) {
     auto* surface = new (std::nothrow) OpenGLRenderTextureSurface(width, height, record, usage);
     // A back-buffer copy needs its texture; a pixel buffer is made when first bound.
     if (surface != nullptr && usage == kSurfaceUsageBackBufferCopy &&
-        (surface->ownedTexture == nullptr || surface->ownedTexture->GetNativeTexture() == nullptr)) {
+        (surface->ownedTexture == nullptr ||
+         surface->ownedTexture->GetNativeTexture() == nullptr)) {
         delete surface;
         return nullptr;
     }

@@ -364,7 +364,8 @@ TEST_F(RenderTextureCacheTest, TextureInsideARenderTextureIsServedFromIt) {
     CachedTexture* own = cache->LookUpEntry(ia, true, true, true);
     ASSERT_NE(own, nullptr);
     EXPECT_NE(own, &g_renderTextures[3].cachedTexture);
-    EXPECT_EQ(std::count(g_deviceLog.calls.begin(), g_deviceLog.calls.end(), "CopyIntoCachedTexture"), 1);
+    EXPECT_EQ(
+        std::count(g_deviceLog.calls.begin(), g_deviceLog.calls.end(), "CopyIntoCachedTexture"), 1);
 }
 
 TEST_F(RenderTextureCacheTest, WriteBackOrNoLookUpsReadRdramInstead) {
