@@ -217,15 +217,10 @@ void FrameBufferEmulator::OnColorImageChange(const ImageDescriptor& next) {
     if (game.writeBackEveryFrame && !rs.renderTextureActive) {
         if (rs.lastColorImageAddress != a &&
             IsWriteBackFrame(rs.displayListCount, game.writeBackInterval)) {
-            RdramWriteBack target{};
-            target.address = rs.lastColorImageAddress;
-            target.format = next.format;
-            target.sizeCode = next.size;
-            target.width = g_displayState.n64WidthPixels;
-            target.height = g_displayState.n64HeightPixels;
-            target.sourceWidth = g_displayState.renderWidth;
-            target.sourceHeight = g_displayState.renderHeight;
-            WriteBackBufferToRdram(target);
+            const DisplayState& ds = g_displayState;
+            WriteBackBufferToRdram(WholeImageWriteBack(
+                rs.lastColorImageAddress, next.format, next.size, ds.n64WidthPixels,
+                ds.n64HeightPixels, ds.renderWidth, ds.renderHeight));
         }
         rs.lastColorImageAddress = a;
     }

@@ -55,6 +55,22 @@ struct RdramWriteBack {
     uint32_t surfaceFormat = kSurfaceFormatArgb;
 };
 
+// The whole `width` x `height` image at `address`, scaled from a source of
+// `sourceWidth` x `sourceHeight`.
+inline RdramWriteBack WholeImageWriteBack(uint32_t address, uint32_t format, uint32_t sizeCode,
+                                          uint32_t width, uint32_t height, uint32_t sourceWidth,
+                                          uint32_t sourceHeight) {
+    RdramWriteBack w{};
+    w.address = address;
+    w.format = format;
+    w.sizeCode = sizeCode;
+    w.width = width;
+    w.height = height;
+    w.sourceWidth = sourceWidth;
+    w.sourceHeight = sourceHeight;
+    return w;
+}
+
 // 32-bit device pixels (bytes blue, green, red, alpha) of `width` x `height`, rows `pitch`
 // bytes apart; reads never leave this rectangle.
 struct PixelSource {

@@ -148,14 +148,9 @@ void FrameBufferEmulator::WriteBackForCpuRead(uint32_t address) {
     const int32_t k = FindColorImageContaining(address);
     if (k < 0) return;
     const ColorImageRecord& c = *g_recentColorImages[k];
-    RdramWriteBack target{};
-    target.address = c.address;
-    target.format = c.format;
-    target.sizeCode = c.sizeCode;
-    target.width = c.width;
-    target.height = c.height;
-    target.sourceWidth = g_displayState.renderWidth;
-    target.sourceHeight = g_displayState.renderHeight;
+    RdramWriteBack target =
+        WholeImageWriteBack(c.address, c.format, c.sizeCode, c.width, c.height,
+                            g_displayState.renderWidth, g_displayState.renderHeight);
     target.startAddress = address;
     target.byteCount = 4096 - (address % 4096);
     WriteBackBufferToRdram(target);

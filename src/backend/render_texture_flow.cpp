@@ -26,6 +26,18 @@ bool DrewBoth() {
     return g_runtimeState.drewIntoRenderTexture && g_runtimeState.drewTexturedIntoRenderTexture;
 }
 
+// A record about to be drawn into or copied: buffer size, scales and stamps; nothing drawn yet.
+void StartRecord(RenderTextureRecord& r, uint32_t bufferWidth, uint32_t bufferHeight) {
+    r.knownHeight = 0;
+    r.bufferWidth = bufferWidth;
+    r.bufferHeight = bufferHeight;
+    r.bufferScaleX = Ratio(bufferWidth, r.imageWidth);
+    r.bufferScaleY = Ratio(bufferHeight, r.imageHeight);
+    g_runtimeState.drewIntoRenderTexture = g_runtimeState.drewTexturedIntoRenderTexture = 0;
+    r.frameStamp = g_runtimeState.displayListCount;
+    r.commandStamp = g_runtimeState.commandsRun;
+}
+
 } // namespace
 
 void FrameBufferEmulator::RestoreScreenScale() {
@@ -67,17 +79,10 @@ void FrameBufferEmulator::PrepareRenderTextureFromColorImage() {
     p.imageWidth = g_colorImage.width;
     p.heightSource = EstimateImageHeight(g_colorImage, p.imageHeight);
     g_runtimeState.renderTextureActive = 1;
-    p.knownHeight = 0;
     const BufferSize size =
         RenderTextureBufferSize(p.imageWidth, p.imageHeight, g_pluginOptions.InN64Resolution != 0,
                                 g_pluginOptions.DoubleSizeForSmallTxtrBuf != 0);
-    p.bufferWidth = size.width;
-    p.bufferHeight = size.height;
-    p.bufferScaleX = Ratio(p.bufferWidth, p.imageWidth);
-    p.bufferScaleY = Ratio(p.bufferHeight, p.imageHeight);
-    g_runtimeState.drewIntoRenderTexture = g_runtimeState.drewTexturedIntoRenderTexture = 0;
-    p.frameStamp = g_runtimeState.displayListCount;
-    p.commandStamp = g_runtimeState.commandsRun;
+    StartRecord(p, size.width, size.height);
 }
 
 void FrameBufferEmulator::ClearNewRenderTarget() {
@@ -199,14 +204,7 @@ int32_t FrameBufferEmulator::MakeRenderTextureForBackBuffer(const ImageDescripto
     t.imageWidth = c.screenWidth;
     t.imageHeight = c.screenHeight;
     t.heightSource = kHeightFromBackBuffer;
-    t.knownHeight = 0;
-    t.bufferWidth = ds.renderWidth;
-    t.bufferHeight = ds.renderHeight;
-    t.bufferScaleX = Ratio(t.bufferWidth, t.imageWidth);
-    t.bufferScaleY = Ratio(t.bufferHeight, t.imageHeight);
-    g_runtimeState.drewIntoRenderTexture = g_runtimeState.drewTexturedIntoRenderTexture = 0;
-    t.frameStamp = g_runtimeState.displayListCount;
-    t.commandStamp = g_runtimeState.commandsRun;
+    StartRecord(t, ds.renderWidth, ds.renderHeight);
 
     MatchRenderTextureDropOverlaps(image, t.imageHeight, false);
     const int32_t slot = PickRenderTextureSlot();
@@ -237,18 +235,11 @@ void FrameBufferEmulator::PreserveBackBuffer(int32_t k, const int32_t* rect, boo
     }
     const DisplayState& ds = g_displayState;
     const uint32_t viWidth = g_hostInfo.viWidth ? *g_hostInfo.viWidth : 0;
-    RdramWriteBack target{};
-    target.address = c.address;
-    target.format = c.format;
-    target.sizeCode = c.sizeCode;
-    target.width = c.width;
-    target.height = c.height;
-    if (c.width == viWidth && c.width != ds.n64WidthPixels) {
-        target.width = ds.n64WidthPixels;
-        target.height = ds.n64HeightPixels;
-    }
-    target.sourceWidth = ds.renderWidth;
-    target.sourceHeight = ds.renderHeight;
+    // An image as wide as the video output is written at the screen's size.
+    const bool screenSized = c.width == viWidth && c.width != ds.n64WidthPixels;
+    const RdramWriteBack target = WholeImageWriteBack(
+        c.address, c.format, c.sizeCode, screenSized ? ds.n64WidthPixels : c.width,
+        screenSized ? ds.n64HeightPixels : c.height, ds.renderWidth, ds.renderHeight);
     WriteBackBufferToRdram(target);
     c.copiedBack = 1;
     if (k == 1 && context != nullptr) context->PresentFrame(1);

@@ -38,6 +38,24 @@ uint64_t RenderTextureByteCount(const RenderTextureRecord& r) {
     return ImageByteCount(r.imageWidth, EffectiveHeight(r), r.image.size);
 }
 
+RdramWriteBack RenderTextureWriteBack(const RenderTextureRecord& r) {
+    const uint32_t h = EffectiveHeight(r);
+    const bool indexed = r.image.size == 1 && r.image.format == 2;
+    RdramWriteBack target =
+        WholeImageWriteBack(r.image.address, indexed ? 2 : r.image.format, r.image.size,
+                            r.imageWidth, h, r.bufferWidth, r.bufferHeight);
+    target.startAddress = r.image.address;
+    target.pitch = r.imageWidth;
+    if (r.image.size == 1) {
+        target.byteCount = r.imageWidth * h;
+        target.surfaceFormat = kSurfaceFormatArgb;
+    } else {
+        target.byteCount = r.imageWidth * h * 2;
+        target.surfaceFormat = kSurfaceFormatXrgb;
+    }
+    return target;
+}
+
 bool FrameBufferEmulator::RecordIsBound(int32_t index) const {
     if (!ValidIndex(index)) return false;
     const RenderTextureSurface* surface = g_renderTextures[index].surface;

@@ -35,3 +35,8 @@ inline uint32_t EffectiveHeight(const RenderTextureRecord& r) {
 }
 // Bytes of RDRAM a record covers for look-ups.
 uint64_t RenderTextureByteCount(const RenderTextureRecord& r);
+
+struct RdramWriteBack;
+// How a render texture is written into its RDRAM image: rows of its effective height, from
+// its surface's pixels.
+RdramWriteBack RenderTextureWriteBack(const RenderTextureRecord& r);

@@ -32,7 +32,10 @@ class RenderTextureSurface {
     RenderTextureRecord* record;
 
   protected:
-    // For the destructors of the API surfaces: a surface that is still the target ends
-    // its render texture without saving, after the API surface has unbound it.
-    void EndRenderTextureOnDelete();
+    // For the destructors of the API surfaces: a surface that is still the target is
+    // unbound and its render texture ends without saving.
+    void UnbindOnDelete();
+    // Tiles that still hold the API texture `handle` let go of it (`release` drops the
+    // reference a tile holds, when the API counts them).
+    static void ForgetTilesHolding(void* handle, void (*release)(void* handle));
 };

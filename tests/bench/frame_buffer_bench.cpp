@@ -28,13 +28,7 @@ void BM_ConvertPixelsToRdram320x240(benchmark::State& state) {
     for (size_t i = 0; i < back.size(); i++)
         back[i] = uint8_t(i * 7);
     FrameBufferEmulator emulator;
-    RdramWriteBack target{};
-    target.address = 0x100000;
-    target.sizeCode = 2;
-    target.width = 320;
-    target.height = 240;
-    target.sourceWidth = 640;
-    target.sourceHeight = 480;
+    const RdramWriteBack target = WholeImageWriteBack(0x100000, 0, 2, 320, 240, 640, 480);
     const PixelSource source{back.data(), 640 * 4, 640, 480};
     for (auto _ : state) {
         emulator.ConvertPixelsToRdram(target, false, source);

@@ -88,10 +88,7 @@ FakeRenderTextureSurface::FakeRenderTextureSurface(uint32_t w, uint32_t h,
 }
 
 FakeRenderTextureSurface::~FakeRenderTextureSurface() {
-    if (boundAsTarget) {
-        BindAsRenderTarget(false);
-        EndRenderTextureOnDelete();
-    }
+    UnbindOnDelete();
     delete deviceTexture;
     g_deviceLog.surfacesDeleted++;
 }

@@ -15,20 +15,13 @@
 #include "combiner/direct3d/direct3d_alpha_blender.h"
 #include "shell/options.h"
 #include "shell/platform.h"
+#include "test_host_window.h"
 #include "texture/direct3d/direct3d_device_texture.h"
 
 namespace {
 
 // Messages are collected, never shown: no test waits for a click.
-class QuietPlatform : public PortablePlatformServices {
-  public:
-    QuietPlatform() { SetPlatform(this); }
-    ~QuietPlatform() override { SetPlatform(nullptr); }
-    void ShowMessageBox(const char* caption, const char* text, bool) override {
-        messages.push_back(std::string(caption) + ": " + text);
-    }
-    std::vector<std::string> messages;
-};
+using wine_test::QuietPlatform;
 
 LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 

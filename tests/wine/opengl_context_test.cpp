@@ -15,43 +15,13 @@
 #include "dlist/display_list.h"
 #include "shell/options.h"
 #include "shell/platform.h"
+#include "test_host_window.h"
 #include "texture/opengl/opengl_device_texture.h"
 
 namespace {
 
-class QuietPlatform : public PortablePlatformServices {
-  public:
-    QuietPlatform() { SetPlatform(this); }
-    ~QuietPlatform() override { SetPlatform(nullptr); }
-    void ShowMessageBox(const char* caption, const char* text, bool) override {
-        messages.push_back(std::string(caption) + ": " + text);
-    }
-    std::vector<std::string> messages;
-};
-
-LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return DefWindowProcA(w, m, wp, lp);
-}
-
-class HostWindow {
-  public:
-    HostWindow() {
-        WNDCLASSA wc{};
-        wc.style = CS_OWNDC;
-        wc.lpfnWndProc = &HostProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "VantGLTestHost";
-        RegisterClassA(&wc);
-        main = CreateWindowExA(0, "VantGLTestHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                               800, 600, nullptr, nullptr, wc.hInstance, nullptr);
-        InitCommonControls();
-        status = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, main,
-                                 HMENU(7), wc.hInstance, nullptr);
-    }
-    ~HostWindow() { DestroyWindow(main); }
-    HWND main = nullptr;
-    HWND status = nullptr;
-};
+using wine_test::QuietPlatform;
+using HostWindow = wine_test::TestHostWindow;
 
 class OpenGLContextTest : public ::testing::Test {
   protected:

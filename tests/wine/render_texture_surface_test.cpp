@@ -231,15 +231,7 @@ TEST_F(Direct3DSurfaceTest, BackBufferIsReadIntoRdram) {
     context->ClearTargets(1, 0xFFFF0000, 1.0f);
     ClearRect(0, 240, 640, 480, 0xFF00FF00); // the lower half green
     D3DSURFACE_DESC desc = context->backBufferDesc;
-    RdramWriteBack target{};
-    target.address = 0x20000;
-    target.format = 0;
-    target.sizeCode = 2;
-    target.width = 320;
-    target.height = 240;
-    target.sourceWidth = 640;
-    target.sourceHeight = 480;
-    emulator.WriteBackBufferToRdram(target);
+    emulator.WriteBackBufferToRdram(WholeImageWriteBack(0x20000, 0, 2, 320, 240, 640, 480));
     // An X8R8G8B8 back buffer's alpha byte is not defined: only the colour bits are compared.
     const uint16_t mask = desc.Format == D3DFMT_A8R8G8B8 ? 0xFFFF : 0xFFFE;
     EXPECT_EQ(ReadRdramHalf(0x20000) & mask, 0xF801 & mask);

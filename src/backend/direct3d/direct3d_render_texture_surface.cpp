@@ -9,7 +9,6 @@
 #include "backend/direct3d/direct3d_graphics_context.h"
 #include "backend/frame_buffer_rules.h"
 #include "backend/render_texture_records.h"
-#include "render/rsp_state.h"
 #include "shell/options.h"
 #include "texture/direct3d/direct3d_device_texture.h"
 #include "texture/texture_cache.h"
@@ -21,16 +20,13 @@ template <typename T> void ReleaseObject(T*& object) {
     object = nullptr;
 }
 
-// Tiles and stages that still hold the texture let go of it.
-void UnbindApiTexture(void* handle) {
+void ReleaseTileReference(void* handle) {
+    static_cast<IUnknown*>(handle)->Release();
+}
+
+// Stages that still hold the texture let go of it.
+void UnbindStages(void* handle) {
     if (handle == nullptr) return;
-    for (TileTextureInfo& tile : g_tileTextures) {
-        if (tile.apiTexture != handle) continue;
-        static_cast<IUnknown*>(tile.apiTexture)->Release();
-        tile.apiTexture = nullptr;
-        tile.textureObject = nullptr;
-        tile.cacheEntry = nullptr;
-    }
     for (uint32_t stage = 0; stage < uint32_t(kCachedStageCount); stage++)
         if (g_deviceStateCache.stageTextures[stage] == handle)
             g_deviceStateCache.CacheTexture(stage, nullptr);
@@ -52,13 +48,13 @@ Direct3DRenderTextureSurface::Direct3DRenderTextureSurface(uint32_t w, uint32_t 
 }
 
 Direct3DRenderTextureSurface::~Direct3DRenderTextureSurface() {
-    if (boundAsTarget) {
-        BindAsRenderTarget(false);
-        EndRenderTextureOnDelete();
-    }
+    UnbindOnDelete();
     ReleaseObject(savedBackBuffer);
     ReleaseObject(savedDepthSurface);
-    if (deviceTexture != nullptr) UnbindApiTexture(deviceTexture->GetNativeTexture());
+    if (deviceTexture != nullptr) {
+        ForgetTilesHolding(deviceTexture->GetNativeTexture(), &ReleaseTileReference);
+        UnbindStages(deviceTexture->GetNativeTexture());
+    }
     delete deviceTexture;
     deviceTexture = nullptr;
     boundAsTarget = 0;
@@ -156,26 +152,7 @@ void Direct3DRenderTextureSurface::WriteToRdram(int32_t index) {
     if (emulator == nullptr || Texture() == nullptr || Texture()->Texture() == nullptr) return;
     IDirect3DSurface9* level = nullptr;
     if (FAILED(Texture()->Texture()->GetSurfaceLevel(0, &level)) || level == nullptr) return;
-    const RenderTextureRecord& r = g_renderTextures[index];
-    const uint32_t h = EffectiveHeight(r);
-    RdramWriteBack target{};
-    target.address = r.image.address;
-    target.format = r.image.format;
-    target.sizeCode = r.image.size;
-    target.width = r.imageWidth;
-    target.height = h;
-    target.sourceWidth = r.bufferWidth;
-    target.sourceHeight = r.bufferHeight;
-    target.startAddress = r.image.address;
-    target.pitch = r.imageWidth;
-    if (r.image.size == 1) {
-        if (r.image.format == 2) target.format = 2;
-        target.byteCount = r.imageWidth * h;
-        target.surfaceFormat = kSurfaceFormatArgb;
-    } else {
-        target.byteCount = r.imageWidth * h * 2;
-        target.surfaceFormat = kSurfaceFormatXrgb;
-    }
+    const RdramWriteBack target = RenderTextureWriteBack(g_renderTextures[index]);
     emulator->WriteSurfaceToRdram(target, level);
     level->Release();
 }

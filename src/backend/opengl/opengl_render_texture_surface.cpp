@@ -7,7 +7,6 @@
 #include "backend/frame_buffer_rules.h"
 #include "backend/opengl/opengl_api.h"
 #include "backend/render_texture_records.h"
-#include "render/rsp_state.h"
 #include "shell/options.h"
 #include "texture/opengl/opengl_device_texture.h"
 #include "texture/texture_cache.h"
@@ -31,20 +30,9 @@ OpenGLRenderTextureSurface::OpenGLRenderTextureSurface(uint32_t w, uint32_t h,
 }
 
 OpenGLRenderTextureSurface::~OpenGLRenderTextureSurface() {
-    if (boundAsTarget) {
-        BindAsRenderTarget(false);
-        EndRenderTextureOnDelete();
-    }
+    UnbindOnDelete();
     DestroyPixelBuffer();
-    if (deviceTexture != nullptr) {
-        void* handle = deviceTexture->GetNativeTexture();
-        for (TileTextureInfo& tile : g_tileTextures) {
-            if (handle == nullptr || tile.apiTexture != handle) continue;
-            tile.apiTexture = nullptr;
-            tile.textureObject = nullptr;
-            tile.cacheEntry = nullptr;
-        }
-    }
+    if (deviceTexture != nullptr) ForgetTilesHolding(deviceTexture->GetNativeTexture(), nullptr);
     delete deviceTexture;
     deviceTexture = ownedTexture = nullptr;
     boundAsTarget = 0;
@@ -189,19 +177,7 @@ void OpenGLRenderTextureSurface::WriteToRdram(int32_t index) {
     g_gl.glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
     wglMakeCurrent(dc, context);
 
-    const RenderTextureRecord& r = g_renderTextures[index];
-    const uint32_t rows = EffectiveHeight(r);
-    RdramWriteBack target{};
-    target.address = r.image.address;
-    target.format = r.image.size == 1 && r.image.format == 2 ? 2 : r.image.format;
-    target.sizeCode = r.image.size;
-    target.width = r.imageWidth;
-    target.height = rows;
-    target.sourceWidth = r.bufferWidth;
-    target.sourceHeight = r.bufferHeight;
-    target.startAddress = r.image.address;
-    target.byteCount = r.image.size == 1 ? r.imageWidth * rows : r.imageWidth * rows * 2;
-    target.pitch = r.imageWidth;
+    const RdramWriteBack target = RenderTextureWriteBack(g_renderTextures[index]);
     // OpenGL rows run bottom-up: the picture's top is the pixel buffer's last row.
     const int32_t stride = w * 4;
     const PixelSource source{pixels.data() + size_t(h - 1) * size_t(stride), -stride, uint32_t(w),

@@ -14,15 +14,7 @@ class WriteBackTest : public FrameBufferTest {
     static RdramWriteBack Target(uint32_t address, uint32_t width, uint32_t height,
                                  uint32_t sourceWidth, uint32_t sourceHeight, uint32_t size = 2,
                                  uint32_t format = 0) {
-        RdramWriteBack t{};
-        t.address = address;
-        t.format = format;
-        t.sizeCode = size;
-        t.width = width;
-        t.height = height;
-        t.sourceWidth = sourceWidth;
-        t.sourceHeight = sourceHeight;
-        return t;
+        return WholeImageWriteBack(address, format, size, width, height, sourceWidth, sourceHeight);
     }
     // The back buffer's pixel (x, y) gets a colour that tells x and y apart: red x, green y.
     void FillCoordinates(uint32_t width, uint32_t height) {
