@@ -20,6 +20,7 @@
 #include "backend/win/host_window_win.h"
 #include "dlist/rdp_images.h"
 #include "dlist/rdp_state.h"
+#include "render/render.h"
 #include "shell/options.h"
 #include "shell/rdram_access.h"
 #include "test_host_window.h"
@@ -165,6 +166,33 @@ TEST_F(Direct3DSurfaceTest, BindsOnceAsRenderTargetAndUnbindsToTheBackBuffer) {
     EXPECT_FALSE(copy.BindAsRenderTarget(true));
 }
 
+TEST_F(Direct3DSurfaceTest, TargetLargerThanTheDepthSurfaceIsBoundWithoutIt) {
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_TRUE(SUCCEEDED(device->GetDepthStencilSurface(&depth)));
+    Direct3DRenderTextureSurface small(64, 48, &g_renderTextures[0], 1);
+    ASSERT_TRUE(small.BindAsRenderTarget(true));
+    IDirect3DSurface9* during = nullptr;
+    EXPECT_TRUE(SUCCEEDED(device->GetDepthStencilSurface(&during)));
+    EXPECT_EQ(during, depth); // the back buffer's depth surface serves a smaller target
+    if (during) during->Release();
+    ASSERT_TRUE(small.BindAsRenderTarget(false));
+    Direct3DRenderTextureSurface large(1024, 1024, &g_renderTextures[1], 1);
+    ASSERT_EQ(large.width, 1024u);
+    ASSERT_TRUE(large.BindAsRenderTarget(true));
+    during = nullptr;
+    device->GetDepthStencilSurface(&during);
+    EXPECT_EQ(during, nullptr);
+    if (during) during->Release();
+    context->ClearTargets(1, 0xFF00FF00, 1.0f);
+    ASSERT_TRUE(large.BindAsRenderTarget(false));
+    IDirect3DSurface9* after = nullptr;
+    EXPECT_TRUE(SUCCEEDED(device->GetDepthStencilSurface(&after)));
+    EXPECT_EQ(after, depth);
+    if (after) after->Release();
+    depth->Release();
+    EXPECT_EQ(ReadTexturePixel(large, 1000, 1000), 0x00FF00u);
+}
+
 TEST_F(Direct3DSurfaceTest, WritesItsPictureIntoRdramAs5551RowsInOrder) {
     RenderTextureRecord& r = g_renderTextures[0];
     SetUpRecord(r, 0x10000, 64, 48);
@@ -276,6 +304,26 @@ TEST_F(Direct3DRenderTextureFlowTest, DeletingABoundSurfaceEndsItsRenderTextureU
     EXPECT_EQ(target, back);
     target->Release();
     back->Release();
+}
+
+TEST_F(Direct3DRenderTextureFlowTest, ScissorViewportStaysInsideTheBoundTarget) {
+    Render* renderer = GetGraphicsFactory()->MakeRenderer();
+    ASSERT_NE(renderer, nullptr);
+    StartOffscreenImage(0x30000); // a 64 x 48 target, drawn at scale 1
+    ASSERT_EQ(emulator.renderingToTexture, 1);
+    // The scissor (10, 10)-(64, 48) takes 55 x 39 pixels from (10, 10): cut to the target.
+    g_rdpScissor.left = g_rdpScissor.top = 10;
+    g_runtimeState.scissorState = 0;
+    renderer->SetScissorFromRdp(true);
+    D3DVIEWPORT9 viewport{};
+    ASSERT_TRUE(SUCCEEDED(device->GetViewport(&viewport)));
+    EXPECT_EQ(viewport.X, 10u);
+    EXPECT_EQ(viewport.Y, 10u);
+    EXPECT_EQ(viewport.Width, 54u);
+    EXPECT_EQ(viewport.Height, 38u);
+    g_runtimeState.drewIntoRenderTexture = g_runtimeState.drewTexturedIntoRenderTexture = 1;
+    emulator.FinishRenderTexture(true);
+    GetGraphicsFactory()->DestroyRenderer();
 }
 
 TEST_F(Direct3DRenderTextureFlowTest, ResetReleasesRenderTargetsAndLaterOnesAreMadeAgain) {
