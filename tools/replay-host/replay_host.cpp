@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "capture/capture_file.h"
+#include "replay-host/frame_buffer_calls.h"
 #include "replay-host/host_machine.h"
 #include "shell/host_records.h"
 
@@ -68,9 +69,7 @@ struct PluginExports {
     VoidFn processRdpList;
     VoidFn updateScreen;
     CaptureScreenFn captureScreen;
-    FbReadFn fbRead;
-    FbWriteFn fbWrite;
-    FbInfoFn fbGetFrameBufferInfo;
+    FrameBufferExports frameBuffer;
 };
 
 struct RegistrySetting {
@@ -344,9 +343,9 @@ bool ResolveExports(HMODULE plugin, PluginExports& exports) {
     exports.processRdpList = reinterpret_cast<VoidFn>(lookUp("ProcessRDPList"));
     exports.updateScreen = reinterpret_cast<VoidFn>(lookUp("UpdateScreen"));
     exports.captureScreen = reinterpret_cast<CaptureScreenFn>(lookUp("CaptureScreen"));
-    exports.fbRead = reinterpret_cast<FbReadFn>(lookUp("FBRead"));
-    exports.fbWrite = reinterpret_cast<FbWriteFn>(lookUp("FBWrite"));
-    exports.fbGetFrameBufferInfo = reinterpret_cast<FbInfoFn>(lookUp("FBGetFrameBufferInfo"));
+    exports.frameBuffer.read = reinterpret_cast<FbReadFn>(lookUp("FBRead"));
+    exports.frameBuffer.write = reinterpret_cast<FbWriteFn>(lookUp("FBWrite"));
+    exports.frameBuffer.getInfo = reinterpret_cast<FbInfoFn>(lookUp("FBGetFrameBufferInfo"));
     return true;
 }
 
@@ -436,82 +435,6 @@ bool ReadAllCaptures(const std::vector<std::string>& paths, std::vector<CaptureF
     return true;
 }
 
-// ---- Host frame-buffer calls and RDRAM images ----
-
-const char* HostCallName(uint32_t call) {
-    switch (call) {
-    case kHostCallFBRead:
-        return "FBRead";
-    case kHostCallFBWrite:
-        return "FBWrite";
-    default:
-        return "FBGetFrameBufferInfo";
-    }
-}
-
-void MakeHostCall(const PluginExports& plugin, const CaptureFrame& frame) {
-    switch (frame.hostCall) {
-    case kHostCallFBRead:
-        plugin.fbRead(frame.hostAddress);
-        break;
-    case kHostCallFBWrite:
-        plugin.fbWrite(frame.hostAddress, frame.hostSize);
-        break;
-    default: {
-        FrameBufferInfo records[6] = {};
-        plugin.fbGetFrameBufferInfo(records);
-        for (const FrameBufferInfo& r : records)
-            std::printf("fbinfo: address 0x%08X size %u width %u height %u\n", r.address, r.size,
-                        r.width, r.height);
-        break;
-    }
-    }
-    PumpMessages();
-}
-
-// The game's internal name as the plug-in reads it, made safe for a file name.
-std::string RomName(const uint8_t header[kCaptureRomHeaderSize]) {
-    std::string name;
-    for (uint32_t i = 0; i < 20; ++i)
-        name += char(header[(32 + i) ^ 3]);
-    const size_t end = name.find('\0');
-    if (end != std::string::npos) name.resize(end);
-    while (!name.empty() && name.back() == ' ')
-        name.pop_back();
-    for (char& c : name) {
-        if (static_cast<unsigned char>(c) < 32 || std::strchr("<>:\"/\\|?*", c) != nullptr) c = '-';
-    }
-    return name;
-}
-
-// RDRAM with each word's bytes in the console's order.
-bool WriteRdramImage(const std::string& path, const HostMachine& machine) {
-    const uint32_t size = machine.RdramSize();
-    std::vector<uint8_t> bytes(size);
-    const uint8_t* rdram = machine.Rdram();
-    for (uint32_t i = 0; i < size; ++i)
-        bytes[i] = rdram[i ^ 3];
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
-
-void DumpRdram(const std::string& dir, const std::string& romName, size_t index,
-               const HostMachine& machine) {
-    if (dir.empty()) return;
-    const std::string path = dir + romName + "-" + std::to_string(index) + ".rdram";
-    if (!WriteRdramImage(path, machine))
-        std::fprintf(stderr, "replay-host: cannot write %s\n", path.c_str());
-}
-
-// The first frame that holds memory; the game starts on it.
-const CaptureFrame& FirstMemoryFrame(const CaptureFile& capture) {
-    for (const CaptureFrame& frame : capture.frames)
-        if (CaptureKindHasMemory(frame.kind)) return frame;
-    return capture.frames.front();
-}
-
 void PlayCapture(const PluginExports& plugin, HostMachine& machine, const CaptureFile& capture,
                  const std::string& outDir, const std::string& rdramOutDir,
                  std::vector<char>& outBuffer) {
@@ -523,7 +446,8 @@ void PlayCapture(const PluginExports& plugin, HostMachine& machine, const Captur
     for (size_t index = 0; index < capture.frames.size(); ++index) {
         const CaptureFrame& frame = capture.frames[index];
         if (frame.kind == kCaptureKindHostCall) {
-            MakeHostCall(plugin, frame);
+            MakeHostCall(plugin.frameBuffer, frame);
+            PumpMessages();
             std::printf("frame %u: host call %s 0x%08X %u\n", unsigned(index),
                         HostCallName(frame.hostCall), frame.hostAddress, frame.hostSize);
             std::fflush(stdout);
@@ -588,7 +512,8 @@ void TimeCapture(const PluginExports& plugin, HostMachine& machine, const Captur
         for (const CaptureFrame& f : capture.frames) {
             // Host calls are made as in play, untimed.
             if (f.kind == kCaptureKindHostCall) {
-                MakeHostCall(plugin, f);
+                MakeHostCall(plugin.frameBuffer, f);
+                PumpMessages();
                 continue;
             }
             machine.LoadFrame(f);
