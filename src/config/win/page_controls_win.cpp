@@ -45,6 +45,16 @@ void SelectComboRow(HWND page, int id, SelectedRow row) {
     SendDlgItemMessageA(page, id, CB_SETCURSEL, row ? WPARAM(*row) : WPARAM(-1), 0);
 }
 
+void InsertComboRow(HWND page, int id, int position, const char* text) {
+    SendDlgItemMessageA(page, id, CB_INSERTSTRING, WPARAM(position),
+                        reinterpret_cast<LPARAM>(text));
+}
+
+void InsertComboRows(HWND page, int id, std::span<const OptionChoice> rows) {
+    for (size_t i = 0; i < rows.size(); i++)
+        InsertComboRow(page, id, int(i), rows[i].text);
+}
+
 void ServeSentMessages() {
     MSG message;
     PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);

@@ -23,6 +23,9 @@ void EmptyCombo(HWND page, int id);
 void AddComboRow(HWND page, int id, const char* text);
 void AddComboRows(HWND page, int id, std::span<const OptionChoice> rows);
 void SelectComboRow(HWND page, int id, SelectedRow row);
+// Rows put at fixed positions, so that a sorted list shows them in table order.
+void InsertComboRow(HWND page, int id, int position, const char* text);
+void InsertComboRows(HWND page, int id, std::span<const OptionChoice> rows);
 
 // Serves the messages other threads send to this thread's windows, then waits briefly.
 void ServeSentMessages();
