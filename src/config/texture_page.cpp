@@ -76,8 +76,12 @@ std::vector<TextureListStep> TextureListSteps(bool gameRunning, bool hiResBefore
             steps.push_back(TextureListStep::ClearHiRes);
         }
     }
-    if (dumpNow != dumpBefore)
+    if (dumpNow != dumpBefore) {
         steps.push_back(dumpNow ? TextureListStep::ScanDumps : TextureListStep::ClearDumps);
+        // A cached texture is dumped only when it is converted again.
+        const bool forgotten = hiResNow && !hiResBefore;
+        if (dumpNow && !forgotten) steps.push_back(TextureListStep::ForgetCachedTextures);
+    }
     return steps;
 }
 

@@ -16,7 +16,9 @@ extern const OptionChoice g_textureFilterChoices[3];
 std::span<const EnableRule> TextureEnableRules();
 
 // What the page does to the texture lists when its OK changes the hi-res or the dump
-// choice during a game, in the order it does it.
+// choice during a game, in the order it does it. Switching either on forgets the cached
+// textures once, so that every texture is converted again: replaced by its hi-res image,
+// or written to the dump folders.
 enum class TextureListStep { ScanHiRes, ForgetCachedTextures, ClearHiRes, ScanDumps, ClearDumps };
 
 std::vector<TextureListStep> TextureListSteps(bool gameRunning, bool hiResBefore, bool hiResNow,

@@ -57,11 +57,7 @@ void PutRgbaTexture(SceneBuilder& scene) {
 CaptureFrame RgbaQuadFrame(const CaptureBuilder& capture) {
     SceneBuilder scene = capture.NewFrame();
     PutRgbaTexture(scene);
-    std::vector<DisplayCommand> list = TexturedQuadCommands();
-    for (const auto& part :
-         {LoadTextureCommands(kFormatRgba, kSize16, 8, 8), TexturedQuadDrawCommands()})
-        list.insert(list.end(), part.begin(), part.end());
-    SetUpSceneFrame(scene, list);
+    SetUpSceneFrame(scene, TexturedQuadList({LoadTextureCommands(kFormatRgba, kSize16, 8, 8)}));
     return scene.Finish();
 }
 
@@ -77,12 +73,9 @@ CaptureFrame Ci4QuadFrame(const CaptureBuilder& capture) {
         for (uint32_t s = 0; s < 16; s += 2)
             texels.push_back(uint8_t(Ci4Index(s, t) << 4 | Ci4Index(s + 1, t)));
     PutTexels8(scene, kTexelAddress, texels);
-    std::vector<DisplayCommand> list = TexturedQuadCommands();
-    for (const auto& part :
-         {std::vector<DisplayCommand>{TextureLutCommand(2)}, LoadPaletteCommands(16),
-          LoadTextureCommands(kFormatCi, kSize4, 16, 8), TexturedQuadDrawCommands()})
-        list.insert(list.end(), part.begin(), part.end());
-    SetUpSceneFrame(scene, list);
+    SetUpSceneFrame(scene, TexturedQuadList({{TextureLutCommand(2)},
+                                             LoadPaletteCommands(16),
+                                             LoadTextureCommands(kFormatCi, kSize4, 16, 8)}));
     return scene.Finish();
 }
 

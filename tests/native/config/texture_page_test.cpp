@@ -29,7 +29,8 @@ TEST(TextureListSteps, OnlyAChangedChoiceDuringAGameTouchesTheLists) {
     } cases[] = {
         {true, false, true, false, false, {Step::ScanHiRes, Step::ForgetCachedTextures}},
         {true, true, false, false, false, {Step::ClearHiRes}},
-        {true, false, false, false, true, {Step::ScanDumps}},
+        // Cached textures are converted, and so dumped, again.
+        {true, false, false, false, true, {Step::ScanDumps, Step::ForgetCachedTextures}},
         {true, false, false, true, false, {Step::ClearDumps}},
         // Both changed: the hi-res step first.
         {true,
@@ -174,7 +175,7 @@ TEST_F(TexturePage, DumpingSwitchedOnDuringAGameListsWhatIsDumpedAlready) {
     EXPECT_EQ(windows.drawn, (std::vector<std::string>{"Texture dump option is enabled",
                                                        "Finding all dumpped textures"}));
     EXPECT_EQ(windows.status, (std::vector<std::string>{"Finding all dumped textures"}));
-    EXPECT_NE(g_textureCache.FindEntry(CachedDesc()), nullptr);
+    EXPECT_EQ(g_textureCache.FindEntry(CachedDesc()), nullptr) << "converted, and dumped, anew";
     const std::string sep(1, kFolderSeparator);
     const std::string folder =
         platform.moduleDirectory + "texture_dump" + sep + "TEXTURE PAGE" + sep + "png_all" + sep;
