@@ -67,9 +67,21 @@ struct SceneApi {
     std::string name;
     std::vector<std::string> settings;
     bool openGL = false;
+    // Draws with texture-environment stages (OpenGL settings 1 to 7: on Mesa 6 is the
+    // four-argument combine and 7 falls back), which cannot carry every two-cycle mode.
+    bool textureEnvironment = false;
 };
 
-// Direct3D, then OpenGL with each texture-environment combiner setting (1 to 5).
+// Direct3D with a DirectXCombiner setting.
+std::vector<std::string> Direct3DCombinerSettings(unsigned long combiner);
+
+// Direct3D with the pixel-shader combiner (8), its semi form (9), and the pixel-shader
+// combiner with the vertex-shader path.
+std::vector<SceneApi> Direct3DShaderApis();
+
+// Direct3D as it starts, with the stage combiner (3) and as Direct3DShaderApis, then
+// OpenGL with every combiner setting: 1 to 8 and the automatic choice (0), which is the
+// fragment-program combiner on Mesa.
 std::vector<SceneApi> SceneApis();
 
 // Whether `got` is within `tolerance` of `want` in each channel, with both in the message.

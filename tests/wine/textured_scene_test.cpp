@@ -11,7 +11,9 @@
 #include "capture/capture_file.h"
 #include "capture/scene_builder.h"
 #include "capture/texture_scenes.h"
+#include "scene_captures.h"
 #include "scene_player.h"
+#include "shader_device.h"
 
 namespace {
 
@@ -234,6 +236,15 @@ const TexturedCase kTexturedCases[] = {
     {"CopyModeTextureRectangleCopiesEveryTexel", CopyRectCapture, CheckCopyRect},
 };
 
+TEST(TexturedSceneModes, EveryCombineModeAssemblesAsAPixelShader) {
+    std::vector<CombineMode> modes;
+    for (const TexturedCase& c : kTexturedCases)
+        for (const CombineMode& m : CombineModesOf(c.build()))
+            modes.push_back(m);
+    ASSERT_FALSE(modes.empty());
+    EXPECT_EQ(JoinLines(ModesWithoutPixelShader(modes)), "");
+}
+
 // Every scene, each as its own capture, played in one run per device choice.
 class TexturedScene : public ::testing::TestWithParam<SceneApi> {};
 
@@ -258,3 +269,10 @@ INSTANTIATE_TEST_SUITE_P(Apis, TexturedScene, ::testing::ValuesIn(SceneApis()),
                          });
 
 } // namespace
+
+std::vector<CaptureFile> TexturedSceneCaptures() {
+    std::vector<CaptureFile> captures;
+    for (const TexturedCase& c : kTexturedCases)
+        captures.push_back(c.build());
+    return captures;
+}
