@@ -48,18 +48,6 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-    return names;
-}
-
 void NotifySelection(HWND page, int id) {
     Send(page, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
          reinterpret_cast<LPARAM>(Control(page, id)));

@@ -9,12 +9,7 @@
 
 namespace {
 
-struct DefaultsBox {
-    int id;
-    uint32_t PluginOptions::*option;
-};
-
-constexpr DefaultsBox kBoxes[] = {
+constexpr OptionBox kBoxes[] = {
     {IDC_NORMAL_BLENDER, &PluginOptions::NormalAlphaBlender},
     {IDC_NORMAL_COMBINER, &PluginOptions::normalCombinerDefault},
     {IDC_FAST_TEXTURE, &PluginOptions::FastTextureLoading},
@@ -34,8 +29,7 @@ void FillLevels(HWND page, int id, std::span<const char* const> names, uint32_t 
 
 void FillGameDefaultsPage(HWND page) {
     const PluginOptions& o = g_pluginOptions;
-    for (const DefaultsBox& box : kBoxes)
-        SetChecked(page, box.id, o.*box.option != 0);
+    CheckOptionBoxes(page, kBoxes);
     FillLevels(page, IDC_FRAME_BUFFER, g_frameBufferSettingNames, o.FrameBufferSetting);
     FillLevels(page, IDC_WRITE_BACK, g_writeBackIntervalNames, o.FrameBufferWriteBackControl);
     FillLevels(page, IDC_RENDER_TO_TEXTURE, g_renderToTextureNames, o.RenderToTexture);

@@ -8,6 +8,11 @@ void SetChecked(HWND page, int id, bool checked) {
     CheckDlgButton(page, id, checked ? BST_CHECKED : BST_UNCHECKED);
 }
 
+void CheckOptionBoxes(HWND page, std::span<const OptionBox> boxes) {
+    for (const OptionBox& box : boxes)
+        SetChecked(page, box.id, g_pluginOptions.*box.option != 0);
+}
+
 void ShowControl(HWND page, int id, int show) {
     ShowWindow(GetDlgItem(page, id), show ? SW_SHOW : SW_HIDE);
 }

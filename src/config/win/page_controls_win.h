@@ -7,9 +7,18 @@
 
 #include "config/option_choice.h"
 #include "config/page_rules.h"
+#include "shell/options.h"
 
 bool IsChecked(HWND page, int id);
 void SetChecked(HWND page, int id, bool checked);
+
+// A check box that shows an on/off option.
+struct OptionBox {
+    int id;
+    uint32_t PluginOptions::*option;
+};
+// Checks each box whose option is not 0.
+void CheckOptionBoxes(HWND page, std::span<const OptionBox> boxes);
 
 // Shows (SW_SHOW) or hides (SW_HIDE) one control of the page.
 void ShowControl(HWND page, int id, int show);

@@ -9,12 +9,7 @@
 
 namespace {
 
-struct TextureBox {
-    int id;
-    uint32_t PluginOptions::*option;
-};
-
-constexpr TextureBox kBoxes[] = {
+constexpr OptionBox kBoxes[] = {
     {IDC_FULL_TMEM, &PluginOptions::FullTMEMEmulation},
     {IDC_TEXRECT_ONLY, &PluginOptions::TexRectOnly},
     {IDC_SMALL_TEXTURE_ONLY, &PluginOptions::SmallTextureOnly},
@@ -39,8 +34,7 @@ void FillTexturePage(HWND page) {
     SelectComboRow(page, IDC_TEXTURE_FILTER,
                    RowOfIndex(o.ForceTextureFilter, std::size(g_textureFilterChoices)));
     ApplyEnableRules(page, TextureEnableRules(), CurrentPageState());
-    for (const TextureBox& box : kBoxes)
-        SetChecked(page, box.id, o.*box.option != 0);
+    CheckOptionBoxes(page, kBoxes);
 }
 
 void TexturePageOk(HWND page) {
