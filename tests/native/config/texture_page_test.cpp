@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend/host_window.h"
 #include "config/texture_page.h"
 #include "config_fixture.h"
 #include "fake_host.h"
+#include "shell/plugin_lock.h"
 #include "shell/rdram_access.h"
 #include "texture/hires_textures.h"
 #include "texture/texture_cache.h"
@@ -152,6 +156,40 @@ TEST_F(TexturePage, HiResSwitchedOnDuringAGameScansItsFolderAndForgetsTheCache) 
                                                        "Finding all hires textures"}));
     EXPECT_EQ(windows.status, (std::vector<std::string>{"Finding all hires textures"}));
     EXPECT_EQ(g_textureCache.FindEntry(CachedDesc()), nullptr) << "every texture is built anew";
+}
+
+// The lists and the cache change only between display lists, which run under the lock.
+TEST_F(TexturePage, TheListsChangeOnlyWhenNoDisplayListRuns) {
+    g_runtimeState.gameRunning = 1;
+    CacheOneTexture();
+    std::atomic<bool> held{false}, release{false};
+    std::thread emulation([&] {
+        g_pluginLock.Acquire();
+        held = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(g_pluginOptions.LoadHiResTextures, 0u);
+        EXPECT_EQ(g_pluginOptions.DumpTexturesToFiles, 0u);
+        EXPECT_NE(g_textureCache.FindEntry(CachedDesc()), nullptr);
+        EXPECT_TRUE(windows.drawn.empty());
+        g_pluginLock.Release();
+    });
+    while (!held)
+        std::this_thread::yield();
+    std::atomic<bool> stored{false};
+    std::thread dialog([&] {
+        TexturePageControls c = NothingChosen();
+        c.loadHiRes = c.dumpTextures = true;
+        StoreTexturePage(c);
+        stored = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(stored);
+    release = true;
+    emulation.join();
+    dialog.join();
+    EXPECT_EQ(g_textureCache.FindEntry(CachedDesc()), nullptr);
+    EXPECT_EQ(windows.drawn.size(), 4u);
 }
 
 TEST_F(TexturePage, HiResSwitchedOffDuringAGameOnlyEmptiesItsList) {
