@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "config/config_control_ids.h"
 #include "config/current_game_page.h"
 #include "config_fixture.h"
 #include "shell/game_database.h"
+#include "shell/plugin_lock.h"
 
 namespace {
 
@@ -287,6 +291,31 @@ TEST_F(CurrentGamePage, OkAppliesTheValuesAndRewritesTheGamesSection) {
                       "FrameBufferEmulation=1\n"
                       "\n");
     EXPECT_FALSE(IsGameDatabaseDirty());
+}
+
+TEST_F(CurrentGamePage, TheGameChangesOnlyWhenNoDisplayListRuns) {
+    const CurrentGameOptions shown = RunningGameOptions();
+    CurrentGamePageControls c = ControlsOfGame(shown);
+    c.lists[0] = 1;
+    std::atomic<bool> held{false}, release{false};
+    std::thread emulation([&] {
+        g_pluginLock.Acquire();
+        held = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(g_currentGameOptions.FrameBufferEmulation, 4);
+        EXPECT_EQ(File(), kFile);
+        g_pluginLock.Release();
+    });
+    while (!held)
+        std::this_thread::yield();
+    std::thread dialog([&] { EXPECT_TRUE(StoreCurrentGamePage(c, shown)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release = true;
+    emulation.join();
+    dialog.join();
+    EXPECT_EQ(g_currentGameOptions.FrameBufferEmulation, 1);
+    EXPECT_NE(File(), kFile);
 }
 
 TEST_F(CurrentGamePage, AnUnchangedPageDoesNotRewriteTheFile) {
