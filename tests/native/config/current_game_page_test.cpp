@@ -297,22 +297,13 @@ TEST_F(CurrentGamePage, TheGameChangesOnlyWhenNoDisplayListRuns) {
     const CurrentGameOptions shown = RunningGameOptions();
     CurrentGamePageControls c = ControlsOfGame(shown);
     c.lists[0] = 1;
-    std::atomic<bool> held{false}, release{false};
-    std::thread emulation([&] {
-        g_pluginLock.Acquire();
-        held = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ListRunningElsewhere list([this] {
         EXPECT_EQ(g_currentGameOptions.FrameBufferEmulation, 4);
         EXPECT_EQ(File(), kFile);
-        g_pluginLock.Release();
     });
-    while (!held)
-        std::this_thread::yield();
     std::thread dialog([&] { EXPECT_TRUE(StoreCurrentGamePage(c, shown)); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    release = true;
-    emulation.join();
+    list.Finish();
     dialog.join();
     EXPECT_EQ(g_currentGameOptions.FrameBufferEmulation, 1);
     EXPECT_NE(File(), kFile);

@@ -162,20 +162,12 @@ TEST_F(TexturePage, HiResSwitchedOnDuringAGameScansItsFolderAndForgetsTheCache) 
 TEST_F(TexturePage, TheListsChangeOnlyWhenNoDisplayListRuns) {
     g_runtimeState.gameRunning = 1;
     CacheOneTexture();
-    std::atomic<bool> held{false}, release{false};
-    std::thread emulation([&] {
-        g_pluginLock.Acquire();
-        held = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ListRunningElsewhere list([this] {
         EXPECT_EQ(g_pluginOptions.LoadHiResTextures, 0u);
         EXPECT_EQ(g_pluginOptions.DumpTexturesToFiles, 0u);
         EXPECT_NE(g_textureCache.FindEntry(CachedDesc()), nullptr);
         EXPECT_TRUE(windows.drawn.empty());
-        g_pluginLock.Release();
     });
-    while (!held)
-        std::this_thread::yield();
     std::atomic<bool> stored{false};
     std::thread dialog([&] {
         TexturePageControls c = NothingChosen();
@@ -185,8 +177,7 @@ TEST_F(TexturePage, TheListsChangeOnlyWhenNoDisplayListRuns) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(stored);
-    release = true;
-    emulation.join();
+    list.Finish();
     dialog.join();
     EXPECT_EQ(g_textureCache.FindEntry(CachedDesc()), nullptr);
     EXPECT_EQ(windows.drawn.size(), 4u);
