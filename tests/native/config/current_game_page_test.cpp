@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -14,7 +13,6 @@
 #include "config/current_game_page.h"
 #include "config_fixture.h"
 #include "shell/game_database.h"
-#include "shell/plugin_lock.h"
 
 namespace {
 

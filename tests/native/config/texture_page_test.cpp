@@ -10,7 +10,6 @@
 #include "config/texture_page.h"
 #include "config_fixture.h"
 #include "fake_host.h"
-#include "shell/plugin_lock.h"
 #include "shell/rdram_access.h"
 #include "texture/hires_textures.h"
 #include "texture/texture_cache.h"
