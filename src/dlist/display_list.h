@@ -87,8 +87,8 @@ bool ConsumeNextCommand();
 uint32_t PrecedingCommandWord1();
 
 void RdpNoOp(const uint32_t* command);
-// Placeholders for the slots whose handlers are still to come (RDP state, TMEM,
-// S2DEX objects, microcode variants); each leaves a debug trace.
+// Handlers of RDP, object and variant slots that have no command of their own; each
+// leaves a debug trace.
 void UnimplementedRdpCommand(const uint32_t* command);
 void UnimplementedObjectCommand(const uint32_t* command);
 void UnimplementedVariantCommand(const uint32_t* command);

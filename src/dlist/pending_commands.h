@@ -1,5 +1,5 @@
 // Operations of the microcode-variant, TMEM and object commands that the geometry
-// commands call; each still only leaves a debug trace.
+// commands call; each only leaves a debug trace.
 #pragma once
 
 #include <cstdint>

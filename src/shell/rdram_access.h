@@ -15,6 +15,22 @@ inline bool RdramSpanInRange(uint32_t address, uint32_t length) {
     return length <= g_rdramSize - address;
 }
 
+// Host pointer to `length` raw bytes of the host block from byte `offset`, for readers
+// that apply the word swizzle themselves (the byte of N64 address a is at offset a ^ 3);
+// nullptr when the span leaves RDRAM. One check serves a whole row or run.
+inline const uint8_t* RdramHostSpan(uint32_t offset, uint32_t length) {
+    return RdramSpanInRange(offset, length) ? g_rdram.bytes + offset : nullptr;
+}
+// The RDRAM byte offset of a host pointer into the block; false when it points elsewhere.
+inline bool RdramOffsetOf(const uint8_t* host, uint32_t& offset) {
+    if (g_rdram.bytes == nullptr || host == nullptr) return false;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(g_rdram.bytes),
+                    at = reinterpret_cast<uintptr_t>(host);
+    if (at < start || at - start >= g_rdramSize) return false;
+    offset = static_cast<uint32_t>(at - start);
+    return true;
+}
+
 uint8_t ReadRdramByte(uint32_t address);   // 0 outside RDRAM
 uint16_t ReadRdramHalf(uint32_t address);  // big-endian N64 half; 0 outside RDRAM
 uint32_t ReadRdramWord(uint32_t address);  // big-endian N64 word; 0 outside RDRAM

@@ -10,7 +10,9 @@ bool FakeContext::OpenDisplay(HostHandle, HostHandle, uint32_t w, uint32_t h, bo
     this->windowed = g_deviceLog.startFullScreen ? 0 : 1;
     return !g_deviceLog.failOpenDisplay;
 }
-void FakeContext::CloseDisplay() { g_deviceLog.calls.push_back("CloseDisplay"); }
+void FakeContext::CloseDisplay() {
+    g_deviceLog.calls.push_back("CloseDisplay");
+}
 int FakeContext::SwitchScreenMode() {
     windowed = windowed ? 0 : 1;
     g_deviceLog.calls.push_back(windowed ? "SwitchScreenMode windowed" : "SwitchScreenMode full");
@@ -26,8 +28,12 @@ void FakeContext::PresentFrame(int) {
     g_deviceLog.calls.push_back("PresentFrame");
 }
 
-void FakeRender::SetUpDevice() { g_deviceLog.calls.push_back("SetUpDevice"); }
-void FakeRender::ComputeWindowViewport() { g_deviceLog.calls.push_back("ComputeWindowViewport"); }
+void FakeRender::SetUpDevice() {
+    g_deviceLog.calls.push_back("SetUpDevice");
+}
+void FakeRender::ComputeWindowViewport() {
+    g_deviceLog.calls.push_back("ComputeWindowViewport");
+}
 void FakeRender::DrawRdramFrameBuffer(int useViOrigin, unsigned, unsigned, unsigned, unsigned) {
     g_deviceLog.calls.push_back("DrawRdramFrameBuffer " + std::to_string(useViOrigin));
 }
@@ -79,10 +85,18 @@ DeviceTexture* FakeFactory::MakeTexture(uint32_t width, uint32_t height, int32_t
 }
 
 namespace {
-GraphicsFactory* MakeFakeFactory() { return new FakeFactory; }
+GraphicsFactory* MakeFakeFactory() {
+    return new FakeFactory;
+}
 } // namespace
 
 void UseFakeDevices(bool available) {
     DestroyGraphicsFactory();
     SetGraphicsFactoryCreator(available ? &MakeFakeFactory : nullptr);
+}
+
+void ClearRecordings(RecordingRender* render) {
+    if (render != nullptr) render->ops.clear();
+    if (g_fakeBlender != nullptr) g_fakeBlender->calls.clear();
+    g_deviceLog.Clear();
 }

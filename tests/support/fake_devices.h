@@ -61,3 +61,7 @@ extern FakeTextureMaker g_fakeTextureMaker;
 
 // Makes GetGraphicsFactory build a FakeFactory (or fail when `available` is false).
 void UseFakeDevices(bool available = true);
+
+// Empties every call list the fakes keep: the renderer's operations, the blender's calls
+// and the device log. Harnesses that run many inputs call it between them.
+void ClearRecordings(RecordingRender* render);

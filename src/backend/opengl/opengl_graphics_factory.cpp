@@ -67,7 +67,8 @@ ColorCombiner* OpenGLGraphicsFactory::MakeCombiner(Render* owner) {
     if (combiner != nullptr) return combiner;
     RequireReadyContext(context);
     auto* gl = static_cast<OpenGLGraphicsContext*>(context);
-    g_deviceKind = int32_t(g_pluginOptions.OpenGLRenderSetting);
+    // An out-of-range setting is the automatic choice; the stored option keeps its value.
+    g_deviceKind = int32_t(EffectiveOpenGLCombinerSetting(g_pluginOptions.OpenGLRenderSetting));
     GLint units = 0;
     g_gl.glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
     const OpenGLCombinerKind kind =
