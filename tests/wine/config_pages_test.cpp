@@ -54,7 +54,7 @@ void NotifySelection(HWND page, int id) {
 }
 
 void ExpectRegistry(const std::vector<std::pair<const char*, DWORD>>& expected) {
-    const RegistryValues after = ReadPluginKey();
+    const RegistryValues after = ReadPluginValues();
     for (const auto& [name, value] : expected) {
         ASSERT_TRUE(after.count(name)) << name;
         EXPECT_EQ(after.at(name), value) << name;

@@ -116,7 +116,7 @@ void ResetPluginKey(const RegistryValues& values) {
     RegCloseKey(key);
 }
 
-RegistryValues ReadPluginKey() {
+RegistryValues ReadPluginValues() {
     RegistryValues values;
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
@@ -142,7 +142,7 @@ void SetPluginValue(const std::string& name, DWORD value) {
 }
 
 std::optional<DWORD> PluginValue(const std::string& name) {
-    RegistryValues values = ReadPluginKey();
+    RegistryValues values = ReadPluginValues();
     auto it = values.find(name);
     if (it == values.end()) return std::nullopt;
     return it->second;

@@ -23,7 +23,7 @@ using RegistryValues = std::map<std::string, DWORD>;
 // Replaces the whole key by `values`.
 void ResetPluginKey(const RegistryValues& values);
 // Every REG_DWORD value of the key.
-RegistryValues ReadPluginKey();
+RegistryValues ReadPluginValues();
 void SetPluginValue(const std::string& name, DWORD value);
 std::optional<DWORD> PluginValue(const std::string& name);
 // A key the plug-in reads without first-run defaults: advanced options shown, Direct3D.

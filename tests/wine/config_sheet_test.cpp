@@ -79,7 +79,7 @@ TEST_F(ConfigSheetTest, OkWritesWhatTheShownPagesChose) {
     ChooseRow(openGL, 1056, 1); // 32-bit
     Close(session, true);
 
-    const RegistryValues after = ReadPluginKey();
+    const RegistryValues after = ReadPluginValues();
     const std::pair<const char*, DWORD> expected[] = {
         {"EnableFog", 0},
         {"WinModeWidth", 800},
@@ -107,7 +107,7 @@ TEST_F(ConfigSheetTest, CancelWritesNothing) {
     ASSERT_NO_FATAL_FAILURE(Load(PlainSettings()));
     SetPluginValue("TexRectOnly", 1);
     SetPluginValue("OpenGLVertexClipper", 1);
-    const RegistryValues before = ReadPluginKey();
+    const RegistryValues before = ReadPluginValues();
     SheetSession session(*plugin);
     HWND general = session.ShowPage(0);
     SetBox(general, 1066, false);
@@ -118,7 +118,7 @@ TEST_F(ConfigSheetTest, CancelWritesNothing) {
     HWND openGL = session.ShowPage(2);
     ChooseRow(openGL, 1088, 1);
     Close(session, false);
-    EXPECT_EQ(ReadPluginKey(), before);
+    EXPECT_EQ(ReadPluginValues(), before);
 }
 
 TEST_F(ConfigSheetTest, ClicksOnTooltipsAndHiddenOptionsWriteAtOnceAndCancelKeepsThem) {
