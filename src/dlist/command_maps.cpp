@@ -5,6 +5,8 @@
 #include "dlist/pending_commands.h"
 #include "dlist/rdp_commands.h"
 #include "dlist/rsp_commands.h"
+#include "dlist/s2dex_commands.h"
+#include "dlist/variant_sprite2d.h"
 #include "shell/host_records.h"
 
 CommandHandler g_f3dex1CommandMap[256];
@@ -45,22 +47,10 @@ const uint32_t g_vertexIndexDivisorForType[kMicrocodeTypeCount] = {
 
 namespace {
 
-// Handlers of the RDP state, TMEM, S2DEX object and variant commands are placed here
-// by name once they exist; until then their slots trace.
-
-constexpr CommandHandler S2dex1MatrixOrBg1Cycle = UnimplementedObjectCommand;
-constexpr CommandHandler S2dexBgCopy = UnimplementedObjectCommand;
-constexpr CommandHandler S2dexBg1Cycle = UnimplementedObjectCommand;
-constexpr CommandHandler S2dexObjRectangle = UnimplementedObjectCommand;
-constexpr CommandHandler S2dexObjRectangleR = UnimplementedObjectCommand;
-constexpr CommandHandler S2dexObjSprite = UnimplementedObjectCommand;
-constexpr CommandHandler S2dexSelectDisplayList = UnimplementedObjectCommand;
-constexpr CommandHandler S2dexObjRenderMode = UnimplementedObjectCommand;
-constexpr CommandHandler S2dex1Tri2OrRenderMode = UnimplementedObjectCommand;
-constexpr CommandHandler S2dex1TexRect = UnimplementedObjectCommand;
+// Handlers of the microcode variants are placed here by name once they exist; until
+// then their slots trace.
 
 constexpr CommandHandler Gbi1SpriteBase = UnimplementedVariantCommand;
-constexpr CommandHandler Gbi0SpriteBase = UnimplementedVariantCommand;
 constexpr CommandHandler DrawSkyRectangle = UnimplementedVariantCommand;
 constexpr CommandHandler Type4LoadVertices = UnimplementedVariantCommand;
 constexpr CommandHandler DkrLoadMatrix = UnimplementedVariantCommand;
@@ -71,8 +61,6 @@ constexpr CommandHandler DkrCallDisplayListCounted = UnimplementedVariantCommand
 constexpr CommandHandler DkrMoveWord = UnimplementedVariantCommand;
 constexpr CommandHandler DkrSetAddresses = UnimplementedVariantCommand;
 constexpr CommandHandler Type8SetSpriteBase = UnimplementedVariantCommand;
-constexpr CommandHandler DrawSprite = UnimplementedVariantCommand;
-constexpr CommandHandler SetSpriteScaleFlip = UnimplementedVariantCommand;
 constexpr CommandHandler Type9LoadVertices = UnimplementedVariantCommand;
 constexpr CommandHandler Type9SetVertexColorBase = UnimplementedVariantCommand;
 constexpr CommandHandler Type9DrawTriangles4 = UnimplementedVariantCommand;
@@ -80,7 +68,6 @@ constexpr CommandHandler Type10LoadVertices = UnimplementedVariantCommand;
 constexpr CommandHandler Type10DrawTriangles4 = UnimplementedVariantCommand;
 constexpr CommandHandler Type10MoveWord = UnimplementedVariantCommand;
 constexpr CommandHandler Type10MoveMemory = UnimplementedVariantCommand;
-constexpr CommandHandler SetSpriteBase = UnimplementedVariantCommand;
 constexpr CommandHandler Type16LoadVertices = UnimplementedVariantCommand;
 constexpr CommandHandler Type17CallDisplayListAt = UnimplementedVariantCommand;
 constexpr CommandHandler Type17LoadVertices = UnimplementedVariantCommand;

@@ -63,8 +63,7 @@ void ResetDisplayListState();
 void CloseRenderTextureAtRomClose();
 
 void BuildCommandMap(int32_t type);
-void SelectMicrocode(int32_t type, uint32_t microcodeAddress, uint32_t dataAddress,
-                     uint32_t size);
+void SelectMicrocode(int32_t type, uint32_t microcodeAddress, uint32_t dataAddress, uint32_t size);
 
 void PopDisplayListLevel();
 // Pushes a level; refused (debug trace) when all 32 levels are in use.
@@ -87,10 +86,9 @@ bool ConsumeNextCommand();
 uint32_t PrecedingCommandWord1();
 
 void RdpNoOp(const uint32_t* command);
-// Handlers of RDP, object and variant slots that have no command of their own; each
-// leaves a debug trace.
+// Handlers of RDP and variant slots that have no command of their own; each leaves a
+// debug trace.
 void UnimplementedRdpCommand(const uint32_t* command);
-void UnimplementedObjectCommand(const uint32_t* command);
 void UnimplementedVariantCommand(const uint32_t* command);
 
 // The interpreter's debug sink; discards the text.

@@ -11,21 +11,6 @@ uint32_t g_vertexNormalBase = 0;
 void DrawBackgroundRectangle(const uint32_t* command) {
     UnimplementedVariantCommand(command);
 }
-void SPObjLoadTxtr(const uint32_t* command) {
-    UnimplementedObjectCommand(command);
-}
-void SPObjLoadTxSprite(const uint32_t* command) {
-    UnimplementedObjectCommand(command);
-}
-void S2dexObjLdTxRect(const uint32_t* command) {
-    UnimplementedObjectCommand(command);
-}
-void S2dexObjLdTxRectR(const uint32_t* command) {
-    UnimplementedObjectCommand(command);
-}
-void S2dexObjMoveMem(const uint32_t* command) {
-    UnimplementedObjectCommand(command);
-}
 
 // Write-back operation still to come.
 void CopyTexRectToRenderTextureMemory(uint32_t, uint32_t, uint32_t, uint32_t, float, float, float,

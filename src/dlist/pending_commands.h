@@ -1,15 +1,11 @@
-// Operations of the microcode-variant, TMEM and object commands that the geometry
-// commands call; each only leaves a debug trace.
+// Operations of the microcode-variant commands that the geometry commands call; each
+// only leaves a debug trace.
 #pragma once
 
 #include <cstdint>
 
 #include "dlist/rdp_commands.h"
+#include "dlist/s2dex_commands.h"
 
 extern uint32_t g_vertexNormalBase;
 void DrawBackgroundRectangle(const uint32_t* command);
-void SPObjLoadTxtr(const uint32_t* command);
-void SPObjLoadTxSprite(const uint32_t* command);
-void S2dexObjLdTxRect(const uint32_t* command);
-void S2dexObjLdTxRectR(const uint32_t* command);
-void S2dexObjMoveMem(const uint32_t* command);

@@ -21,6 +21,11 @@ bool IsValidRdramSize(uint32_t size) {
     return size == 0x400000 || size == 0x800000;
 }
 
+bool IsKnownFrameKind(uint32_t kind) {
+    return kind == kCaptureKindDisplayList || kind == kCaptureKindRdpList ||
+           kind == kCaptureKindScreenUpdate;
+}
+
 // Bounds-checked little-endian reader over a byte vector.
 class ByteReader {
   public:
@@ -165,7 +170,7 @@ bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& nam
         CaptureFrame& frame = capture.frames.emplace_back();
         const std::string truncated = "the file ends inside " + where;
         if (!reader.ReadWord(frame.kind)) return fail(truncated);
-        if (frame.kind != kCaptureKindDisplayList && frame.kind != kCaptureKindRdpList) {
+        if (!IsKnownFrameKind(frame.kind)) {
             return fail(where + " has unknown kind " + std::to_string(frame.kind));
         }
         for (uint32_t& value : frame.vi) {
@@ -228,7 +233,7 @@ bool SerializeCapture(const CaptureFile& capture, bool compress, std::vector<uin
     std::vector<uint8_t> packed;
     for (size_t index = 0; index < capture.frames.size(); ++index) {
         const CaptureFrame& frame = capture.frames[index];
-        if (frame.kind != kCaptureKindDisplayList && frame.kind != kCaptureKindRdpList) {
+        if (!IsKnownFrameKind(frame.kind)) {
             error = "frame " + std::to_string(index) + " has unknown kind " +
                     std::to_string(frame.kind);
             return false;
