@@ -37,6 +37,7 @@ target_link_options(VantVideoDX9 PRIVATE -Wl,--enable-stdcall-fixup -Wl,--kill-a
 if(EXISTS ${CMAKE_SOURCE_DIR}/tools/replay-host/replay_host.cpp)
 add_executable(replay-host ${CMAKE_SOURCE_DIR}/tools/replay-host/replay_host.cpp
                ${CMAKE_SOURCE_DIR}/tools/replay-host/host_machine.cpp
+               ${CMAKE_SOURCE_DIR}/tools/replay-host/frame_buffer_calls.cpp
                ${CMAKE_SOURCE_DIR}/tools/capture/capture_file.cpp)
 target_include_directories(replay-host PRIVATE ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(replay-host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -3,7 +3,6 @@
 #include "dlist/display_list.h"
 #include "render/render.h"
 #include "shell/messages.h"
-#include "backend/frame_buffer_emulator.h"
 #include "texture/texture_cache.h"
 
 uint32_t g_vertexNormalBase = 0;
@@ -12,6 +11,3 @@ void DrawBackgroundRectangle(const uint32_t* command) {
     UnimplementedVariantCommand(command);
 }
 
-// Write-back operation still to come.
-void CopyTexRectToRenderTextureMemory(uint32_t, uint32_t, uint32_t, uint32_t, float, float, float,
-                                      float, uint32_t) {}

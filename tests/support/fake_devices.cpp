@@ -84,6 +84,48 @@ DeviceTexture* FakeFactory::MakeTexture(uint32_t width, uint32_t height, int32_t
     return new MemoryDeviceTexture(width, height, usage, g_deviceLog.sixteenBitTextures);
 }
 
+FakeRenderTextureSurface::FakeRenderTextureSurface(uint32_t w, uint32_t h,
+                                                   RenderTextureRecord* owner, int32_t use)
+    : RenderTextureSurface(w, h, owner, use) {
+    width = w;
+    height = h;
+    deviceTexture = new MemoryDeviceTexture(w, h, use);
+    g_deviceLog.surfacesMade++;
+}
+
+FakeRenderTextureSurface::~FakeRenderTextureSurface() {
+    UnbindOnDelete();
+    delete deviceTexture;
+    g_deviceLog.surfacesDeleted++;
+}
+
+bool FakeRenderTextureSurface::BindAsRenderTarget(bool on) {
+    if (usage != kSurfaceUsageRenderTarget) return false;
+    if (on && !boundAsTarget) {
+        if (g_deviceLog.failBind) return false;
+        g_deviceLog.calls.push_back("Bind " + std::to_string(width) + "x" + std::to_string(height));
+    } else if (!on && boundAsTarget) {
+        g_deviceLog.calls.push_back("Unbind");
+    }
+    boundAsTarget = on ? 1 : 0;
+    return true;
+}
+
+void FakeRenderTextureSurface::CopyIntoCachedTexture(CachedTexture*) {
+    g_deviceLog.calls.push_back("CopyIntoCachedTexture");
+}
+
+void FakeRenderTextureSurface::WriteToRdram(int32_t index) {
+    g_deviceLog.calls.push_back("WriteToRdram " + std::to_string(index));
+}
+
+RenderTextureSurface* FakeFactory::MakeRenderTextureSurface(uint32_t width, uint32_t height,
+                                                            RenderTextureRecord* record,
+                                                            int32_t usage) {
+    if (g_deviceLog.failSurfaces) return nullptr;
+    return new FakeRenderTextureSurface(width, height, record, usage);
+}
+
 namespace {
 GraphicsFactory* MakeFakeFactory() {
     return new FakeFactory;

@@ -26,6 +26,10 @@ bool IsKnownFrameKind(uint32_t kind) {
            kind == kCaptureKindScreenUpdate;
 }
 
+bool IsValidHostCall(uint32_t call) {
+    return call >= kHostCallFBRead && call <= kHostCallFBGetFrameBufferInfo;
+}
+
 // Bounds-checked little-endian reader over a byte vector.
 class ByteReader {
   public:
@@ -170,6 +174,14 @@ bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& nam
         CaptureFrame& frame = capture.frames.emplace_back();
         const std::string truncated = "the file ends inside " + where;
         if (!reader.ReadWord(frame.kind)) return fail(truncated);
+        if (frame.kind == kCaptureKindHostCall) {
+            if (!reader.ReadWord(frame.hostCall) || !reader.ReadWord(frame.hostAddress) ||
+                !reader.ReadWord(frame.hostSize))
+                return fail(truncated);
+            if (!IsValidHostCall(frame.hostCall))
+                return fail(where + " has unknown host call " + std::to_string(frame.hostCall));
+            continue;
+        }
         if (!IsKnownFrameKind(frame.kind)) {
             return fail(where + " has unknown kind " + std::to_string(frame.kind));
         }
@@ -233,6 +245,18 @@ bool SerializeCapture(const CaptureFile& capture, bool compress, std::vector<uin
     std::vector<uint8_t> packed;
     for (size_t index = 0; index < capture.frames.size(); ++index) {
         const CaptureFrame& frame = capture.frames[index];
+        if (frame.kind == kCaptureKindHostCall) {
+            if (!IsValidHostCall(frame.hostCall)) {
+                error = "frame " + std::to_string(index) + " has unknown host call " +
+                        std::to_string(frame.hostCall);
+                return false;
+            }
+            AppendWord(bytes, frame.kind);
+            AppendWord(bytes, frame.hostCall);
+            AppendWord(bytes, frame.hostAddress);
+            AppendWord(bytes, frame.hostSize);
+            continue;
+        }
         if (!IsKnownFrameKind(frame.kind)) {
             error = "frame " + std::to_string(index) + " has unknown kind " +
                     std::to_string(frame.kind);

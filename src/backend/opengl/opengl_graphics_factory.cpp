@@ -6,6 +6,7 @@
 #include "backend/frame_buffer_emulator.h"
 #include "backend/opengl/opengl_api.h"
 #include "backend/opengl/opengl_graphics_context.h"
+#include "backend/opengl/opengl_render_texture_surface.h"
 #include "backend/opengl/opengl_renderer.h"
 #include "combiner/opengl/opengl_alpha_blender.h"
 #include "combiner/opengl/opengl_combiners.h"
@@ -52,6 +53,21 @@ Render* OpenGLGraphicsFactory::MakeRenderer() {
     renderer = made;
     g_pRender = made;
     return made;
+}
+
+RenderTextureSurface* OpenGLGraphicsFactory::MakeRenderTextureSurface(uint32_t width,
+                                                                      uint32_t height,
+                                                                      RenderTextureRecord* record,
+                                                                      int32_t usage) {
+    auto* surface = new (std::nothrow) OpenGLRenderTextureSurface(width, height, record, usage);
+    // A back-buffer copy needs its texture; a pixel buffer is made when first bound.
+    if (surface != nullptr && usage == kSurfaceUsageBackBufferCopy &&
+        (surface->ownedTexture == nullptr ||
+         surface->ownedTexture->GetNativeTexture() == nullptr)) {
+        delete surface;
+        return nullptr;
+    }
+    return surface;
 }
 
 DeviceTexture* OpenGLGraphicsFactory::MakeTexture(uint32_t width, uint32_t height, int32_t usage) {

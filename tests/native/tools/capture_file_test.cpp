@@ -87,6 +87,9 @@ void ExpectSameCapture(const CaptureFile& a, const CaptureFile& b) {
         EXPECT_EQ(0, std::memcmp(x.dmem, y.dmem, sizeof(x.dmem))) << "frame " << i;
         EXPECT_EQ(0, std::memcmp(x.imem, y.imem, sizeof(x.imem))) << "frame " << i;
         EXPECT_TRUE(x.rdram == y.rdram) << "frame " << i;
+        EXPECT_EQ(x.hostCall, y.hostCall) << "frame " << i;
+        EXPECT_EQ(x.hostAddress, y.hostAddress) << "frame " << i;
+        EXPECT_EQ(x.hostSize, y.hostSize) << "frame " << i;
     }
 }
 
@@ -126,6 +129,69 @@ TEST(CaptureFile, ZlibLayoutHoldsAStreamThatInflatesToTheImage) {
     ASSERT_EQ(uncompress(image.data(), &size, bytes.data() + frame + kFrameRdram, stored), Z_OK);
     EXPECT_EQ(size, 0x800000u);
     EXPECT_TRUE(image == capture.frames[0].rdram);
+}
+
+CaptureFrame HostCall(uint32_t call, uint32_t address, uint32_t size) {
+    CaptureFrame frame;
+    frame.kind = kCaptureKindHostCall;
+    frame.hostCall = call;
+    frame.hostAddress = address;
+    frame.hostSize = size;
+    return frame;
+}
+
+TEST(CaptureFile, HostCallFramesAreFourWordsBetweenMemoryFrames) {
+    CaptureFile capture = MakeCapture(0x400000, 2);
+    capture.frames.insert(capture.frames.begin() + 1, HostCall(kHostCallFBWrite, 0x100280, 4));
+    capture.frames.push_back(HostCall(kHostCallFBGetFrameBufferInfo, 0, 0));
+    const std::vector<uint8_t> bytes = Serialize(capture, false);
+    const size_t call = kHeaderSize + kFrameRdram + 0x400000;
+    ASSERT_EQ(bytes.size(), kHeaderSize + 2 * (kFrameRdram + 0x400000) + 2 * 16);
+    EXPECT_EQ(LoadLe(bytes, 12), 4u);
+    EXPECT_EQ(LoadLe(bytes, call), 3u);
+    EXPECT_EQ(LoadLe(bytes, call + 4), 2u);
+    EXPECT_EQ(LoadLe(bytes, call + 8), 0x100280u);
+    EXPECT_EQ(LoadLe(bytes, call + 12), 4u);
+    EXPECT_EQ(LoadLe(bytes, call + 16), kCaptureKindRdpList); // the next memory frame
+    CaptureFile back;
+    std::string error;
+    ASSERT_TRUE(ParseCaptureBytes(bytes, "calls", back, error)) << error;
+    ExpectSameCapture(capture, back);
+    ASSERT_EQ(back.frames.size(), 4u);
+    EXPECT_EQ(back.frames[1].hostCall, kHostCallFBWrite);
+    EXPECT_EQ(back.frames[1].hostAddress, 0x100280u);
+    EXPECT_EQ(back.frames[1].hostSize, 4u);
+    EXPECT_TRUE(back.frames[1].rdram.empty());
+    EXPECT_EQ(back.frames[3].hostCall, kHostCallFBGetFrameBufferInfo);
+    // Compressed captures hold them the same way.
+    ASSERT_TRUE(ParseCaptureBytes(Serialize(capture, true), "calls", back, error)) << error;
+    ExpectSameCapture(capture, back);
+}
+
+TEST(CaptureFile, HostCallFramesAreChecked) {
+    CaptureFile capture = MakeCapture(0x400000, 1);
+    capture.frames.push_back(HostCall(4, 0, 0));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(SerializeCapture(capture, false, bytes, error));
+    EXPECT_NE(error.find("frame 1 has unknown host call 4"), std::string::npos) << error;
+    capture.frames.back().hostCall = kHostCallFBRead;
+    bytes = Serialize(capture, false);
+    const size_t call = kHeaderSize + kFrameRdram + 0x400000;
+    CaptureFile back;
+    StoreLe(bytes, call + 4, 0);
+    EXPECT_FALSE(ParseCaptureBytes(bytes, "calls", back, error));
+    EXPECT_NE(error.find("frame 1 has unknown host call 0"), std::string::npos) << error;
+    StoreLe(bytes, call + 4, 1);
+    bytes.resize(bytes.size() - 2);
+    EXPECT_FALSE(ParseCaptureBytes(bytes, "calls", back, error));
+    EXPECT_NE(error.find("the file ends inside frame 1"), std::string::npos) << error;
+    // Many host calls after one memory frame are read.
+    capture.frames.resize(1);
+    for (int i = 0; i < 100; i++)
+        capture.frames.push_back(HostCall(kHostCallFBRead, 0x100000, 4));
+    ASSERT_TRUE(ParseCaptureBytes(Serialize(capture, false), "calls", back, error)) << error;
+    EXPECT_EQ(back.frames.size(), 101u);
 }
 
 TEST(CaptureFile, RoundTripRaw) {
