@@ -62,6 +62,9 @@ constexpr EnableRule kRules[] = {
     {IDC_ANTI_ALIASING, WithAntiAliasing},   {IDC_ANISOTROPY, WithAnisotropy},
 };
 
+// AARRGGBB.
+constexpr size_t kColorDigits = 8;
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -110,11 +113,11 @@ uint32_t AntiAliasingOfPosition(int position) {
 }
 
 uint32_t ParseColorText(const char* text, uint32_t current) {
-    if (text == nullptr || strnlen(text, 9) != 8) return current;
+    if (text == nullptr || strnlen(text, kColorDigits + 1) != kColorDigits) return current;
     uint32_t value = 0;
-    for (int i = 0; i < 8; i++) {
-        int digit = HexDigit(text[i]);
-        if (digit < 0) break;
+    for (size_t i = 0; i < kColorDigits; i++) {
+        const int digit = HexDigit(text[i]);
+        if (digit < 0) return current;
         value = (value << 4) | uint32_t(digit);
     }
     return value;

@@ -41,8 +41,8 @@ bool ClampAnisotropy();
 // The value the anti-aliasing track bar's position stands for (position 1 is off).
 uint32_t AntiAliasingOfPosition(int position);
 
-// FPSColor from the colour text: a text of exactly eight characters is read as hexadecimal
-// up to its first non-hexadecimal character; any other length keeps `current`.
+// FPSColor from the colour text: exactly eight hexadecimal digits (AARRGGBB); any other
+// text keeps `current`.
 uint32_t ParseColorText(const char* text, uint32_t current);
 
 struct DirectXPageControls {

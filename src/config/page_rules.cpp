@@ -10,9 +10,13 @@ bool GameRunningNow() {
 }
 
 ConfigPageState CurrentPageState() {
-    return {GameRunningNow(), g_runtimeState.cpuHasSse != 0,
-            g_runtimeState.vertexShaderPossible != 0, g_pluginOptions.DirectXMaxFSAA,
-            g_pluginOptions.DirectXMaxAnisotropy};
+    return {GameRunningNow(),
+            g_runtimeState.cpuHasSse != 0,
+            g_runtimeState.vertexShaderPossible != 0,
+            g_pluginOptions.DirectXMaxFSAA,
+            g_pluginOptions.DirectXMaxAnisotropy,
+            g_pluginOptions.TextureEnhancement,
+            g_pluginOptions.InN64Resolution != 0};
 }
 
 bool ControlEnabled(std::span<const EnableRule> rules, int id, const ConfigPageState& state) {

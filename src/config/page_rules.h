@@ -8,8 +8,10 @@ struct ConfigPageState {
     bool gameRunning;
     bool sseAvailable;
     bool vertexShaderAvailable;
-    uint32_t maxAntiAliasing; // DirectXMaxFSAA
-    uint32_t maxAnisotropy;   // DirectXMaxAnisotropy
+    uint32_t maxAntiAliasing;    // DirectXMaxFSAA
+    uint32_t maxAnisotropy;      // DirectXMaxAnisotropy
+    uint32_t textureEnhancement; // the enhancement filter the page shows
+    bool inN64Resolution;        // the "In N64 Native Resolution" box
 };
 
 // The state as the option and run-time records hold it now.

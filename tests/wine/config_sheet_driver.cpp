@@ -116,7 +116,7 @@ void ResetPluginKey(const RegistryValues& values) {
     RegCloseKey(key);
 }
 
-RegistryValues ReadPluginKey() {
+RegistryValues ReadPluginValues() {
     RegistryValues values;
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
@@ -142,7 +142,7 @@ void SetPluginValue(const std::string& name, DWORD value) {
 }
 
 std::optional<DWORD> PluginValue(const std::string& name) {
-    RegistryValues values = ReadPluginKey();
+    RegistryValues values = ReadPluginValues();
     auto it = values.find(name);
     if (it == values.end()) return std::nullopt;
     return it->second;
@@ -192,7 +192,7 @@ void PumpFor(DWORD ms) {
 
 // ---- The plug-in copy ----
 
-PluginCopy::PluginCopy() {
+PluginCopy::PluginCopy(const std::string& database) {
     const std::string built = ExecutableFolder() + "VantVideoDX9.dll";
     if (GetFileAttributesA(built.c_str()) == INVALID_FILE_ATTRIBUTES) {
         failure_ = "the plug-in is missing: " + built;
@@ -204,7 +204,7 @@ PluginCopy::PluginCopy() {
         failure_ = "cannot copy the plug-in to " + copy;
         return;
     }
-    std::ofstream(folder_ + "VantVideo6.1.0.ini", std::ios::binary) << "// empty\n";
+    std::ofstream(folder_ + "VantVideo6.1.0.ini", std::ios::binary) << database;
     module_ = LoadLibraryA(copy.c_str());
     if (module_ == nullptr) failure_ = "cannot load " + copy;
 }
@@ -220,7 +220,7 @@ FARPROC PluginCopy::Export(const char* name) const {
 
 // ---- A running game ----
 
-RunningGame::RunningGame(PluginCopy& plugin) : plugin_(plugin) {
+RunningGame::RunningGame(PluginCopy& plugin, const CaptureFile* capture) : plugin_(plugin) {
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = HostWindowProc;
     windowClass.hInstance = GetModuleHandleA(nullptr);
@@ -235,8 +235,12 @@ RunningGame::RunningGame(PluginCopy& plugin) : plugin_(plugin) {
         failure_ = "cannot create the host window";
         return;
     }
-    if (!machine_.Allocate(0x400000, failure_)) return;
+    if (!machine_.Allocate(capture ? capture->rdramSize : 0x400000, failure_)) return;
     machine_.MakeCurrent();
+    if (capture != nullptr && !capture->frames.empty()) {
+        machine_.LoadRomHeader(capture->romHeader);
+        machine_.LoadFrame(capture->frames.front());
+    }
     using InitiateFn = BOOL(__cdecl*)(HostGraphicsInfo);
     auto initiate = reinterpret_cast<InitiateFn>(plugin.Export("InitiateGFX"));
     auto romOpen = reinterpret_cast<void(__cdecl*)()>(plugin.Export("RomOpen"));
@@ -256,6 +260,17 @@ RunningGame::RunningGame(PluginCopy& plugin) : plugin_(plugin) {
         return;
     }
     started_ = true;
+}
+
+void RunningGame::Play(const CaptureFrame& frame) {
+    if (!started_) return;
+    BoxWatcher watcher;
+    machine_.LoadFrame(frame);
+    reinterpret_cast<void(__cdecl*)()>(plugin_.Export("ProcessDList"))();
+    PumpFor(10);
+    reinterpret_cast<void(__cdecl*)()>(plugin_.Export("UpdateScreen"))();
+    PumpFor(10);
+    EXPECT_EQ(watcher.Stop(), "");
 }
 
 void RunningGame::Close() {
@@ -279,6 +294,7 @@ SheetSession::SheetSession(PluginCopy& plugin, HWND parent)
     : config_(reinterpret_cast<ConfigFn>(plugin.Export("DllConfig"))), parent_(parent) {
     closed_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    reopen_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (config_ == nullptr) {
         ADD_FAILURE() << "the plug-in has no DllConfig";
         SetEvent(closed_);
@@ -289,16 +305,31 @@ SheetSession::SheetSession(PluginCopy& plugin, HWND parent)
 
 DWORD WINAPI SheetSession::InterfaceThread(void* param) {
     auto* session = static_cast<SheetSession*>(param);
-    session->config_(session->parent_);
-    SetEvent(session->closed_);
-    // Keeps the thread, and any window it still has, until the test has looked.
-    while (MsgWaitForMultipleObjects(1, &session->release_, FALSE, INFINITE, QS_ALLINPUT) !=
-           WAIT_OBJECT_0) {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&message);
+    const HANDLE events[2] = {session->release_, session->reopen_};
+    for (;;) {
+        session->config_(session->parent_);
+        SetEvent(session->closed_);
+        // Keeps the thread, and any window it still has, until the test has looked; then
+        // ends, or opens the sheet again.
+        DWORD woken;
+        while ((woken = MsgWaitForMultipleObjects(2, events, FALSE, INFINITE, QS_ALLINPUT)) ==
+               WAIT_OBJECT_0 + 2) {
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&message);
+        }
+        if (woken != WAIT_OBJECT_0 + 1) return 0;
     }
-    return 0;
+}
+
+void SheetSession::Reopen() {
+    if (thread_ == nullptr || WaitForSingleObject(closed_, 0) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the sheet is still open";
+        return;
+    }
+    sheet_ = nullptr;
+    ResetEvent(closed_);
+    SetEvent(reopen_);
 }
 
 HWND SheetSession::FindSheet() {
@@ -374,6 +405,12 @@ std::vector<std::string> SheetSession::LeftoverWindows() {
     return names;
 }
 
+HWND SheetSession::WindowOfClass(const std::string& className) {
+    for (HWND window : WindowsOfThread(threadId_))
+        if (ClassOf(window) == className) return window;
+    return nullptr;
+}
+
 HWND SheetSession::WaitForOtherWindow() {
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < kSheetTimeoutMs) {
@@ -410,6 +447,7 @@ SheetSession::~SheetSession() {
     }
     CloseHandle(closed_);
     CloseHandle(release_);
+    CloseHandle(reopen_);
 }
 
 // ---- Controls ----
@@ -498,9 +536,45 @@ std::string TemplateOf(HWND page) {
     if (GetDlgItem(page, 1065) != nullptr) return "OPTIONS";
     if (GetDlgItem(page, 1129) != nullptr) return "DIRECTX";
     if (GetDlgItem(page, 1088) != nullptr) return "OPENGL";
+    if (GetDlgItem(page, 1076) != nullptr) return "TEXTURES";
+    if (GetDlgItem(page, 1126) != nullptr) return "DEFAULTS";
+    if (GetDlgItem(page, 1116) != nullptr) return "ROM_SETTINGS";
     if (HasChildWithText(page, "Advanced Options are not allowed to be changed.")) return "HIDDEN";
     if (HasChildWithText(page, "Rom settings can only be set when a game is running.\n"
                                "Not available at this time."))
         return "NOT_AVAILABLE";
     return "(unknown)";
+}
+
+// ---- The fixture ----
+
+void SheetTest::TearDown() {
+    game.reset();
+    plugin.reset();
+}
+
+void SheetTest::Load(const RegistryValues& values, const std::string& database) {
+    game.reset();
+    plugin.reset();
+    ResetPluginKey(values);
+    plugin = std::make_unique<PluginCopy>(database);
+    ASSERT_TRUE(plugin->Loaded()) << plugin->Failure();
+}
+
+void SheetTest::StartGame(const CaptureFile* capture) {
+    game = std::make_unique<RunningGame>(*plugin, capture);
+    ASSERT_TRUE(game->Started()) << game->Failure();
+}
+
+void SheetTest::Close(SheetSession& session, bool ok) {
+    if (ok)
+        session.PressOk();
+    else
+        session.PressCancel();
+    ASSERT_TRUE(session.WaitClosed()) << "the sheet did not close";
+    const std::vector<std::string> left = session.LeftoverWindows();
+    EXPECT_TRUE(left.empty()) << "left behind: " << left.front();
+    if (Parent() != nullptr) {
+        EXPECT_TRUE(IsWindowEnabled(Parent()));
+    }
 }

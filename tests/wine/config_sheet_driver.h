@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,7 +23,7 @@ using RegistryValues = std::map<std::string, DWORD>;
 // Replaces the whole key by `values`.
 void ResetPluginKey(const RegistryValues& values);
 // Every REG_DWORD value of the key.
-RegistryValues ReadPluginKey();
+RegistryValues ReadPluginValues();
 void SetPluginValue(const std::string& name, DWORD value);
 std::optional<DWORD> PluginValue(const std::string& name);
 // A key the plug-in reads without first-run defaults: advanced options shown, Direct3D.
@@ -30,15 +32,19 @@ RegistryValues PlainSettings();
 // Runs the calling thread's messages for `ms` milliseconds.
 void PumpFor(DWORD ms);
 
-// A copy of the built DLL in a folder of its own with an empty game database, loaded.
+constexpr const char* kEmptyGameDatabase = "// empty\n";
+
+// A copy of the built DLL in a folder of its own beside its game database, loaded.
 class PluginCopy {
   public:
-    PluginCopy();
+    explicit PluginCopy(const std::string& database = kEmptyGameDatabase);
     ~PluginCopy();
     PluginCopy(const PluginCopy&) = delete;
     PluginCopy& operator=(const PluginCopy&) = delete;
 
     bool Loaded() const { return module_ != nullptr; }
+    // The copy's folder, with a trailing backslash.
+    const std::string& Folder() const { return folder_; }
     const std::string& Failure() const { return failure_; }
     HMODULE Module() const { return module_; }
     FARPROC Export(const char* name) const;
@@ -49,10 +55,11 @@ class PluginCopy {
     HMODULE module_ = nullptr;
 };
 
-// A game opened in the copy: a host window, InitiateGFX and RomOpen; closed on destruction.
+// A game opened in the copy: a host window, InitiateGFX and RomOpen (with the capture's ROM
+// header and first frame when one is given); closed on destruction.
 class RunningGame {
   public:
-    explicit RunningGame(PluginCopy& plugin);
+    explicit RunningGame(PluginCopy& plugin, const CaptureFile* capture = nullptr);
     ~RunningGame();
     RunningGame(const RunningGame&) = delete;
     RunningGame& operator=(const RunningGame&) = delete;
@@ -60,6 +67,8 @@ class RunningGame {
     bool Started() const { return started_; }
     const std::string& Failure() const { return failure_; }
     HWND Window() const { return window_; }
+    // ProcessDList and UpdateScreen of one frame.
+    void Play(const CaptureFrame& frame);
     void Close();
 
   private:
@@ -90,8 +99,12 @@ class SheetSession {
     void PressCancel();
     // Waits for DllConfig to return; true when it did in time.
     bool WaitClosed();
+    // Calls DllConfig again on the same thread, once the sheet has closed.
+    void Reopen();
     // Class names of the windows the interface thread still has after the sheet closed.
     std::vector<std::string> LeftoverWindows();
+    // The interface thread's first top-level window of that class; nullptr when it has none.
+    HWND WindowOfClass(const std::string& className);
     // A top-level window of the interface thread other than the sheet (a message box).
     HWND WaitForOtherWindow();
     DWORD ThreadId() const { return threadId_; }
@@ -108,6 +121,7 @@ class SheetSession {
     DWORD threadId_ = 0;
     HANDLE closed_ = nullptr;
     HANDLE release_ = nullptr;
+    HANDLE reopen_ = nullptr;
 };
 
 // Sends with a deadline; a window that does not answer fails the test.
@@ -130,3 +144,20 @@ bool Visible(HWND page, int id);
 bool Enabled(HWND page, int id);
 // Which dialog template stands on the page, told by controls only it has.
 std::string TemplateOf(HWND page);
+
+// Loads a fresh copy of the plug-in over a registry key of the test's choosing, opens games
+// in it and closes sheets, checking that nothing of a sheet stays behind.
+class SheetTest : public ::testing::Test {
+  protected:
+    void TearDown() override;
+
+    // Writes the key, then loads a fresh copy of the plug-in (which reads it).
+    void Load(const RegistryValues& values, const std::string& database = kEmptyGameDatabase);
+    void StartGame(const CaptureFile* capture = nullptr);
+    HWND Parent() const { return game ? game->Window() : nullptr; }
+    // Presses OK or Cancel; the sheet must close and leave no window behind.
+    void Close(SheetSession& session, bool ok);
+
+    std::unique_ptr<PluginCopy> plugin;
+    std::unique_ptr<RunningGame> game;
+};

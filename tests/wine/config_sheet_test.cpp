@@ -16,58 +16,15 @@ const char* const kTitles[6] = {
     "General Options",     "DirectX", "OpenGL", "Texture Enhancement", "Game Default Options",
     "Current Game Options"};
 
-// Pages whose dialogs are not built yet stand as the "HIDDEN" placeholder.
-std::string Shown(const std::string& templateName) {
-    if (templateName == "TEXTURES" || templateName == "DEFAULTS" || templateName == "ROM_SETTINGS")
-        return "HIDDEN";
-    return templateName;
-}
-
-class ConfigSheetTest : public ::testing::Test {
+class ConfigSheetTest : public SheetTest {
   protected:
-    void TearDown() override {
-        game.reset();
-        plugin.reset();
-    }
-
-    // Writes the key, then loads a fresh copy of the plug-in (which reads it).
-    void Load(const RegistryValues& values) {
-        game.reset();
-        plugin.reset();
-        ResetPluginKey(values);
-        plugin = std::make_unique<PluginCopy>();
-        ASSERT_TRUE(plugin->Loaded()) << plugin->Failure();
-    }
-    void StartGame() {
-        game = std::make_unique<RunningGame>(*plugin);
-        ASSERT_TRUE(game->Started()) << game->Failure();
-    }
-    HWND Parent() const { return game ? game->Window() : nullptr; }
-
-    // Presses OK or Cancel; the sheet must close and leave no window behind.
-    void Close(SheetSession& session, bool ok) {
-        if (ok)
-            session.PressOk();
-        else
-            session.PressCancel();
-        ASSERT_TRUE(session.WaitClosed()) << "the sheet did not close";
-        EXPECT_TRUE(session.LeftoverWindows().empty())
-            << "left behind: " << session.LeftoverWindows().front();
-        if (Parent() != nullptr) {
-            EXPECT_TRUE(IsWindowEnabled(Parent()));
-        }
-    }
-
     void ExpectPages(SheetSession& session, const char* const templates[6]) {
         ASSERT_EQ(session.PageCount(), 6);
         for (int i = 0; i < 6; i++) {
             EXPECT_EQ(session.Title(i), kTitles[i]) << i;
-            EXPECT_EQ(TemplateOf(session.ShowPage(i)), Shown(templates[i])) << i;
+            EXPECT_EQ(TemplateOf(session.ShowPage(i)), templates[i]) << i;
         }
     }
-
-    std::unique_ptr<PluginCopy> plugin;
-    std::unique_ptr<RunningGame> game;
 };
 
 TEST_F(ConfigSheetTest, PagesFollowHiddenOptionsAndTheGame) {
@@ -122,7 +79,7 @@ TEST_F(ConfigSheetTest, OkWritesWhatTheShownPagesChose) {
     ChooseRow(openGL, 1056, 1); // 32-bit
     Close(session, true);
 
-    const RegistryValues after = ReadPluginKey();
+    const RegistryValues after = ReadPluginValues();
     const std::pair<const char*, DWORD> expected[] = {
         {"EnableFog", 0},
         {"WinModeWidth", 800},
@@ -150,7 +107,7 @@ TEST_F(ConfigSheetTest, CancelWritesNothing) {
     ASSERT_NO_FATAL_FAILURE(Load(PlainSettings()));
     SetPluginValue("TexRectOnly", 1);
     SetPluginValue("OpenGLVertexClipper", 1);
-    const RegistryValues before = ReadPluginKey();
+    const RegistryValues before = ReadPluginValues();
     SheetSession session(*plugin);
     HWND general = session.ShowPage(0);
     SetBox(general, 1066, false);
@@ -161,7 +118,7 @@ TEST_F(ConfigSheetTest, CancelWritesNothing) {
     HWND openGL = session.ShowPage(2);
     ChooseRow(openGL, 1088, 1);
     Close(session, false);
-    EXPECT_EQ(ReadPluginKey(), before);
+    EXPECT_EQ(ReadPluginValues(), before);
 }
 
 TEST_F(ConfigSheetTest, ClicksOnTooltipsAndHiddenOptionsWriteAtOnceAndCancelKeepsThem) {
@@ -227,12 +184,19 @@ TEST_F(ConfigSheetTest, EachGameStateOpensOnItsRememberedPage) {
         SheetSession session(*plugin, Parent());
         EXPECT_EQ(session.CurrentPage(), 5);
         session.ShowPage(1);
-        session.ShowPage(4); // a placeholder while the page is not built: records nothing
+        session.ShowPage(4); // "DEFAULTS" records itself
         Close(session, false);
     }
     {
         SheetSession session(*plugin, Parent());
-        EXPECT_EQ(session.CurrentPage(), 1);
+        EXPECT_EQ(session.CurrentPage(), 4);
+        session.ShowPage(3);
+        session.ShowPage(5); // "ROM_SETTINGS" records itself while the game runs
+        Close(session, false);
+    }
+    {
+        SheetSession session(*plugin, Parent());
+        EXPECT_EQ(session.CurrentPage(), 5);
         Close(session, false);
     }
     game->Close();

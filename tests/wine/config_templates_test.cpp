@@ -147,7 +147,11 @@ struct Expected {
 };
 
 constexpr DWORD kDropList = CBS_DROPDOWNLIST;
+constexpr DWORD kSortedList = CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL;
 constexpr DWORD kCheckBox = BS_AUTOCHECKBOX;
+constexpr DWORD kThreeState = BS_AUTO3STATE;
+constexpr DWORD kGroup = BS_GROUPBOX;
+constexpr DWORD kEdit = WS_BORDER | ES_AUTOHSCROLL;
 
 void ExpectControls(const DialogTemplate& dialog, const std::vector<Expected>& expected) {
     for (const Expected& e : expected) {
@@ -252,6 +256,103 @@ TEST_F(ConfigTemplates, OpenGL) {
                           {1071, "Static", "Combiner Type:", 18, 30, kAny, kAny, 0, 0},
                           {1073, "Static", "Depth Buffer:", 18, 62, kAny, kAny, 0, 0},
                       });
+}
+
+TEST_F(ConfigTemplates, TextureEnhancement) {
+    DialogTemplate d = Load("TEXTURES");
+    ExpectPage(d, 300, 200);
+    EXPECT_EQ(d.controls.size(), 14u);
+    ExpectControls(
+        d,
+        {
+            {1125, "ComboBox", nullptr, 114, 24, 174, 66, kSortedList, 0},
+            {1077, "ComboBox", nullptr, 114, 42, 174, 84, kSortedList, 0},
+            {1098, "Button", "Full TMEM Emulation", 12, 66, 80, 10, kCheckBox, 0},
+            {-1, "Button", "Texture Enhancement && Filters", 6, 90, 288, 86, kGroup, 0},
+            {1076, "ComboBox", nullptr, 108, 102, 180, 84, kSortedList, 0},
+            {1078, "ComboBox", nullptr, 108, 120, 180, 84, kSortedList, 0},
+            {1138, "Button", "For TexRect Only", 18, 144, 120, 10, kCheckBox, 0},
+            {1139, "Button", "For Small Textures Only", 162, 144, 114, 10, kCheckBox, 0},
+            {1141, "Button", "Load hi-res textures if available", 18, 156, 138, 10, kCheckBox, 0},
+            {1144, "Button", "Dump textures to files", 162, 156, 114, 10, kCheckBox, 0},
+            {-1, "Static", "Texture Quality:", 12, 26, kAny, kAny, 0, 0},
+            {-1, "Static", "Force Texture Filter:", 12, 44, kAny, kAny, 0, 0},
+            {-1, "Static", "Texture Enhancement:", 18, 104, kAny, kAny, 0, 0},
+            {-1, "Static", "Enhancement Control:", 18, 122, kAny, kAny, 0, 0},
+        });
+}
+
+TEST_F(ConfigTemplates, GameDefaultOptions) {
+    DialogTemplate d = Load("DEFAULTS");
+    ExpectPage(d, 300, 200);
+    EXPECT_EQ(d.controls.size(), 15u);
+    ExpectControls(
+        d,
+        {
+            {1055, "Button", "Normal Blender", 18, 12, 120, 10, kCheckBox, 0},
+            {1061, "Button", "Accurate Texture Mapping", 144, 12, 140, 10, kCheckBox, 0},
+            {1101, "Button", "Normal Combiner", 18, 30, 120, 10, kCheckBox, 0},
+            {1050, "Button", "Faster Texture Loading", 144, 30, 144, 10, kCheckBox, 0},
+            {-1, "Button", "N64 Frame Buffer Effect Emulation Options", 6, 54, 288, 120, kGroup, 0},
+            {1059, "ComboBox", nullptr, 150, 66, 132, 104, kSortedList, 0},
+            {1124, "ComboBox", nullptr, 150, 84, 132, 132, kSortedList, 0},
+            {1126, "ComboBox", nullptr, 150, 102, 132, 12, kSortedList, 0},
+            {1133, "Button", "In N64 Native Resolution", 18, 120, 126, 10, kCheckBox, 0},
+            {1134, "Button", "Try to save VRAM", 18, 132, 126, 10, kCheckBox, 0},
+            {1135, "Button", "Automatic Write Back Overlapped Texture", 18, 144, 264, 10, kCheckBox,
+             0},
+            {1121, "Button", "Double the Resolution for Small Render-to-Textures", 18, 156, 264, 10,
+             kCheckBox, 0},
+            {-1, "Static", "N64 Frame Buffer Emulation:", 18, 68, kAny, kAny, 0, 0},
+            {-1, "Static", "Rendering to Texture Emulation:", 18, 86, kAny, kAny, 0, 0},
+            {-1, "Static", "Frame Buffer Write Back:", 18, 104, kAny, kAny, 0, 0},
+        });
+}
+
+TEST_F(ConfigTemplates, CurrentGameOptions) {
+    DialogTemplate d = Load("ROM_SETTINGS");
+    ExpectPage(d, 301, 236);
+    EXPECT_EQ(d.controls.size(), 34u);
+    ExpectControls(
+        d, {
+               {-1, "Button", "Basic Options", 7, 7, 288, 111, kGroup, 0},
+               {1083, "Static", "Frame Update at:", 18, 20, kAny, kAny, 0, 0},
+               {1116, "ComboBox", nullptr, 132, 18, 150, 132, kSortedList, 0},
+               {-1, "Static", "N64 Frame Buffer:", 18, 35, kAny, kAny, 0, 0},
+               {1059, "ComboBox", nullptr, 132, 33, 150, 104, kSortedList, 0},
+               {-1, "Static", "Rendering To Texture:", 18, 50, kAny, kAny, 0, 0},
+               {1124, "ComboBox", nullptr, 132, 48, 150, 127, kSortedList, 0},
+               {1055, "Button", "Normal Blender", 18, 66, 124, 10, kThreeState, 0},
+               {1061, "Button", "Fine Texture Mapping", 150, 66, 132, 10, kThreeState, 0},
+               {1101, "Button", "Normal Combiner", 18, 78, 123, 10, kThreeState, 0},
+               {1050, "Button", "Fast Texture", 150, 78, 132, 10, kThreeState, 0},
+               {1079, "Button", "Force Buffer Clear", 18, 90, 124, 10, kCheckBox, 0},
+               {1109, "Button", "Disable Blender", 150, 90, 132, 10, kCheckBox, 0},
+               {1107, "Button", "Emulate Clear", 18, 102, 123, 10, kCheckBox, 0},
+               {1074, "Button", "Force Depth Compare", 150, 102, 132, 10, kCheckBox, 0},
+               {-1, "Button", "Advanced and Less Useful Options", 6, 125, 288, 106, kGroup, 0},
+               {1117, "Button", "Disable Big Textures", 18, 132, 116, 10, kCheckBox, 0},
+               {1123, "Button", "Try to Use Smaller Texture (faster)", 138, 132, 150, 10, kCheckBox,
+                0},
+               {1119, "Button", "Disable Culling", 18, 144, 120, 10, kCheckBox, 0},
+               {1147, "Button", "TMEM Emulation", 138, 144, 150, 10, kCheckBox, 0},
+               {1106, "Button", "Texture Scale Hack", 18, 156, 116, 10, kCheckBox, 0},
+               {1148, "Button", "Alternative texture size calculation", 138, 156, 150, 10,
+                kCheckBox, 0},
+               {1105, "Button", "Faster Loading Tiles", 18, 168, 116, 10, kCheckBox, 0},
+               {1150, "Button", "Enable Texture LOD", 138, 168, 150, 10, kCheckBox, 0},
+               {1102, "Button", "Texture 1 Hack", 18, 180, 120, 10, kCheckBox, 0},
+               {1120, "Button", "Disable Texture Caching", 138, 178, 150, 10,
+                kCheckBox | WS_DISABLED, WS_VISIBLE},
+               {1104, "Button", "Primary Depth Hack", 18, 192, 116, 10, kCheckBox, 0},
+               {-1, "Static", "N64 Screen Width/Height:", 144, 188, kAny, kAny, 0, 0},
+               {1087, "Edit", nullptr, 236, 186, 27, 14, kEdit, 0},
+               {1099, "Edit", nullptr, 264, 186, 26, 14, kEdit, 0},
+               {1112, "Button", "Increase TextRect Edge", 18, 204, 116, 10, kCheckBox, 0},
+               {-1, "Static", "Use CI Width and Ratio:", 144, 204, kAny, kAny, 0, 0},
+               {1137, "ComboBox", nullptr, 236, 202, 54, 30, kSortedList, 0},
+               {1114, "Button", "Near Plane Z Hack", 18, 216, 116, 10, kCheckBox, 0},
+           });
 }
 
 TEST_F(ConfigTemplates, PlaceholdersHoldOneCentredText) {

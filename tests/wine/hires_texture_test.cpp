@@ -57,11 +57,7 @@ void PutRgbaTexture(SceneBuilder& scene) {
 CaptureFrame RgbaQuadFrame(const CaptureBuilder& capture) {
     SceneBuilder scene = capture.NewFrame();
     PutRgbaTexture(scene);
-    std::vector<DisplayCommand> list = TexturedQuadCommands();
-    for (const auto& part :
-         {LoadTextureCommands(kFormatRgba, kSize16, 8, 8), TexturedQuadDrawCommands()})
-        list.insert(list.end(), part.begin(), part.end());
-    SetUpSceneFrame(scene, list);
+    SetUpSceneFrame(scene, TexturedQuadList({LoadTextureCommands(kFormatRgba, kSize16, 8, 8)}));
     return scene.Finish();
 }
 
@@ -77,12 +73,9 @@ CaptureFrame Ci4QuadFrame(const CaptureBuilder& capture) {
         for (uint32_t s = 0; s < 16; s += 2)
             texels.push_back(uint8_t(Ci4Index(s, t) << 4 | Ci4Index(s + 1, t)));
     PutTexels8(scene, kTexelAddress, texels);
-    std::vector<DisplayCommand> list = TexturedQuadCommands();
-    for (const auto& part :
-         {std::vector<DisplayCommand>{TextureLutCommand(2)}, LoadPaletteCommands(16),
-          LoadTextureCommands(kFormatCi, kSize4, 16, 8), TexturedQuadDrawCommands()})
-        list.insert(list.end(), part.begin(), part.end());
-    SetUpSceneFrame(scene, list);
+    SetUpSceneFrame(scene, TexturedQuadList({{TextureLutCommand(2)},
+                                             LoadPaletteCommands(16),
+                                             LoadTextureCommands(kFormatCi, kSize4, 16, 8)}));
     return scene.Finish();
 }
 
@@ -110,19 +103,6 @@ std::string Stem(const std::string& game, uint32_t crc, uint32_t format, uint32_
 bool FileThere(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Names of the files of a folder.
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-    return names;
 }
 
 // The game's dump and hi-res folders beside the plug-in, removed before and after.

@@ -32,6 +32,9 @@ std::string MakeTemporaryFolder(const std::string& prefix);
 // Deletes a folder and everything in it.
 void RemoveFolder(const std::string& folder);
 
+// Names of the files (not folders) of a folder given with its trailing backslash.
+std::vector<std::string> FilesIn(const std::string& folder);
+
 // A temporary folder removed when the object goes.
 class TemporaryFolder {
 public:

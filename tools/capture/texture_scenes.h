@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "capture/scene_builder.h"
@@ -208,6 +209,17 @@ inline std::vector<DisplayCommand> TexturedQuadCommands() {
 inline std::vector<DisplayCommand> TexturedQuadDrawCommands() {
     return {{0x01004008, kTexturedVertexAddress}, // 4 vertices into slots 0-3
             {0x06000204, 0x00000406}};            // triangles (0, 1, 2) and (0, 2, 3)
+}
+
+// The whole list of a textured quad: the set-up, the texture's `loads`, the quad.
+inline std::vector<DisplayCommand>
+TexturedQuadList(std::initializer_list<std::vector<DisplayCommand>> loads) {
+    std::vector<DisplayCommand> list = TexturedQuadCommands();
+    for (const auto& part : loads)
+        list.insert(list.end(), part.begin(), part.end());
+    const std::vector<DisplayCommand> draw = TexturedQuadDrawCommands();
+    list.insert(list.end(), draw.begin(), draw.end());
+    return list;
 }
 
 } // namespace texture_scenes

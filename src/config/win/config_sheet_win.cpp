@@ -14,8 +14,6 @@
 
 namespace {
 
-// The procedure of each kind of page; pages whose dialogs are not in this build yet
-// stand as the "HIDDEN" placeholder.
 DLGPROC ProcedureOf(ConfigPageKind kind) {
     switch (kind) {
     case ConfigPageKind::General:
@@ -24,15 +22,32 @@ DLGPROC ProcedureOf(ConfigPageKind kind) {
         return DirectXPageProc;
     case ConfigPageKind::OpenGL:
         return OpenGLPageProc;
-    case ConfigPageKind::Placeholder:
-        return PlaceholderPageProc;
     case ConfigPageKind::Texture:
+        return TexturePageProc;
     case ConfigPageKind::GameDefaults:
+        return GameDefaultsPageProc;
     case ConfigPageKind::CurrentGame:
+        return CurrentGamePageProc;
+    case ConfigPageKind::Placeholder:
         break;
     }
-    return nullptr;
+    return PlaceholderPageProc;
 }
+
+// The tooltip hook and window go with the sheet, however the sheet ends.
+class TooltipScope {
+  public:
+    TooltipScope() {
+        if (g_tooltipHook == nullptr) {
+            g_tooltipWindow = nullptr;
+            g_tooltipHook = nullptr;
+            CreateTooltipWindow();
+        }
+    }
+    ~TooltipScope() { RemoveTooltipHook(); }
+    TooltipScope(const TooltipScope&) = delete;
+    TooltipScope& operator=(const TooltipScope&) = delete;
+};
 
 // Ends the sheet (the sender of a PSN_ notification) the way every page does.
 void EndSheet(const NMHDR* notification) {
@@ -117,17 +132,11 @@ uint32_t ShowConfigSheet(HostHandle parent) {
 
     PROPSHEETPAGEA pages[kConfigPageCount] = {};
     for (int i = 0; i < kConfigPageCount; i++) {
-        DLGPROC procedure = ProcedureOf(choices[i].kind);
-        const char* templateName = choices[i].templateName;
-        if (procedure == nullptr) {
-            procedure = PlaceholderPageProc;
-            templateName = "HIDDEN";
-        }
         pages[i].dwSize = sizeof pages[i];
         pages[i].dwFlags = PSP_USETITLE;
         pages[i].hInstance = module;
-        pages[i].pszTemplate = templateName;
-        pages[i].pfnDlgProc = procedure;
+        pages[i].pszTemplate = choices[i].templateName;
+        pages[i].pfnDlgProc = ProcedureOf(choices[i].kind);
         pages[i].pszTitle = choices[i].title;
     }
 
@@ -143,13 +152,10 @@ uint32_t ShowConfigSheet(HostHandle parent) {
     header.nStartPage = UINT(SheetStartPage(running));
     header.ppsp = pages;
 
-    if (g_tooltipHook == nullptr) {
-        g_tooltipWindow = nullptr;
-        g_tooltipHook = nullptr;
-        CreateTooltipWindow();
+    {
+        TooltipScope tooltips;
+        SetOptionChangeWait(ServeSentMessages);
+        PropertySheetA(&header);
     }
-    SetOptionChangeWait(ServeSentMessages);
-    PropertySheetA(&header);
-    RemoveTooltipHook();
     return GetLastError();
 }

@@ -25,3 +25,6 @@ INT_PTR CALLBACK PlaceholderPageProc(HWND page, UINT message, WPARAM wParam, LPA
 INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK DirectXPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK OpenGLPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK TexturePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK GameDefaultsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK CurrentGamePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

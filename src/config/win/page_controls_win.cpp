@@ -8,6 +8,11 @@ void SetChecked(HWND page, int id, bool checked) {
     CheckDlgButton(page, id, checked ? BST_CHECKED : BST_UNCHECKED);
 }
 
+void CheckOptionBoxes(HWND page, std::span<const OptionBox> boxes) {
+    for (const OptionBox& box : boxes)
+        SetChecked(page, box.id, g_pluginOptions.*box.option != 0);
+}
+
 void ShowControl(HWND page, int id, int show) {
     ShowWindow(GetDlgItem(page, id), show ? SW_SHOW : SW_HIDE);
 }
@@ -43,6 +48,16 @@ void AddComboRows(HWND page, int id, std::span<const OptionChoice> rows) {
 
 void SelectComboRow(HWND page, int id, SelectedRow row) {
     SendDlgItemMessageA(page, id, CB_SETCURSEL, row ? WPARAM(*row) : WPARAM(-1), 0);
+}
+
+void InsertComboRow(HWND page, int id, int position, const char* text) {
+    SendDlgItemMessageA(page, id, CB_INSERTSTRING, WPARAM(position),
+                        reinterpret_cast<LPARAM>(text));
+}
+
+void InsertComboRows(HWND page, int id, std::span<const OptionChoice> rows) {
+    for (size_t i = 0; i < rows.size(); i++)
+        InsertComboRow(page, id, int(i), rows[i].text);
 }
 
 void ServeSentMessages() {

@@ -17,5 +17,6 @@ int CreateTooltipWindow();
 void RegisterPageTools();
 // Answers the tooltip's request for a control's text; ignores every other notification.
 void ProvideTooltipText(NMHDR* notification);
-// Removes the hook when one is installed and forgets it and the current page.
+// Removes the hook when one is installed, forgets it and the current page, and destroys
+// the tooltip window.
 void RemoveTooltipHook();

@@ -9,6 +9,7 @@
 #include "config/directx_page.h"
 #include "config/general_page.h"
 #include "config/opengl_page.h"
+#include "config/texture_page.h"
 
 namespace {
 
@@ -45,6 +46,37 @@ TEST(ChoiceTables, RowsMapToTheirValuesAndBack) {
           {"OpenGL Fragment Program Extension", 8}},
          {3, 5, 9}},
         {"OpenGL depth", g_openGLDepthChoices, {{"16-bit (def)", 16}, {"32-bit", 32}}, {0, 24}},
+        {"texture enhancement",
+         g_textureEnhancementChoices,
+         {{"N64 original texture (No enhancement)", 0},
+          {"2x (Double the texture size)", 1},
+          {"2xSaI", 2},
+          {"HQ2x", 3},
+          {"HQ2xS", 4},
+          {"LQ2x", 5},
+          {"LQ2xS", 6},
+          {"HQ4x", 7},
+          {"Sharpen", 9},
+          {"Sharpen More", 10}},
+         {8, 11, -1}},
+        {"enhancement control",
+         g_enhancementControlChoices,
+         {{"Normal", 0},
+          {"Smooth", 1},
+          {"Less smooth", 2},
+          {"2xSaI smooth", 3},
+          {"Less 2xSaI smooth", 4}},
+         {5, -1}},
+        {"texture quality",
+         g_textureQualityChoices,
+         {{"Default", 0}, {"32-bit Texture", 1}, {"16-bit Texture", 2}},
+         {3, -1}},
+        {"texture filter",
+         g_textureFilterChoices,
+         {{"N64 Default Texture Filter", 0},
+          {"Force Nearest Filter (faster, low quality)", 1},
+          {"Force Linear Filter (slower, better quality)", 2}},
+         {3}},
     };
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <initializer_list>
+#include <thread>
 #include <vector>
 
 #include "backend/display_modes.h"
@@ -14,6 +18,37 @@
 #include "memory_registry_store.h"
 #include "shell/host_records.h"
 #include "shell/options.h"
+#include "shell/plugin_lock.h"
+
+// A display list running on another thread: holds the plug-in lock from construction
+// until Finish(), and runs `whileHeld` on that thread just before it lets go.
+class ListRunningElsewhere {
+  public:
+    explicit ListRunningElsewhere(std::function<void()> whileHeld)
+        : thread_([this, whileHeld] {
+              g_pluginLock.Acquire();
+              held_ = true;
+              while (!release_)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              whileHeld();
+              g_pluginLock.Release();
+          }) {
+        while (!held_)
+            std::this_thread::yield();
+    }
+    ~ListRunningElsewhere() { Finish(); }
+    ListRunningElsewhere(const ListRunningElsewhere&) = delete;
+    ListRunningElsewhere& operator=(const ListRunningElsewhere&) = delete;
+
+    void Finish() {
+        release_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    std::atomic<bool> held_{false}, release_{false};
+    std::thread thread_;
+};
 
 class ConfigPageTest : public ::testing::Test {
   protected:

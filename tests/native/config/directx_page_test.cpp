@@ -60,14 +60,26 @@ TEST(DirectXTrackBars, AntiAliasingPositionOneMeansOff) {
     EXPECT_EQ(AntiAliasingOfPosition(-3), 0u);
 }
 
-TEST(DirectXColorText, EightCharactersReadAsHexUpToTheFirstOtherCharacter) {
+TEST(DirectXColorText, OnlyEightHexDigitsAreAccepted) {
     const struct {
         const char* text;
         uint32_t expected;
     } cases[] = {
-        {"80FF0000", 0x80FF0000},  {"ffffffff", 0xFFFFFFFF}, {"12 45678", 0x12},   {"zzzzzzzz", 0},
-        {"0x123456", 0},           {"0000000A", 0xA},        {"FF00", 0x11223344}, {"", 0x11223344},
-        {"123456789", 0x11223344}, {"80FF00", 0x11223344},
+        {"80FF0000", 0x80FF0000},
+        {"ffffffff", 0xFFFFFFFF},
+        {"0000000A", 0xA},
+        {"aBcD0123", 0xABCD0123},
+        {"00000000", 0},
+        // Anything else keeps the colour it had.
+        {"12 45678", 0x11223344},
+        {"zzzzzzzz", 0x11223344},
+        {"0x123456", 0x11223344},
+        {"8000000G", 0x11223344},
+        {"-1234567", 0x11223344},
+        {"FF00", 0x11223344},
+        {"", 0x11223344},
+        {"123456789", 0x11223344},
+        {"80FF00", 0x11223344},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseColorText(c.text, 0x11223344), c.expected) << c.text;

@@ -31,19 +31,11 @@ class OptionChanges : public ConfigPageTest {
 };
 
 TEST_F(OptionChanges, AChangeWaitsForTheListRunningOnAnotherThread) {
-    std::atomic<bool> held{false}, release{false};
-    std::thread emulation([&] {
-        g_pluginLock.Acquire();
-        held = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        // The whole change appears after the list: both halves at once.
+    // The whole change appears after the list: both halves at once.
+    ListRunningElsewhere list([] {
         EXPECT_EQ(g_displayState.renderWidth, 0);
         EXPECT_EQ(g_displayState.renderHeight, 0);
-        g_pluginLock.Release();
     });
-    while (!held)
-        std::this_thread::yield();
 
     std::atomic<bool> stored{false};
     std::thread dialog([&] {
@@ -56,8 +48,7 @@ TEST_F(OptionChanges, AChangeWaitsForTheListRunningOnAnotherThread) {
     while (g_waits < 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(stored);
-    release = true;
-    emulation.join();
+    list.Finish();
     dialog.join();
     EXPECT_TRUE(stored);
     EXPECT_EQ(g_displayState.renderWidth, 800);

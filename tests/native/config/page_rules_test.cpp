@@ -6,15 +6,19 @@
 
 #include "config/config_control_ids.h"
 #include "config/directx_page.h"
+#include "config/game_defaults_page.h"
 #include "config/general_page.h"
 #include "config/opengl_page.h"
+#include "config/texture_page.h"
+#include "shell/options.h"
 
 namespace {
 
 TEST(PageRules, GameAndHardwareDecideWhatCanBeChanged) {
-    const ConfigPageState idle{false, true, true, 16, 16};
-    const ConfigPageState running{true, true, true, 16, 16};
-    const ConfigPageState bare{false, false, false, 0, 0}; // no SSE, no vertex shader, no limits
+    const ConfigPageState idle{false, true, true, 16, 16, 0, false};
+    const ConfigPageState running{true, true, true, 16, 16, 0, false};
+    // No SSE, no vertex shader, no limits.
+    const ConfigPageState bare{false, false, false, 0, 0, 0, false};
     const auto general = GeneralEnableRules();
     const auto directX = DirectXEnableRules();
     const auto openGL = OpenGLEnableRules();
@@ -54,10 +58,45 @@ TEST(PageRules, GameAndHardwareDecideWhatCanBeChanged) {
         {openGL, IDC_OPENGL_COMBINER, running, false},
         {openGL, IDC_DEPTH_BUFFER, idle, true},
         {openGL, IDC_DEPTH_BUFFER, running, false},
+        {GameDefaultsEnableRules(), IDC_DOUBLE_SMALL_RENDER_TEXTURE, idle, true},
+        {GameDefaultsEnableRules(), IDC_DOUBLE_SMALL_RENDER_TEXTURE, running, true},
+        {GameDefaultsEnableRules(), IDC_N64_RESOLUTION, idle, true},
+        {TextureEnableRules(), IDC_TEXTURE_ENHANCEMENT, running, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ControlEnabled(c.rules, c.id, c.state), c.enabled)
             << c.id << " running " << c.state.gameRunning;
+}
+
+TEST(PageRules, EnhancementControlOnlyForTheEnlargingFilters) {
+    ConfigPageState state{false, true, true, 16, 16, 0, false};
+    const struct {
+        uint32_t enhancement;
+        bool enabled;
+    } cases[] = {{0, false}, {1, true},   {2, true},   {7, true},          {8, true},
+                 {9, false}, {10, false}, {11, false}, {0xFFFFFFFF, false}};
+    for (const auto& c : cases) {
+        state.textureEnhancement = c.enhancement;
+        EXPECT_EQ(ControlEnabled(TextureEnableRules(), IDC_ENHANCEMENT_CONTROL, state), c.enabled)
+            << c.enhancement;
+    }
+}
+
+TEST(PageRules, SmallRenderTexturesAreDoubledOnlyAtScreenResolution) {
+    ConfigPageState state{true, true, true, 16, 16, 0, false};
+    EXPECT_TRUE(ControlEnabled(GameDefaultsEnableRules(), IDC_DOUBLE_SMALL_RENDER_TEXTURE, state));
+    state.inN64Resolution = true;
+    EXPECT_FALSE(ControlEnabled(GameDefaultsEnableRules(), IDC_DOUBLE_SMALL_RENDER_TEXTURE, state));
+}
+
+TEST(PageRules, TheStateIsReadFromTheOptions) {
+    g_pluginOptions = {};
+    g_pluginOptions.TextureEnhancement = 9;
+    g_pluginOptions.InN64Resolution = 1;
+    const ConfigPageState state = CurrentPageState();
+    EXPECT_EQ(state.textureEnhancement, 9u);
+    EXPECT_TRUE(state.inN64Resolution);
+    g_pluginOptions = {};
 }
 
 TEST(PageRules, AdvancedControlsInTheOrderTheyAreShownAndHidden) {
