@@ -6,8 +6,6 @@
 #include "backend/frame_buffer_emulator.h"
 #include "texture/texture_cache.h"
 
-uint32_t g_vertexNormalBase = 0;
-
 void DrawBackgroundRectangle(const uint32_t* command) {
     UnimplementedVariantCommand(command);
 }

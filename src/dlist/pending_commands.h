@@ -6,7 +6,6 @@
 
 #include "dlist/rdp_commands.h"
 
-extern uint32_t g_vertexNormalBase;
 void DrawBackgroundRectangle(const uint32_t* command);
 void SPObjLoadTxtr(const uint32_t* command);
 void SPObjLoadTxSprite(const uint32_t* command);

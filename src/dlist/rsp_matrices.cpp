@@ -8,6 +8,7 @@
 #include "render/lighting.h"
 #include "render/render.h"
 #include "render/rsp_state.h"
+#include "render/special_vertex_loaders.h"
 #include "shell/host_records.h"
 #include "shell/messages.h"
 #include "shell/options.h"
