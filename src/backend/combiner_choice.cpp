@@ -13,7 +13,8 @@ bool Contains(const char* text, const char* part) {
 
 bool IsTntClassAdapter(const char* description) {
     std::string lower = description ? description : "";
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     const char* d = lower.c_str();
     return Contains(d, "tnt") || Contains(d, "geforce256") ||
            (Contains(d, "geforce2") && !Contains(d, "ti"));
@@ -40,72 +41,70 @@ Direct3DCombinerChoice ChooseDirect3DCombiner(uint32_t option, uint32_t pixelSha
             value = (maxSimultaneousTextures == 1 || maxTextureBlendStages == 1) ? 2 : 3;
     }
     switch (value) {
-    case 2: choice.kind = Direct3DCombinerKind::LowEndStage; break;
-    case 3: choice.kind = Direct3DCombinerKind::Stage; break;
-    case 4: choice.kind = Direct3DCombinerKind::Tnt; break;
+    case 2:
+        choice.kind = Direct3DCombinerKind::LowEndStage;
+        break;
+    case 3:
+        choice.kind = Direct3DCombinerKind::Stage;
+        break;
+    case 4:
+        choice.kind = Direct3DCombinerKind::Tnt;
+        break;
     case 5:
     case 6:
     case 7:
         choice.kind = Direct3DCombinerKind::Stage;
         choice.stageLimit = value - 3;
         break;
-    case 8: choice.kind = Direct3DCombinerKind::PixelShader; break;
-    case 9: choice.kind = Direct3DCombinerKind::SemiPixelShader; break;
-    default: break;
+    case 8:
+        choice.kind = Direct3DCombinerKind::PixelShader;
+        break;
+    case 9:
+        choice.kind = Direct3DCombinerKind::SemiPixelShader;
+        break;
+    default:
+        break;
     }
     return choice;
 }
 
 namespace {
-// The automatic rule of setting 0, skipping the kinds missing from `built`.
-OpenGLCombinerKind ChooseByExtensions(const char* extensions, int32_t textureUnits,
-                                      uint32_t built) {
-    const auto has = [&](OpenGLCombinerKind kind) { return (built & OpenGLCombinerBit(kind)) != 0; };
+// The automatic rule of setting 0.
+OpenGLCombinerKind ChooseByExtensions(const char* extensions, int32_t textureUnits) {
     int32_t units = textureUnits > 0 ? textureUnits : 2;
-    if (has(OpenGLCombinerKind::FragmentProgram) &&
-        Contains(extensions, "GL_ARB_fragment_program"))
-        return OpenGLCombinerKind::FragmentProgram;
-    if (has(OpenGLCombinerKind::NvRegister) && Contains(extensions, "GL_NV_register_combiners"))
-        return OpenGLCombinerKind::NvRegister;
-    if (has(OpenGLCombinerKind::Tnt2) && Contains(extensions, "GL_NV_texture_env_combine4"))
-        return OpenGLCombinerKind::Tnt2;
-    OpenGLCombinerKind kind;
+    if (Contains(extensions, "GL_ARB_fragment_program")) return OpenGLCombinerKind::FragmentProgram;
+    if (Contains(extensions, "GL_NV_register_combiners")) return OpenGLCombinerKind::NvRegister;
+    if (Contains(extensions, "GL_NV_texture_env_combine4")) return OpenGLCombinerKind::Tnt2;
     if (!Contains(extensions, "GL_EXT_texture_env_combine") &&
         !Contains(extensions, "GL_ARB_texture_env_combine"))
-        kind = OpenGLCombinerKind::Basic;
-    else if (units > 2)
-        kind = OpenGLCombinerKind::ConstantUnit;
-    else
-        kind = Contains(extensions, "GL_ARB_texture_env_crossbar") ? OpenGLCombinerKind::Extension
-                                                                    : OpenGLCombinerKind::Staged;
-    return has(kind) ? kind : OpenGLCombinerKind::None;
+        return OpenGLCombinerKind::Basic;
+    if (units > 2) return OpenGLCombinerKind::ConstantUnit;
+    return Contains(extensions, "GL_ARB_texture_env_crossbar") ? OpenGLCombinerKind::Extension
+                                                               : OpenGLCombinerKind::Staged;
 }
 } // namespace
 
 OpenGLCombinerKind ChooseOpenGLCombiner(uint32_t setting, const char* extensions,
                                         int32_t textureUnits) {
     switch (setting) {
-    case 0: return ChooseByExtensions(extensions, textureUnits, ~0u);
-    case 1: return OpenGLCombinerKind::Basic;
+    case 0:
+        return ChooseByExtensions(extensions, textureUnits);
+    case 1:
+        return OpenGLCombinerKind::Basic;
     case 2:
-    case 3: return OpenGLCombinerKind::Staged;
-    case 4: return OpenGLCombinerKind::Extension;
-    case 5: return OpenGLCombinerKind::ConstantUnit;
-    case 6: return OpenGLCombinerKind::Tnt2;
-    case 7: return OpenGLCombinerKind::NvRegister;
-    case 8: return OpenGLCombinerKind::FragmentProgram;
-    default: return OpenGLCombinerKind::None;
+    case 3:
+        return OpenGLCombinerKind::Staged;
+    case 4:
+        return OpenGLCombinerKind::Extension;
+    case 5:
+        return OpenGLCombinerKind::ConstantUnit;
+    case 6:
+        return OpenGLCombinerKind::Tnt2;
+    case 7:
+        return OpenGLCombinerKind::NvRegister;
+    case 8:
+        return OpenGLCombinerKind::FragmentProgram;
+    default:
+        return OpenGLCombinerKind::None;
     }
-}
-
-OpenGLCombinerChoice ChooseAvailableOpenGLCombiner(uint32_t setting, const char* extensions,
-                                                   int32_t textureUnits, uint32_t builtKinds) {
-    OpenGLCombinerChoice choice{ChooseOpenGLCombiner(setting, extensions, textureUnits),
-                                OpenGLCombinerKind::None, false};
-    choice.kind = choice.wanted;
-    if (choice.wanted != OpenGLCombinerKind::None && (builtKinds & OpenGLCombinerBit(choice.wanted)) == 0) {
-        choice.kind = ChooseByExtensions(extensions, textureUnits, builtKinds);
-        choice.fellBack = true;
-    }
-    return choice;
 }

@@ -14,9 +14,9 @@ enum class Direct3DCombinerKind {
 
 struct Direct3DCombinerChoice {
     Direct3DCombinerKind kind;
-    uint32_t stageLimit;    // 0, or the Direct3DStageCombiner::LimitStageCount argument
-    uint32_t option;        // the DirectXCombiner option afterwards
-    bool noPixelShaders;    // "Video card does not support pixel shader, will use BEST_FIT" is owed
+    uint32_t stageLimit; // 0, or the Direct3DStageCombiner::LimitStageCount argument
+    uint32_t option;     // the DirectXCombiner option afterwards
+    bool noPixelShaders; // "Video card does not support pixel shader, will use BEST_FIT" is owed
 };
 
 // option: DirectXCombiner; the rest from the device's D3DCAPS9 and adapter identifier.
@@ -40,26 +40,3 @@ enum class OpenGLCombinerKind {
 // tests); textureUnits: GL_MAX_TEXTURE_UNITS_ARB, 0 when the query gave nothing.
 OpenGLCombinerKind ChooseOpenGLCombiner(uint32_t setting, const char* extensions,
                                         int32_t textureUnits);
-
-// One bit per OpenGLCombinerKind (1 << kind).
-constexpr uint32_t OpenGLCombinerBit(OpenGLCombinerKind kind) {
-    return 1u << uint32_t(kind);
-}
-
-// The OpenGL combiner classes this module contains.
-constexpr uint32_t kBuiltOpenGLCombiners =
-    OpenGLCombinerBit(OpenGLCombinerKind::Basic) | OpenGLCombinerBit(OpenGLCombinerKind::Staged) |
-    OpenGLCombinerBit(OpenGLCombinerKind::Extension) |
-    OpenGLCombinerBit(OpenGLCombinerKind::ConstantUnit);
-
-struct OpenGLCombinerChoice {
-    OpenGLCombinerKind wanted; // what the setting asks for
-    OpenGLCombinerKind kind;   // what is made; None makes nothing
-    bool fellBack;             // `wanted` is not in the module; `kind` is the best one that is
-};
-
-// ChooseOpenGLCombiner, then, when the kind asked for is missing from `builtKinds`, the
-// automatic rule of setting 0 over the kinds present. A setting above 8 still makes nothing.
-OpenGLCombinerChoice ChooseAvailableOpenGLCombiner(uint32_t setting, const char* extensions,
-                                                   int32_t textureUnits,
-                                                   uint32_t builtKinds = kBuiltOpenGLCombiners);

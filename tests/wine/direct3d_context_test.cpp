@@ -13,22 +13,11 @@
 #include "backend/display_modes.h"
 #include "backend/win/host_window_win.h"
 #include "combiner/direct3d/direct3d_alpha_blender.h"
+#include "quiet_platform.h"
 #include "shell/options.h"
-#include "shell/platform.h"
 #include "texture/direct3d/direct3d_device_texture.h"
 
 namespace {
-
-// Messages are collected, never shown: no test waits for a click.
-class QuietPlatform : public PortablePlatformServices {
-  public:
-    QuietPlatform() { SetPlatform(this); }
-    ~QuietPlatform() override { SetPlatform(nullptr); }
-    void ShowMessageBox(const char* caption, const char* text, bool) override {
-        messages.push_back(std::string(caption) + ": " + text);
-    }
-    std::vector<std::string> messages;
-};
 
 LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 

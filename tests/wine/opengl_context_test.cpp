@@ -1,6 +1,5 @@
 // The OpenGL context on a real window (Mesa llvmpipe through WGL under Xvfb).
 #include <windows.h>
-#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -13,73 +12,13 @@
 #include "backend/opengl/opengl_renderer.h"
 #include "backend/win/host_window_win.h"
 #include "dlist/display_list.h"
+#include "opengl_test_window.h"
 #include "shell/options.h"
-#include "shell/platform.h"
 #include "texture/opengl/opengl_device_texture.h"
 
 namespace {
 
-class QuietPlatform : public PortablePlatformServices {
-  public:
-    QuietPlatform() { SetPlatform(this); }
-    ~QuietPlatform() override { SetPlatform(nullptr); }
-    void ShowMessageBox(const char* caption, const char* text, bool) override {
-        messages.push_back(std::string(caption) + ": " + text);
-    }
-    std::vector<std::string> messages;
-};
-
-LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return DefWindowProcA(w, m, wp, lp);
-}
-
-class HostWindow {
-  public:
-    HostWindow() {
-        WNDCLASSA wc{};
-        wc.style = CS_OWNDC;
-        wc.lpfnWndProc = &HostProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "VantGLTestHost";
-        RegisterClassA(&wc);
-        main = CreateWindowExA(0, "VantGLTestHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                               800, 600, nullptr, nullptr, wc.hInstance, nullptr);
-        InitCommonControls();
-        status = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, main,
-                                 HMENU(7), wc.hInstance, nullptr);
-    }
-    ~HostWindow() { DestroyWindow(main); }
-    HWND main = nullptr;
-    HWND status = nullptr;
-};
-
-class OpenGLContextTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        InstallWindowsHostWindowServices();
-        std::memset(&g_pluginOptions, 0, sizeof g_pluginOptions);
-        g_pluginOptions.OpenGLDepthBufferSetting = 16;
-        std::memset(&g_currentGameOptions, 0, sizeof g_currentGameOptions);
-        std::memset(&g_displayState, 0, sizeof g_displayState);
-        g_displayState.windowedWidth = 320;
-        g_displayState.windowedHeight = 240;
-        std::memset(&g_hostInfo, 0, sizeof g_hostInfo);
-        g_hostInfo.mainWindow = host.main;
-        g_hostInfo.statusBar = host.status;
-        CaptureHostWindowLayout();
-        context = new OpenGLGraphicsContext;
-        g_currentGraphicsContext = context;
-    }
-    void TearDown() override {
-        context->CloseDisplay();
-        delete context;
-        g_currentGraphicsContext = nullptr;
-    }
-
-    QuietPlatform platform;
-    HostWindow host;
-    OpenGLGraphicsContext* context = nullptr;
-};
+using OpenGLContextTest = OpenGLWindowTest;
 
 uint32_t ReadPixel(int x, int y) {
     uint8_t rgba[4] = {};

@@ -33,11 +33,73 @@ void APIENTRY RecMultiTexCoord2fv(GLenum unit, const GLfloat* uv) {
     Log("glMultiTexCoord2fvARB %u %g %g", unit - GL_TEXTURE0_ARB, uv[0], uv[1]);
 }
 
+void APIENTRY RecGenPrograms(GLsizei n, GLuint* names) {
+    for (GLsizei i = 0; i < n; i++)
+        names[i] = g_nextName++;
+    Log("glGenProgramsARB %u", names[0]);
+}
+void APIENTRY RecBindProgram(GLenum, GLuint name) {
+    Log("glBindProgramARB %u", name);
+}
+void APIENTRY RecProgramString(GLenum, GLenum, GLsizei length, const void* text) {
+    Log("glProgramStringARB %d", int(length));
+    OpenGLCallRecorder* r = OpenGLCallRecorder::current;
+    if (r == nullptr) return;
+    r->programTexts.emplace_back(static_cast<const char*>(text), size_t(length));
+    // A program "rejected" at a position raises the error a driver would.
+    if (r->programErrorPosition >= 0) r->pendingErrors.push_back(GL_INVALID_OPERATION);
+}
+void APIENTRY RecDeletePrograms(GLsizei, const GLuint* names) {
+    Log("glDeleteProgramsARB %u", names[0]);
+}
+void APIENTRY RecProgramEnvParameter(GLenum, GLuint index, const GLfloat* v) {
+    Log("glProgramEnvParameter4fvARB %u %g %g %g %g", index, v[0], v[1], v[2], v[3]);
+}
+
+void APIENTRY RecCombinerParameterfv(GLenum p, const GLfloat* v) {
+    Log("glCombinerParameterfvNV 0x%X %g %g %g %g", p, v[0], v[1], v[2], v[3]);
+}
+void APIENTRY RecCombinerParameteri(GLenum p, GLint v) {
+    Log("glCombinerParameteriNV 0x%X %d", p, v);
+}
+void APIENTRY RecCombinerInput(GLenum stage, GLenum portion, GLenum variable, GLenum input,
+                               GLenum mapping, GLenum component) {
+    Log("glCombinerInputNV 0x%X 0x%X 0x%X 0x%X 0x%X 0x%X", stage, portion, variable, input, mapping,
+        component);
+}
+void APIENTRY RecCombinerOutput(GLenum stage, GLenum portion, GLenum ab, GLenum cd, GLenum sum,
+                                GLenum scale, GLenum bias, GLboolean abDot, GLboolean cdDot,
+                                GLboolean muxSum) {
+    Log("glCombinerOutputNV 0x%X 0x%X 0x%X 0x%X 0x%X 0x%X 0x%X %d %d %d", stage, portion, ab, cd,
+        sum, scale, bias, abDot, cdDot, muxSum);
+}
+void APIENTRY RecFinalCombinerInput(GLenum variable, GLenum input, GLenum mapping,
+                                    GLenum component) {
+    Log("glFinalCombinerInputNV 0x%X 0x%X 0x%X 0x%X", variable, input, mapping, component);
+}
+
 OpenGLFunctions MakeRecordingTable() {
     OpenGLFunctions t = GetSystemOpenGLFunctions();
-    t.glEnable = [](GLenum c) { Log("glEnable 0x%X", c); };
-    t.glDisable = [](GLenum c) { Log("glDisable 0x%X", c); };
-    t.glIsEnabled = [](GLenum) -> GLboolean { return GL_FALSE; };
+    t.glEnable = [](GLenum c) {
+        Log("glEnable 0x%X", c);
+        if (OpenGLCallRecorder::current) OpenGLCallRecorder::current->enabled.insert(c);
+    };
+    t.glDisable = [](GLenum c) {
+        Log("glDisable 0x%X", c);
+        if (OpenGLCallRecorder::current) OpenGLCallRecorder::current->enabled.erase(c);
+    };
+    t.glIsEnabled = [](GLenum c) -> GLboolean {
+        return OpenGLCallRecorder::current && OpenGLCallRecorder::current->enabled.count(c)
+                   ? GL_TRUE
+                   : GL_FALSE;
+    };
+    t.glGetError = []() -> GLenum {
+        OpenGLCallRecorder* r = OpenGLCallRecorder::current;
+        if (r == nullptr || r->pendingErrors.empty()) return GL_NO_ERROR;
+        const GLenum e = r->pendingErrors.front();
+        r->pendingErrors.erase(r->pendingErrors.begin());
+        return e;
+    };
     t.glBlendFunc = [](GLenum s, GLenum d) { Log("glBlendFunc 0x%X 0x%X", s, d); };
     t.glBindTexture = [](GLenum, GLuint n) { Log("glBindTexture %u", n); };
     t.glGenTextures = [](GLsizei n, GLuint* names) {
@@ -78,6 +140,9 @@ OpenGLFunctions MakeRecordingTable() {
     t.glGetIntegerv = [](GLenum p, GLint* v) {
         if (p == GL_MAX_TEXTURE_UNITS_ARB)
             *v = 4;
+        else if (p == GL_PROGRAM_ERROR_POSITION_ARB)
+            *v = OpenGLCallRecorder::current ? OpenGLCallRecorder::current->programErrorPosition
+                                             : -1;
         else
             *v = 0;
     };
@@ -126,6 +191,22 @@ OpenGLCallRecorder::~OpenGLCallRecorder() {
     g_gl = GetSystemOpenGLFunctions();
     ResetOpenGLEntryPoints();
     current = nullptr;
+}
+
+void OpenGLCallRecorder::InstallProgramEntryPoints() {
+    glGenProgramsARB = &RecGenPrograms;
+    glBindProgramARB = &RecBindProgram;
+    glProgramStringARB = &RecProgramString;
+    glDeleteProgramsARB = &RecDeletePrograms;
+    glProgramEnvParameter4fvARB = &RecProgramEnvParameter;
+}
+
+void OpenGLCallRecorder::InstallRegisterCombinerEntryPoints() {
+    glCombinerParameterfvNV = &RecCombinerParameterfv;
+    glCombinerParameteriNV = &RecCombinerParameteri;
+    glCombinerInputNV = &RecCombinerInput;
+    glCombinerOutputNV = &RecCombinerOutput;
+    glFinalCombinerInputNV = &RecFinalCombinerInput;
 }
 
 int OpenGLCallRecorder::Count(const std::string& prefix) const {

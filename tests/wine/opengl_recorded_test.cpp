@@ -8,10 +8,12 @@
 #include "backend/graphics_factory.h"
 #include "backend/opengl/opengl_api.h"
 #include "backend/opengl/opengl_renderer.h"
+#include "bare_factory.h"
 #include "combiner/opengl/opengl_alpha_blender.h"
 #include "combiner/opengl/opengl_combiners.h"
 #include "dlist/rdp_state.h"
 #include "opengl_gl_recorder.h"
+#include "recorded_combiner_fixture.h"
 #include "render/rsp_state.h"
 #include "shell/host_records.h"
 #include "shell/options.h"
@@ -103,41 +105,9 @@ TEST(OpenGLAlphaBlenderTest, SendsTheMappedFactors) {
     EXPECT_EQ(rec.calls, expected);
 }
 
-// A factory that gives renderers no combiner or blender of its own: the tests make them.
-class BareFactory : public GraphicsFactory {
-  public:
-    GraphicsContext* MakeContext() override { return nullptr; }
-    Render* MakeRenderer() override { return nullptr; }
-    DeviceTexture* MakeTexture(uint32_t, uint32_t, int32_t) override { return nullptr; }
-    ColorCombiner* MakeCombiner(Render*) override { return nullptr; }
-    AlphaBlender* MakeBlender(Render*) override { return nullptr; }
-};
-GraphicsFactory* MakeBareFactory() {
-    return new BareFactory;
-}
-
-struct BareFactoryInstalled {
-    BareFactoryInstalled() {
-        DestroyGraphicsFactory();
-        SetGraphicsFactoryCreator(&MakeBareFactory);
-    }
-    ~BareFactoryInstalled() {
-        DestroyGraphicsFactory();
-        SetGraphicsFactoryCreator(nullptr);
-    }
-};
-
 // Combiners on a recorded multitexture renderer.
-class CombinerTest : public ::testing::Test {
+class CombinerTest : public RecordedCombinerTest {
   protected:
-    void SetUp() override {
-        ResetOpenGLRendererCaches();
-        std::memset(&g_rdp, 0, sizeof g_rdp);
-        std::memset(g_tileTextures, 0, sizeof g_tileTextures);
-        g_rsp.currentTile = 0;
-        renderer.unitCount = 4;
-        renderer.multitextureActive = 1;
-    }
     void SetChannel(CombinerMux& mux, int channel, uint8_t a, uint8_t b, uint8_t c, uint8_t d,
                     int type) {
         uint8_t* in = mux.Channel(channel);
@@ -147,9 +117,6 @@ class CombinerTest : public ::testing::Test {
         in[3] = d;
         mux.channelTypes[channel] = type;
     }
-    BareFactoryInstalled factory;
-    OpenGLCallRecorder rec;
-    OpenGLMultitextureRenderer renderer;
 };
 
 struct EnvModeCase {

@@ -9,12 +9,15 @@
 
 #include "capture/common_scenes.h"
 #include "process_runner.h"
+#include "scene_captures.h"
 #include "scene_player.h"
 
 namespace {
 
-// 0 is the automatic choice; 1 to 5 the texture-environment combiners.
-const unsigned long kOpenGLSettings[] = {0, 1, 2, 3, 4, 5};
+// 0 is the automatic choice (the fragment program on Mesa); 1 to 5 the texture-environment
+// combiners; 6 the four-argument combine (Mesa has it); 7 the register combiners, which fall
+// back on the extension combiner on Mesa; 8 the fragment program.
+const unsigned long kOpenGLSettings[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
 constexpr int kNearTolerance = 8; // per channel, out of 255
 
 // Whether `rgb` is within the tolerance of a pixel of `p` at most one step from (x, y).
@@ -57,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Combiners, OpenGLScene,
                          });
 
 // The OpenGL path is really taken: a setting above 15 keeps OpenGL but makes no combiner and the
-// video does not start, while 8 (a combiner this module lacks) falls back and draws.
-TEST(OpenGLSceneSelection, SettingAboveFifteenFailsAndEightFallsBack) {
+// video does not start, while 8 (the fragment-program combiner) draws.
+TEST(OpenGLSceneSelection, SettingAboveFifteenFailsAndEightDraws) {
     const ApiSettingsGuard guard;
     const TemporaryFolder folder("gl_selection");
     const std::string path = folder / "fill.n64cap";
@@ -77,6 +80,55 @@ TEST(OpenGLSceneSelection, SettingAboveFifteenFailsAndEightFallsBack) {
     ASSERT_TRUE(ReadPicture(good.frames[0], p));
     EXPECT_TRUE(Near(p.At(0.25, 0.25), 0xFF0000)) << std::hex << p.At(0.25, 0.25);
     EXPECT_TRUE(Near(p.At(0.75, 0.75), 0x0000FF)) << std::hex << p.At(0.75, 0.75);
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// Mesa has no register combiners: setting 7 reports it once for each game and draws every
+// frame exactly as the extension combiner (setting 4) does. It has the four-argument
+// combine, so setting 6 reports nothing.
+TEST(OpenGLSceneSelection, RegisterCombinerSettingReportsOnceAndDrawsAsTheExtensionCombiner) {
+    const ApiSettingsGuard guard;
+    const TemporaryFolder folder("gl_nvidia");
+    std::vector<CaptureFile> captures = TexturedSceneCaptures();
+    for (CaptureFile& c : ShadingSceneCaptures())
+        captures.push_back(c);
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < captures.size(); ++i) {
+        paths.push_back(folder / ("scene" + std::to_string(i) + ".n64cap"));
+        std::string error;
+        ASSERT_TRUE(WriteCaptureFile(paths.back(), captures[i], false, error)) << error;
+    }
+    const ScenePlay extension = PlayCaptures(paths, folder / "extension", OpenGLSettings(4));
+    ASSERT_TRUE(extension.ok) << extension.log;
+    ASSERT_EQ(extension.frames.size(), paths.size()) << extension.log;
+    EXPECT_EQ(Occurrences(extension.log, "does not support"), 0u) << extension.log;
+
+    const ScenePlay nv = PlayCaptures(paths, folder / "register", OpenGLSettings(7));
+    ASSERT_TRUE(nv.ok) << nv.log;
+    EXPECT_EQ(Occurrences(nv.log, "Your video card does not support Nvidia OpenGL extension "
+                                  "combiner"),
+              paths.size())
+        << nv.log;
+    EXPECT_EQ(Occurrences(nv.log, "does not support"), paths.size()) << nv.log;
+    ASSERT_EQ(nv.frames.size(), extension.frames.size()) << nv.log;
+    for (size_t i = 0; i < nv.frames.size(); ++i) {
+        Picture a, b;
+        ASSERT_TRUE(ReadPicture(extension.frames[i], a)) << extension.frames[i];
+        ASSERT_TRUE(ReadPicture(nv.frames[i], b)) << nv.frames[i];
+        EXPECT_TRUE(a.width == b.width && a.height == b.height && a.bgr == b.bgr)
+            << nv.frames[i] << " differs from " << extension.frames[i];
+    }
+
+    const ScenePlay combine4 = PlayCaptures(paths, folder / "combine4", OpenGLSettings(6));
+    ASSERT_TRUE(combine4.ok) << combine4.log;
+    EXPECT_EQ(combine4.frames.size(), paths.size()) << combine4.log;
+    EXPECT_EQ(Occurrences(combine4.log, "does not support"), 0u) << combine4.log;
 }
 
 // Every sample frame of make-samples, played once with Direct3D for the whole suite.

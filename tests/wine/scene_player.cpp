@@ -128,7 +128,10 @@ std::vector<std::string> OpenGLSettings(unsigned long combinerSetting) {
 
 std::vector<SceneApi> SceneApis() {
     std::vector<SceneApi> apis = {{"Direct3D", {}}};
-    for (unsigned long setting = 1; setting <= 5; ++setting)
-        apis.push_back({"OpenGL" + std::to_string(setting), OpenGLSettings(setting), true});
+    for (unsigned long setting = 0; setting <= 8; ++setting) {
+        const bool program = setting == 0 || setting == 8;
+        apis.push_back(
+            {"OpenGL" + std::to_string(setting), OpenGLSettings(setting), true, !program});
+    }
     return apis;
 }

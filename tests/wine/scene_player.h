@@ -67,9 +67,13 @@ struct SceneApi {
     std::string name;
     std::vector<std::string> settings;
     bool openGL = false;
+    // Draws with texture-environment stages (OpenGL settings 1 to 7: on Mesa 6 is the
+    // four-argument combine and 7 falls back), which cannot carry every two-cycle mode.
+    bool textureEnvironment = false;
 };
 
-// Direct3D, then OpenGL with each texture-environment combiner setting (1 to 5).
+// Direct3D, then OpenGL with every combiner setting: 1 to 8 and the automatic choice (0),
+// which is the fragment-program combiner on Mesa.
 std::vector<SceneApi> SceneApis();
 
 // Whether `got` is within `tolerance` of `want` in each channel, with both in the message.

@@ -14,6 +14,7 @@
 #include "capture/scene_builder.h"
 #include "capture/shading_scenes.h"
 #include "process_runner.h"
+#include "scene_captures.h"
 #include "scene_player.h"
 
 namespace {
@@ -130,11 +131,11 @@ struct ShadingCase {
     const char* name;
     CaptureFile (*build)();
     void (*check)(const Picture& p);
-    bool openGL; // also checked with the OpenGL texture-environment combiners
+    bool textureEnvironment; // also checked with the OpenGL texture-environment combiners
 };
 
 // The OpenGL texture-environment combiners do not carry the second cycle's factor of
-// this two-cycle mode, so it is checked with Direct3D only.
+// this two-cycle mode, so it is checked with Direct3D and the fragment programs only.
 const ShadingCase kShadingCases[] = {
     {"FogBlendsTowardsTheFogColourByDepth", FogCapture, CheckFog, true},
     {"TwoCycleModeMultipliesThroughBothCycles", TwoCycleCapture, CheckTwoCycle, false},
@@ -149,7 +150,7 @@ TEST_P(ShadingScene, EverySceneMatchesTheWorkedColours) {
     std::vector<const ShadingCase*> cases;
     std::vector<CaptureFile> captures;
     for (const ShadingCase& c : kShadingCases) {
-        if (GetParam().openGL && !c.openGL) continue;
+        if (GetParam().textureEnvironment && !c.textureEnvironment) continue;
         cases.push_back(&c);
         captures.push_back(c.build());
     }
@@ -215,39 +216,60 @@ TEST(ShadingSceneDirect3D, TimedRunPrintsMediansOfEachCall) {
     EXPECT_EQ(missing.exitCode, 1u);
 }
 
-} // namespace
+// Cycle 1: shade x prim; cycle 2: env x prim alpha + combined. Alpha: shade.
+constexpr uint32_t kEnvTermPrim = 0x80FF4080, kEnvTermEnv = 0x20C060FF;
 
-TEST(ShadingSceneDirect3D, TwoCycleModeAddsTheEnvironmentTermOnTheStages) {
-    // Cycle 1: shade x prim; cycle 2: env x prim alpha + combined. Alpha: shade.
+CaptureFile EnvironmentTermCapture() {
     const CombineCycle first{kCcShade, kCcZeroB, kCcPrim, kCcZeroD,
                              kAcZero,  kAcZero,  kAcZero, kAcShade};
     const CombineCycle second{kCcEnv,  kCcZeroB, kCcPrimAlphaC, kCcCombined,
                               kAcZero, kAcZero,  kAcZero,       kAcCombined};
-    const uint32_t prim = 0x80FF4080, env = 0x20C060FF;
-    const std::vector<DisplayCommand> modes = {CycleTypeCommand(1),
-                                               SetCombineCommand(first, second),
-                                               PrimColorCommand(prim), EnvColorCommand(env)};
+    const std::vector<DisplayCommand> modes = {
+        CycleTypeCommand(1), SetCombineCommand(first, second), PrimColorCommand(kEnvTermPrim),
+        EnvColorCommand(kEnvTermEnv)};
+    return ShadingCapture(TwoTriangleCommands(modes, kGeomShade | kGeomSmooth),
+                          [](SceneBuilder& scene) {
+                              // Black shade leaves the environment term alone.
+                              PutTwoTriangles(scene, {0, 0, 0, 0, 0}, {0, 0, 255, 255, 255});
+                          });
+}
+
+void CheckEnvironmentTerm(const Picture& p) {
     auto channel = [](uint32_t word, int shift) { return double((word >> shift) & 0xFF); };
-    const double primAlpha = channel(prim, 0) / 255;
+    const double primAlpha = channel(kEnvTermPrim, 0) / 255;
     auto expect = [&](double r, double g, double b) {
-        return Rgb(r * channel(prim, 24) / 255 + channel(env, 24) * primAlpha,
-                   g * channel(prim, 16) / 255 + channel(env, 16) * primAlpha,
-                   b * channel(prim, 8) / 255 + channel(env, 8) * primAlpha);
+        return Rgb(r * channel(kEnvTermPrim, 24) / 255 + channel(kEnvTermEnv, 24) * primAlpha,
+                   g * channel(kEnvTermPrim, 16) / 255 + channel(kEnvTermEnv, 16) * primAlpha,
+                   b * channel(kEnvTermPrim, 8) / 255 + channel(kEnvTermEnv, 8) * primAlpha);
     };
+    EXPECT_TRUE(ColourNear(AtPixel(p, kFirstX, kFirstY), expect(0, 0, 0)));
+    EXPECT_TRUE(ColourNear(AtPixel(p, kSecondX, kSecondY), expect(255, 255, 255)));
+}
+
+void PlayEnvironmentTermScene(const std::vector<std::string>& settings, const char* what) {
+    SCOPED_TRACE(what);
+    const Picture p = PlayScene(EnvironmentTermCapture(), "two_cycle_env_scene", settings);
+    ASSERT_GT(p.width, 0u);
+    CheckEnvironmentTerm(p);
+}
+
+TEST(ShadingSceneDirect3D, TwoCycleModeAddsTheEnvironmentTermOnTheStages) {
     // 3: the fixed texture stages with every stage the device has; the default choice too.
-    for (const std::vector<std::string>& settings :
-         {std::vector<std::string>{"RenderEngine=9", "DirectXCombiner=3"},
-          std::vector<std::string>{"RenderEngine=9"}}) {
-        SCOPED_TRACE(settings.size() == 2 ? "stage combiner" : "default combiner");
-        const Picture p = PlayScene(
-            ShadingCapture(TwoTriangleCommands(modes, kGeomShade | kGeomSmooth),
-                           [](SceneBuilder& scene) {
-                               // Black shade leaves the environment term alone.
-                               PutTwoTriangles(scene, {0, 0, 0, 0, 0}, {0, 0, 255, 255, 255});
-                           }),
-            "two_cycle_env_scene", settings);
-        ASSERT_GT(p.width, 0u);
-        EXPECT_TRUE(ColourNear(AtPixel(p, kFirstX, kFirstY), expect(0, 0, 0)));
-        EXPECT_TRUE(ColourNear(AtPixel(p, kSecondX, kSecondY), expect(255, 255, 255)));
-    }
+    PlayEnvironmentTermScene({"RenderEngine=9", "DirectXCombiner=3"}, "stage combiner");
+    PlayEnvironmentTermScene({"RenderEngine=9"}, "default combiner");
+}
+
+TEST(ShadingSceneOpenGL, TwoCycleModeAddsTheEnvironmentTermInTheFragmentProgram) {
+    PlayEnvironmentTermScene(OpenGLSettings(8), "fragment-program combiner");
+    PlayEnvironmentTermScene(OpenGLSettings(0), "automatic choice");
+}
+
+} // namespace
+
+std::vector<CaptureFile> ShadingSceneCaptures() {
+    std::vector<CaptureFile> captures;
+    for (const ShadingCase& c : kShadingCases)
+        captures.push_back(c.build());
+    captures.push_back(EnvironmentTermCapture());
+    return captures;
 }

@@ -11,6 +11,7 @@
 #include "capture/capture_file.h"
 #include "capture/scene_builder.h"
 #include "capture/texture_scenes.h"
+#include "scene_captures.h"
 #include "scene_player.h"
 
 namespace {
@@ -258,3 +259,10 @@ INSTANTIATE_TEST_SUITE_P(Apis, TexturedScene, ::testing::ValuesIn(SceneApis()),
                          });
 
 } // namespace
+
+std::vector<CaptureFile> TexturedSceneCaptures() {
+    std::vector<CaptureFile> captures;
+    for (const TexturedCase& c : kTexturedCases)
+        captures.push_back(c.build());
+    return captures;
+}

@@ -85,6 +85,7 @@ void ResetOpenGLEntryPoints();
       (GLint x, GLint y, GLsizei w, GLsizei h, GLenum f, GLenum t, void* p), (x, y, w, h, f, t, p)) \
     X(void, glPixelStorei, (GLenum p, GLint v), (p, v))                                             \
     X(void, glGetIntegerv, (GLenum p, GLint * v), (p, v))                                           \
+    X(GLenum, glGetError, (), ())                                                                   \
     X(const GLubyte*, glGetString, (GLenum n), (n))
 
 struct OpenGLFunctions {

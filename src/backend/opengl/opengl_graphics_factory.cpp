@@ -70,13 +70,9 @@ ColorCombiner* OpenGLGraphicsFactory::MakeCombiner(Render* owner) {
     g_deviceKind = int32_t(g_pluginOptions.OpenGLRenderSetting);
     GLint units = 0;
     g_gl.glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
-    const OpenGLCombinerChoice choice = ChooseAvailableOpenGLCombiner(
-        g_pluginOptions.OpenGLRenderSetting, gl->extensionString, units);
-    if (choice.fellBack)
-        EmitDebugTrace("OpenGL combiner %d is not in this module, using %d\n", int(choice.wanted),
-                       int(choice.kind));
-    auto* glRenderer = static_cast<OpenGLRenderer*>(owner);
-    combiner = MakeOpenGLCombiner(choice.kind, glRenderer);
+    const OpenGLCombinerKind kind =
+        ChooseOpenGLCombiner(g_pluginOptions.OpenGLRenderSetting, gl->extensionString, units);
+    combiner = MakeOpenGLCombiner(kind, static_cast<OpenGLRenderer*>(owner));
     if (combiner == nullptr) FailCreation();
     return combiner;
 }

@@ -1,7 +1,6 @@
 #include "combiner/opengl/opengl_combiners.h"
 
 #include <cstdio>
-#include <new>
 
 #include "backend/opengl/opengl_api.h"
 #include "backend/opengl/opengl_graphics_context.h"
@@ -11,12 +10,12 @@
 #include "shell/messages.h"
 #include "texture/texture_cache.h"
 
-namespace {
-
 bool HasContextExtension(const char* name) {
     OpenGLGraphicsContext* context = GetOpenGLGraphicsContext();
     return context != nullptr && context->HasExtension(name);
 }
+
+namespace {
 
 // OpenGL 1.4 or later takes texture sources of other units without the crossbar extension.
 bool HasOpenGL14() {
@@ -832,21 +831,4 @@ void OpenGLStagedCombiner::UploadSetting(int index) {
 
 void OpenGLStagedCombiner::UploadConstantColor(int index) {
     OpenGLExtensionCombiner::UploadConstantColor(index);
-}
-
-// The factory's combiners.
-
-ColorCombiner* MakeOpenGLCombiner(OpenGLCombinerKind kind, OpenGLRenderer* renderer) {
-    switch (kind) {
-    case OpenGLCombinerKind::Basic:
-        return new (std::nothrow) OpenGLBasicCombiner(renderer);
-    case OpenGLCombinerKind::Staged:
-        return new (std::nothrow) OpenGLStagedCombiner(renderer);
-    case OpenGLCombinerKind::Extension:
-        return new (std::nothrow) OpenGLExtensionCombiner(renderer);
-    case OpenGLCombinerKind::ConstantUnit:
-        return new (std::nothrow) OpenGLConstantUnitCombiner(renderer);
-    default:
-        return nullptr; // the NVIDIA and fragment-program combiners are not built into this module
-    }
 }

@@ -11,6 +11,9 @@
 
 class OpenGLRenderer;
 
+// Whether the current OpenGL context lists the extension (false without one).
+bool HasContextExtension(const char* name);
+
 class OpenGLBasicCombiner : public ColorCombiner {
   public:
     explicit OpenGLBasicCombiner(OpenGLRenderer* owner);

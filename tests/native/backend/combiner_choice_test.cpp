@@ -43,7 +43,8 @@ TEST(Direct3DCombinerChoice, Table) {
         {10, kPs14, "any", 4, 8, K::None, 0, 10, false},
     };
     for (const D3DCase& c : cases) {
-        Direct3DCombinerChoice r = ChooseDirect3DCombiner(c.option, c.psVersion, c.adapter, c.textures, c.stages);
+        Direct3DCombinerChoice r =
+            ChooseDirect3DCombiner(c.option, c.psVersion, c.adapter, c.textures, c.stages);
         SCOPED_TRACE(::testing::Message() << "option " << c.option << " " << c.adapter);
         EXPECT_EQ(r.kind, c.kind);
         EXPECT_EQ(r.stageLimit, c.stageLimit);
@@ -92,60 +93,12 @@ TEST(OpenGLCombinerChoice, Table) {
 constexpr const char* kMesaExtensions =
     "GL_ARB_multitexture GL_ARB_texture_env_combine GL_EXT_texture_env_combine "
     "GL_ARB_texture_env_crossbar GL_ATI_fragment_shader GL_ARB_fragment_program";
-constexpr uint32_t kEveryKind = ~0u;
-
-struct AvailableCase {
-    uint32_t setting;
-    const char* extensions;
-    int32_t units;
-    uint32_t built;
-    G wanted, kind;
-    bool fellBack;
-};
-
-TEST(OpenGLCombinerChoice, FallsBackToTheBestBuiltKind) {
-    const uint32_t onlyTnt2 = kBuiltOpenGLCombiners | OpenGLCombinerBit(G::Tnt2);
-    const AvailableCase cases[] = {
-        // Mesa with default settings: the fragment program is missing, 8 units take the
-        // constant-unit combiner, 2 units the crossbar one.
-        {0, kMesaExtensions, 8, kBuiltOpenGLCombiners, G::FragmentProgram, G::ConstantUnit, true},
-        {0, kMesaExtensions, 2, kBuiltOpenGLCombiners, G::FragmentProgram, G::Extension, true},
-        {0, kMesaExtensions, 0, kBuiltOpenGLCombiners, G::FragmentProgram, G::Extension, true},
-        // Asked for by number: the same automatic rule.
-        {8, "GL_ARB_fragment_program GL_EXT_texture_env_combine", 2, kBuiltOpenGLCombiners,
-         G::FragmentProgram, G::Staged, true},
-        {7, "GL_NV_register_combiners GL_NV_texture_env_combine4", 4, kBuiltOpenGLCombiners,
-         G::NvRegister, G::Basic, true},
-        {6, "", 2, kBuiltOpenGLCombiners, G::Tnt2, G::Basic, true},
-        {0, "GL_NV_register_combiners GL_NV_texture_env_combine4 GL_ARB_texture_env_combine", 4,
-         kBuiltOpenGLCombiners, G::NvRegister, G::ConstantUnit, true},
-        // The next built kind down the list wins.
-        {0, "GL_ARB_fragment_program GL_NV_register_combiners GL_NV_texture_env_combine4", 2,
-         onlyTnt2, G::FragmentProgram, G::Tnt2, true},
-        // Built kinds are kept as chosen.
-        {0, kMesaExtensions, 8, kEveryKind, G::FragmentProgram, G::FragmentProgram, false},
-        {3, kMesaExtensions, 8, kBuiltOpenGLCombiners, G::Staged, G::Staged, false},
-        {4, "", 2, kBuiltOpenGLCombiners, G::Extension, G::Extension, false},
-        {0, "GL_EXT_texture_env_combine", 2, kBuiltOpenGLCombiners, G::Staged, G::Staged, false},
-        // Above 8 still makes nothing.
-        {9, kMesaExtensions, 8, kBuiltOpenGLCombiners, G::None, G::None, false},
-    };
-    for (const AvailableCase& c : cases) {
-        const OpenGLCombinerChoice choice =
-            ChooseAvailableOpenGLCombiner(c.setting, c.extensions, c.units, c.built);
-        EXPECT_EQ(choice.wanted, c.wanted) << c.setting << " " << c.extensions << " " << c.units;
-        EXPECT_EQ(choice.kind, c.kind) << c.setting << " " << c.extensions << " " << c.units;
-        EXPECT_EQ(choice.fellBack, c.fellBack)
-            << c.setting << " " << c.extensions << " " << c.units;
-    }
-}
-
-TEST(OpenGLCombinerChoice, ModuleHoldsTheFourTextureEnvironmentKinds) {
-    EXPECT_EQ(ChooseAvailableOpenGLCombiner(8, kMesaExtensions, 8).kind, G::ConstantUnit);
-    for (G kind : {G::Basic, G::Staged, G::Extension, G::ConstantUnit})
-        EXPECT_NE(kBuiltOpenGLCombiners & OpenGLCombinerBit(kind), 0u) << int(kind);
-    for (G kind : {G::None, G::Tnt2, G::NvRegister, G::FragmentProgram})
-        EXPECT_EQ(kBuiltOpenGLCombiners & OpenGLCombinerBit(kind), 0u) << int(kind);
+// Mesa lists the fragment program: the automatic choice takes it whatever the unit count.
+TEST(OpenGLCombinerChoice, MesaTakesTheFragmentProgram) {
+    for (int32_t units : {0, 2, 8})
+        EXPECT_EQ(ChooseOpenGLCombiner(0, kMesaExtensions, units), G::FragmentProgram) << units;
+    EXPECT_EQ(ChooseOpenGLCombiner(7, kMesaExtensions, 8), G::NvRegister);
+    EXPECT_EQ(ChooseOpenGLCombiner(6, kMesaExtensions, 8), G::Tnt2);
 }
 
 } // namespace

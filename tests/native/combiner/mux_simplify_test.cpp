@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "carried_inputs.h"
 #include "mux_fixture.h"
 #include "reference_combiner.h"
 
@@ -322,39 +323,6 @@ bool HitsColourChangingRule(const CombinerMux& decoded) {
         if (ch[2] == ch[3] && ch[3] != Z) return true;
     }
     return false;
-}
-
-uint32_t ConstantColour(int code, const RdpInputs& in) {
-    switch (code) {
-    case MUX_PRIM:
-        return in.prim;
-    case MUX_ENV:
-        return in.env;
-    case MUX_LODFRAC:
-        return in.lodFrac * 0x01010101u;
-    case MUX_PRIMLODFRAC:
-        return in.primLodFrac * 0x01010101u;
-    case MUX_SHADE:
-        return in.shade; // a folded formula that reduced to the shade itself
-    default:
-        return 0;
-    }
-}
-
-// The inputs of the simplified mode: the shade and texels carry the constants moved there.
-RdpInputs CarriedInputs(const CombinerMux& m, const RdpInputs& in) {
-    RdpInputs carried = in;
-    if (m.shadeColorConstant != 0) {
-        carried.shade =
-            (carried.shade & 0xFF000000) | (ConstantColour(m.shadeColorConstant, in) & 0xFFFFFF);
-    }
-    if (m.shadeAlphaConstant != 0) {
-        carried.shade =
-            (carried.shade & 0xFFFFFF) | (ConstantColour(m.shadeAlphaConstant, in) & 0xFF000000);
-    }
-    if (m.textureConstants[0]) carried.texel0 = ConstantColour(m.textureConstants[0], in);
-    if (m.textureConstants[1]) carried.texel1 = ConstantColour(m.textureConstants[1], in);
-    return carried;
 }
 
 // Picks one of a list of values at random.
