@@ -5,7 +5,9 @@
 #include "dlist/pending_commands.h"
 #include "dlist/rdp_commands.h"
 #include "dlist/rsp_commands.h"
+#include "dlist/s2dex_commands.h"
 #include "dlist/variant_commands.h"
+#include "dlist/variant_sprite2d.h"
 #include "shell/host_records.h"
 
 CommandHandler g_f3dex1CommandMap[256];
@@ -45,27 +47,6 @@ const uint32_t g_vertexIndexDivisorForType[kMicrocodeTypeCount] = {
 };
 
 namespace {
-
-// Handlers of the RDP state, TMEM, S2DEX object and variant commands are placed here
-// by name once they exist; until then their slots trace.
-
-constexpr CommandHandler S2dex1MatrixOrBg1Cycle = UnimplementedObjectCommand;
-constexpr CommandHandler S2dexBgCopy = UnimplementedObjectCommand;
-constexpr CommandHandler S2dexBg1Cycle = UnimplementedObjectCommand;
-constexpr CommandHandler S2dexObjRectangle = UnimplementedObjectCommand;
-constexpr CommandHandler S2dexObjRectangleR = UnimplementedObjectCommand;
-constexpr CommandHandler S2dexObjSprite = UnimplementedObjectCommand;
-constexpr CommandHandler S2dexSelectDisplayList = UnimplementedObjectCommand;
-constexpr CommandHandler S2dexObjRenderMode = UnimplementedObjectCommand;
-constexpr CommandHandler S2dex1Tri2OrRenderMode = UnimplementedObjectCommand;
-constexpr CommandHandler S2dex1TexRect = UnimplementedObjectCommand;
-
-constexpr CommandHandler Gbi1SpriteBase = UnimplementedVariantCommand;
-constexpr CommandHandler Gbi0SpriteBase = UnimplementedVariantCommand;
-constexpr CommandHandler Type8SetSpriteBase = UnimplementedVariantCommand;
-constexpr CommandHandler DrawSprite = UnimplementedVariantCommand;
-constexpr CommandHandler SetSpriteScaleFlip = UnimplementedVariantCommand;
-constexpr CommandHandler SetSpriteBase = UnimplementedVariantCommand;
 
 struct MapSlot {
     uint8_t opcode;

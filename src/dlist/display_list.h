@@ -87,11 +87,9 @@ bool ConsumeNextCommand();
 uint32_t PrecedingCommandWord1();
 
 void RdpNoOp(const uint32_t* command);
-// Placeholders for the slots whose handlers are still to come (RDP state, TMEM,
-// S2DEX objects, microcode variants); each leaves a debug trace.
+// Placeholder for the slots whose handlers are still to come (RDP state, TMEM); it
+// leaves a debug trace.
 void UnimplementedRdpCommand(const uint32_t* command);
-void UnimplementedObjectCommand(const uint32_t* command);
-void UnimplementedVariantCommand(const uint32_t* command);
 
 // The interpreter's debug sink; discards the text.
 void EmitDebugMessage(const char* text);

@@ -6,25 +6,6 @@
 #include "backend/frame_buffer_emulator.h"
 #include "texture/texture_cache.h"
 
-void DrawBackgroundRectangle(const uint32_t* command) {
-    UnimplementedVariantCommand(command);
-}
-void SPObjLoadTxtr(const uint32_t* command) {
-    UnimplementedObjectCommand(command);
-}
-void SPObjLoadTxSprite(const uint32_t* command) {
-    UnimplementedObjectCommand(command);
-}
-void S2dexObjLdTxRect(const uint32_t* command) {
-    UnimplementedObjectCommand(command);
-}
-void S2dexObjLdTxRectR(const uint32_t* command) {
-    UnimplementedObjectCommand(command);
-}
-void S2dexObjMoveMem(const uint32_t* command) {
-    UnimplementedObjectCommand(command);
-}
-
 // Write-back operation still to come.
 void CopyTexRectToRenderTextureMemory(uint32_t, uint32_t, uint32_t, uint32_t, float, float, float,
                                       float, uint32_t) {}

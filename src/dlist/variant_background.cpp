@@ -2,11 +2,21 @@
 // one game decodes straight into its colour image.
 #include "dlist/variant_background.h"
 
+#include "dlist/display_list.h"
+#include "dlist/rdp_commands.h"
 #include "dlist/rdp_images.h"
+#include "dlist/s2dex_records.h"
+#include "dlist/tiles.h"
+#include "render/render.h"
+#include "render/rsp_state.h"
 #include "shell/host_records.h"
+#include "shell/options.h"
 #include "shell/rdram_access.h"
 
 namespace {
+
+constexpr uint32_t kFormatYuv = 1;
+constexpr int32_t kYuvGameHack = 25;
 
 uint32_t Channel5(float value) {
     if (!(value > 0)) return 0;
@@ -23,6 +33,21 @@ bool AddressInRdram(int64_t base, int64_t offset, uint32_t length, uint32_t& add
 }
 
 } // namespace
+
+void DrawBackgroundRectangle(const uint32_t* command) {
+    if (g_gameHackId == kYuvGameHack && g_tiles[7].format == kFormatYuv) {
+        DecodeYuvBlock(int32_t(g_objectMatrix.X), int32_t(g_objectMatrix.Y), 16, 16);
+        return;
+    }
+    ObjectDrawRecord record{};
+    if (!ReadObjectRecordPart(record, kObjectSpriteOffset, SegmentedToPhysical(command[1]),
+                              kObjectRecordSize))
+        return;
+    const uint32_t tile = g_rsp.currentTile;
+    BindDrawTextures();
+    g_pRender->DrawObjectSpriteWithMatrix(record, 0, tile, 0, 0, float(record.ImageW() >> 5),
+                                          float(record.ImageH() >> 5));
+}
 
 uint16_t ConvertYuvToRgba16(int32_t y, int32_t u, int32_t v) {
     const float r = (y + 1.370705f * (v - 128)) / 8;

@@ -48,11 +48,11 @@ bool LooksLikeScreenClear(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) {
            (uly == s.top || uly == 0 || sy == s.top + s.bottom || sy == s.top + s.bottom - 1);
 }
 
-float RectDepth() {
+} // namespace
+
+float RectangleDepth() {
     return (g_rdp.otherModeLow & kDepthSourcePrim) ? g_rdp.primitiveDepthFloat : 0.0f;
 }
-
-} // namespace
 
 bool Render::FillN64Rect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint32_t color) {
     PluginRuntimeState& rs = g_runtimeState;
@@ -77,7 +77,7 @@ bool Render::FillN64Rect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uin
         EnableDepthBuffer(false);
     else
         color = AdjustDiffuseColor(g_rdp.primitiveColor);
-    const float depth = RectDepth();
+    const float depth = RectangleDepth();
     SetScissorFromRdp(false);
     SwitchFog(false);
     const bool result = DrawFilledRect(color, depth);
@@ -223,7 +223,7 @@ bool Render::DrawN64TexRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, 
         StageCoords(*this, tileNo, 0, s, t, dsdx, dtdy, lrx - ulx, lry - uly, games15Or30);
     const uint32_t specular = AdjustSpecularColor();
     const uint32_t diffuse = AdjustDiffuseColor(useColor ? color : g_rdp.primitiveColor);
-    SetWindowCorners(ulx, uly, lrx, lry, diffuse, specular, RectDepth());
+    SetWindowCorners(ulx, uly, lrx, lry, diffuse, specular, RectangleDepth());
     const TexRectCoords& c0 = texRectUv[0];
     if (IsTexture1Used()) {
         const uint32_t tile1 = (tileNo + 1) & 7;
@@ -289,7 +289,7 @@ bool Render::DrawN64TexRectFlipped(int32_t ulx, int32_t uly, int32_t lrx, int32_
     ApplyCombinerAndBlender();
     const uint32_t specular = AdjustSpecularColor();
     const uint32_t diffuse = AdjustDiffuseColor(g_rdp.primitiveColor);
-    SetWindowCorners(ulx, uly, lrx, lry, diffuse, specular, RectDepth());
+    SetWindowCorners(ulx, uly, lrx, lry, diffuse, specular, RectangleDepth());
     SetRenderVertexTexCoords(g_rectVertices[0], u0, v0);
     SetRenderVertexTexCoords(g_rectVertices[1], u0, v1);
     SetRenderVertexTexCoords(g_rectVertices[2], u1, v1);

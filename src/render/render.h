@@ -11,28 +11,33 @@ class AlphaBlender;
 class ColorCombiner;
 struct Sprite2DState;
 struct ObjectDrawRecord;
+struct BackgroundRecord;
 struct CachedTexture;
+struct TextureSourceDesc;
 class DeviceTexture;
 
-// The image-drawing operations; every default body is empty.
+// The image-drawing operations; every default body is empty. The loads return whether
+// tile 0 got a texture; their draws are skipped when it did not.
 class ImageDrawBase {
   public:
     virtual ~ImageDrawBase() = default;
 
     virtual void DrawRdramFrameBuffer(int useViOrigin, unsigned left, unsigned top, unsigned width,
                                       unsigned height) {}
-    virtual void LoadRdramFrameBuffer(int useViOrigin, unsigned left, unsigned top, unsigned width,
-                                      unsigned height) {}
+    virtual bool LoadRdramFrameBuffer(int useViOrigin, unsigned left, unsigned top, unsigned width,
+                                      unsigned height) {
+        return false;
+    }
     virtual void ShowRenderTextureImage() {}
-    virtual void LoadRenderTextureImage() {}
-    virtual void DrawSprite2DScaled(const Sprite2DState& sprite, int flag) {}
-    virtual void LoadSprite2DTexture(const Sprite2DState& sprite, int flag) {}
+    virtual bool LoadRenderTextureImage() { return false; }
+    virtual void DrawSprite2DScaled(Sprite2DState& sprite, int flag) {}
+    virtual bool LoadSprite2DTexture(const Sprite2DState& sprite, int flag) { return false; }
     virtual void DrawObjectRectangle(const ObjectDrawRecord& object, int form) {}
-    virtual void DrawScaledBackground(const void* background, int flag) {}
-    virtual void DrawUnscaledBackground(const void* background) {}
-    virtual void LoadBackgroundImage(const void* background) {}
-    virtual void LoadScaledBackgroundImage(const void* background) {}
-    virtual void LoadObjectTexture(const void* texture, int flag) {}
+    virtual void DrawScaledBackground(const BackgroundRecord& background, int flag) {}
+    virtual void DrawUnscaledBackground(const BackgroundRecord& background) {}
+    virtual bool LoadBackgroundImage(const BackgroundRecord& background) { return false; }
+    virtual bool LoadScaledBackgroundImage(const BackgroundRecord& background) { return false; }
+    virtual bool LoadObjectTexture(const ObjectDrawRecord& object, int flag) { return false; }
     virtual void ReservedObjectOperation(const void*, int) {}
 };
 
@@ -49,6 +54,25 @@ class Render : public ImageDrawBase {
   public:
     Render();
     ~Render() override;
+
+    // Sprites, backgrounds and RDRAM frame buffers.
+    void DrawRdramFrameBuffer(int useViOrigin, unsigned left, unsigned top, unsigned width,
+                              unsigned height) override;
+    bool LoadRdramFrameBuffer(int useViOrigin, unsigned left, unsigned top, unsigned width,
+                              unsigned height) override;
+    bool LoadRenderTextureImage() override;
+    void DrawSprite2DScaled(Sprite2DState& sprite, int flag) override;
+    bool LoadSprite2DTexture(const Sprite2DState& sprite, int flag) override;
+    void DrawObjectRectangle(const ObjectDrawRecord& object, int form) override;
+    void DrawScaledBackground(const BackgroundRecord& background, int flag) override;
+    void DrawUnscaledBackground(const BackgroundRecord& background) override;
+    bool LoadBackgroundImage(const BackgroundRecord& background) override;
+    bool LoadScaledBackgroundImage(const BackgroundRecord& background) override;
+    bool LoadObjectTexture(const ObjectDrawRecord& object, int flag) override;
+    // An object sprite placed by the object matrix, textured from `tile` over the texel
+    // rectangle (s0, t0) + (width, height); a width or height of 0 takes the tile's.
+    void DrawObjectSpriteWithMatrix(const ObjectDrawRecord& object, int flag, uint32_t tile,
+                                    float s0, float t0, float width, float height);
 
     virtual void ApplyViewport() {}
     virtual void SetViewportClipRatio(uint32_t offset, uint32_t value);
@@ -167,6 +191,14 @@ class Render : public ImageDrawBase {
     float windowRect[2][2] = {};
 
   private:
+    // The image drawing's texture request, bound to tile 0; false without a texture.
+    bool BindImageTexture(const TextureSourceDesc& desc);
+    // The frame-buffer bookkeeping before an image is drawn.
+    void ActivateImageTarget();
+    void NoteImageDrawn();
+    void BeginImageDraw();
+    void ImageColors(uint32_t& diffuse, uint32_t& specular);
+
     bool skipNextBatch_ = false;
 };
 
@@ -176,7 +208,12 @@ extern RenderVertex g_rectVertices[4];
 
 // The current renderer; reports and returns null when there is none.
 Render* RequireRender();
-inline bool HasRender() { return g_pRender != nullptr; }
+inline bool HasRender() {
+    return g_pRender != nullptr;
+}
+
+// Depth of drawn rectangles: the primitive depth when the other mode takes it, else 0.
+float RectangleDepth();
 
 float ConvertNdcXToWindow(float x);
 float ConvertNdcYToWindow(float y);

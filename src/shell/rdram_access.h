@@ -15,9 +15,9 @@ inline bool RdramSpanInRange(uint32_t address, uint32_t length) {
     return length <= g_rdramSize - address;
 }
 
-uint8_t ReadRdramByte(uint32_t address);   // 0 outside RDRAM
-uint16_t ReadRdramHalf(uint32_t address);  // big-endian N64 half; 0 outside RDRAM
-uint32_t ReadRdramWord(uint32_t address);  // big-endian N64 word; 0 outside RDRAM
+uint8_t ReadRdramByte(uint32_t address);  // 0 outside RDRAM
+uint16_t ReadRdramHalf(uint32_t address); // big-endian N64 half; 0 outside RDRAM
+uint32_t ReadRdramWord(uint32_t address); // big-endian N64 word; 0 outside RDRAM
 bool WriteRdramByte(uint32_t address, uint8_t value);
 bool WriteRdramHalf(uint32_t address, uint16_t value);
 bool WriteRdramWord(uint32_t address, uint32_t value);
@@ -26,6 +26,13 @@ bool WriteRdramWord(uint32_t address, uint32_t value);
 // or nullptr when the span leaves RDRAM or the address is not aligned.
 const uint32_t* RdramWordSpan(uint32_t address, uint32_t count);
 uint32_t* RdramWordSpanForWrite(uint32_t address, uint32_t count);
+
+// Host pointer to the byte stored for N64 address `address` (RDRAM's word layout, so
+// the console byte at address + i lies at pointer[i ^ 3] for a word-aligned address);
+// nullptr outside RDRAM.
+const uint8_t* RdramHostPointer(uint32_t address);
+// The N64 address of a host pointer into RDRAM; false when it points elsewhere.
+bool RdramAddressOf(const uint8_t* pointer, uint32_t& address);
 
 // Copies `length` N64-order bytes out of RDRAM; false (and nothing copied) when the
 // span leaves RDRAM.

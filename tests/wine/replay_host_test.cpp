@@ -197,6 +197,31 @@ TEST(ReplayHost, ConfigAtWantsAFrameNumberAndNoTiming) {
     EXPECT_EQ(RunReplayHost({"--config-at", "0", "--time", "2", "x.n64cap"}).exitCode, 1u);
 }
 
+// A screen-update frame runs no list (no interrupt) and leaves the stand-in's own picture
+// of its window, named as the plug-in names its screenshots.
+TEST(ReplayHost, ScreenUpdateFrameSavesTheWindowsPicture) {
+    CaptureBuilder builder;
+    builder.SetRomHeader("BOOT:LOGO", 0x01020304, 0x05060708, 'E');
+    for (uint32_t kind : {kCaptureKindScreenUpdate, kCaptureKindDisplayList}) {
+        SceneBuilder scene = builder.NewFrame(kind);
+        scene.SetUpGraphicsTask(0x00100000, {{0xDF000000, 0x00000000}}, kSignatureF3dzex);
+        builder.AddFrame(scene.Finish());
+    }
+    const TemporaryFolder folder("replay_host_test");
+    const std::string path = WriteTemporaryCapture(folder, "update.n64cap", builder.Finish(), false);
+    const std::string out = folder / "frames";
+    const ProcessResult run = RunReplayHost({"--show-cfb", "--out", out, path});
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    const std::vector<FrameLine> frames = FrameLines(run.out);
+    ASSERT_EQ(frames.size(), 2u) << run.out;
+    EXPECT_EQ(frames[0].interrupts, 0u) << run.out;
+    EXPECT_EQ(frames[1].interrupts & 0x01, 0x01u) << run.out;
+    // The ':' of the name cannot be in a file name.
+    const std::string file = out + "\\BOOT-LOGO-0.png";
+    EXPECT_EQ(frames[0].file, file) << run.out;
+    EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
+}
+
 TEST(ReplayHost, UsageErrorsExitWithOne) {
     EXPECT_EQ(RunReplayHost({}).exitCode, 1u);
     EXPECT_EQ(RunReplayHost({"--set", "NoValue", "x.n64cap"}).exitCode, 1u);
@@ -254,6 +279,11 @@ TEST(MakeSamples, WritesTheSampleCaptures) {
     const ProcessResult play = RunReplayHost({folder + "two_frames.n64cap"});
     EXPECT_EQ(play.exitCode, 0u) << play.err;
     EXPECT_EQ(FrameLines(play.out).size(), 2u) << play.out;
+
+    // The S2DEX scene of the sample job.
+    CaptureFile objects;
+    ASSERT_TRUE(ReadCaptureFile(folder + "s2dex_objects.n64cap", objects, error)) << error;
+    EXPECT_EQ(objects.frames.size(), 1u);
 }
 
 } // namespace

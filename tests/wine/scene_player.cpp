@@ -11,12 +11,14 @@ constexpr const char* kPluginKey = "Software\\Vessiko\\Vant's Video Plugin\\Stab
 }
 
 ScenePlay PlayCaptures(const std::vector<std::string>& captures, const std::string& out,
-                       const std::vector<std::string>& settings) {
+                       const std::vector<std::string>& settings,
+                       const std::vector<std::string>& extraArguments) {
     std::vector<std::string> arguments;
     for (const std::string& setting : settings) {
         arguments.push_back("--set");
         arguments.push_back(setting);
     }
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     arguments.push_back("--out");
     arguments.push_back(out);
     arguments.insert(arguments.end(), captures.begin(), captures.end());
@@ -50,7 +52,8 @@ Picture PlayScene(const CaptureFile& capture, const std::string& name,
 }
 
 std::vector<Picture> PlayScenes(const std::vector<CaptureFile>& captures, const std::string& name,
-                                const std::vector<std::string>& settings) {
+                                const std::vector<std::string>& settings,
+                                const std::vector<std::string>& extraArguments) {
     const TemporaryFolder folder(name);
     std::vector<std::string> paths;
     for (size_t i = 0; i < captures.size(); ++i) {
@@ -58,7 +61,7 @@ std::vector<Picture> PlayScenes(const std::vector<CaptureFile>& captures, const 
         std::string error;
         EXPECT_TRUE(WriteCaptureFile(paths.back(), captures[i], false, error)) << error;
     }
-    const ScenePlay play = PlayCaptures(paths, folder / "frames", settings);
+    const ScenePlay play = PlayCaptures(paths, folder / "frames", settings, extraArguments);
     EXPECT_TRUE(play.ok) << play.log;
     EXPECT_EQ(play.frames.size(), captures.size()) << play.log;
     std::vector<Picture> pictures;

@@ -15,9 +15,10 @@ struct ScenePlay {
     std::vector<std::string> frames; // the PNG files written, in frame order
 };
 
-// replay-host.exe [--set S]... --out OUT CAPTURES..., where each S is "NAME=VALUE".
+// replay-host.exe [--set S]... [EXTRA]... --out OUT CAPTURES..., where each S is "NAME=VALUE".
 ScenePlay PlayCaptures(const std::vector<std::string>& captures, const std::string& out,
-                       const std::vector<std::string>& settings);
+                       const std::vector<std::string>& settings,
+                       const std::vector<std::string>& extraArguments = {});
 
 // Writes `capture` into a temporary folder, plays it with `settings` and reads frame 0.
 // Failures are reported as test failures; the picture is then empty.
@@ -28,7 +29,8 @@ Picture PlayScene(const CaptureFile& capture, const std::string& name,
 // and reads the first frame of each, in order. Failures are reported as test failures;
 // the pictures are then fewer than the captures.
 std::vector<Picture> PlayScenes(const std::vector<CaptureFile>& captures, const std::string& name,
-                                const std::vector<std::string>& settings);
+                                const std::vector<std::string>& settings,
+                                const std::vector<std::string>& extraArguments = {});
 
 // Keeps the named REG_DWORD values of the plug-in's key and puts them back (or removes
 // the values that were absent) when it goes.

@@ -23,6 +23,11 @@ std::string Hex(uint32_t value) {
 
 bool IsValidRdramSize(uint32_t size) { return size == 0x400000 || size == 0x800000; }
 
+bool IsKnownFrameKind(uint32_t kind) {
+    return kind == kCaptureKindDisplayList || kind == kCaptureKindRdpList ||
+           kind == kCaptureKindScreenUpdate;
+}
+
 // Bounds-checked little-endian reader over a byte vector.
 class ByteReader {
 public:
@@ -156,7 +161,7 @@ bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& nam
         const std::string where = "frame " + std::to_string(index);
         const std::string truncated = "truncated " + where;
         if (!reader.ReadWord(frame.kind)) return fail(truncated);
-        if (frame.kind != kCaptureKindDisplayList && frame.kind != kCaptureKindRdpList) {
+        if (!IsKnownFrameKind(frame.kind)) {
             return fail(where + " has unknown kind " + std::to_string(frame.kind));
         }
         for (uint32_t& value : frame.vi) {
@@ -219,7 +224,7 @@ bool SerializeCapture(const CaptureFile& capture, bool compress, std::vector<uin
     std::vector<uint8_t> packed;
     for (size_t index = 0; index < capture.frames.size(); ++index) {
         const CaptureFrame& frame = capture.frames[index];
-        if (frame.kind != kCaptureKindDisplayList && frame.kind != kCaptureKindRdpList) {
+        if (!IsKnownFrameKind(frame.kind)) {
             error = "frame " + std::to_string(index) + " has unknown kind " +
                     std::to_string(frame.kind);
             return false;

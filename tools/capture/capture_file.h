@@ -7,6 +7,8 @@
 
 constexpr uint32_t kCaptureKindDisplayList = 1; // played with ProcessDList
 constexpr uint32_t kCaptureKindRdpList = 2;     // played with ProcessRDPList
+// UpdateScreen alone, as while the game's CPU code draws a boot logo.
+constexpr uint32_t kCaptureKindScreenUpdate = 4;
 
 constexpr uint32_t kCaptureEncodingRaw = 0;
 constexpr uint32_t kCaptureEncodingZlib = 1;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "capture/capture_file.h"
+#include "capture/s2dex_scenes.h"
 #include "capture/scene_builder.h"
 #include "capture/shading_scenes.h"
 
@@ -84,6 +85,10 @@ CaptureFile BuildLitModel() {
     return capture.Finish();
 }
 
+// An S2DEX background copy that wraps at the image's edges, an object rectangle and an
+// object sprite scaled through the object matrix.
+CaptureFile BuildS2dexObjects() { return s2dex_scenes::S2dexCapture("S2DEX OBJECTS"); }
+
 struct SampleScene {
     const char* fileName;
     CaptureFile (*build)();
@@ -96,6 +101,7 @@ const SampleScene g_sampleScenes[] = {
     {"fill_rects.n64cap", BuildFillRects, false},
     {"shaded_triangle.n64cap", BuildShadedTriangle, true},
     {"lit_model.n64cap", BuildLitModel, true},
+    {"s2dex_objects.n64cap", BuildS2dexObjects, true},
 };
 
 } // namespace

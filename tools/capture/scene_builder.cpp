@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <zlib.h>
+
 namespace {
 
 void StoreHostWord(uint8_t* base, uint32_t offset, uint32_t value) {
@@ -145,6 +147,30 @@ void SceneBuilder::FillMicrocodeCode(uint32_t address, uint32_t size, uint32_t s
     }
 }
 
+void SceneBuilder::ForceMicrocodeCrc(uint32_t address, uint32_t crc) {
+    constexpr uint32_t kLength = 2048;
+    const uint32_t start = Offset(address, 4);
+    if (start > m_frame.rdram.size() - kLength) throw std::out_of_range("address beyond RDRAM");
+    uint8_t* code = m_frame.rdram.data() + start;
+    uint32_t table[256];
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    // Run the register back from the wanted value over the 4 bytes: the top byte of each
+    // table entry is unique, which names the entry each step used.
+    uint32_t back = crc ^ 0xFFFFFFFFu;
+    for (int step = 0; step < 4; ++step) {
+        uint32_t index = 0;
+        while ((table[index] >> 24) != (back >> 24)) ++index;
+        back = ((back ^ table[index]) << 8) | index;
+    }
+    const uint32_t prefix = uint32_t(::crc32(0L, code, kLength - 4)) ^ 0xFFFFFFFFu;
+    const uint32_t bytes = back ^ prefix;
+    for (int i = 0; i < 4; ++i) code[kLength - 4 + i] = uint8_t(bytes >> (8 * i));
+}
+
 void SceneBuilder::SetUpGraphicsTask(uint32_t listAddress,
                                      const std::vector<DisplayCommand>& commands,
                                      const std::string& signature) {
@@ -278,13 +304,14 @@ std::vector<DisplayCommand> ShadedTriangleCommands() {
             {0x05000204, 0x00000000}};         // triangle 0, 1, 2
 }
 
-void SetUpSceneFrame(SceneBuilder& scene, const std::vector<DisplayCommand>& body) {
+void SetUpSceneFrame(SceneBuilder& scene, const std::vector<DisplayCommand>& body,
+                     const char* signature) {
     std::vector<DisplayCommand> list = {
         {0xFF10013F, kSceneColorImage},               // colour image RGBA16, width 320
         {0xED000000, (320u * 4 << 12) | (240u * 4)}, // scissor 0,0 - 320,240
     };
     list.insert(list.end(), body.begin(), body.end());
     list.push_back({0xDF000000, 0});
-    scene.SetUpGraphicsTask(kSceneListAddress, list, kSignatureF3dzex);
+    scene.SetUpGraphicsTask(kSceneListAddress, list, signature);
     scene.SetVideo(kSceneColorImage, 320, 0x006C02EC, 0x002501FF, 0x200, 0x400);
 }

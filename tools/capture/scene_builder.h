@@ -48,6 +48,8 @@ constexpr const char* kSignatureF3dex =
     "RSP Gfx ucode F3DEX       fifo 2.08  Yoshitaka Yasumoto 1999 Nintendo.";
 constexpr const char* kSignatureF3dzex =
     "RSP Gfx ucode F3DZEX.NoN fifo 2.08  Yoshitaka Yasumoto 1999 Nintendo.";
+constexpr const char* kSignatureS2dex2 =
+    "RSP Gfx ucode S2DEX       fifo 2.08  Yoshitaka Yasumoto 1999 Nintendo.";
 
 // A graphics task using the default microcode and buffer areas above.
 RspTask MakeGraphicsTask(uint32_t listAddress, uint32_t listSize);
@@ -78,6 +80,9 @@ public:
     void WriteMicrocodeText(uint32_t address, const std::string& text);
     // Deterministic non-zero stand-in code bytes.
     void FillMicrocodeCode(uint32_t address, uint32_t size, uint32_t seed = 1);
+    // Rewrites the last 4 of the 2048 code bytes at `address` so that their CRC-32, over
+    // the bytes as RDRAM stores them (the microcode's identity), is `crc`.
+    void ForceMicrocodeCrc(uint32_t address, uint32_t crc);
 
     // Lays out a whole graphics task: code, signature text, display list and task record.
     void SetUpGraphicsTask(uint32_t listAddress, const std::vector<DisplayCommand>& commands,
@@ -141,5 +146,7 @@ void PutShadedVertices(SceneBuilder& scene, uint32_t address, const ShadedVertex
 void PutShadedTriangleData(SceneBuilder& scene, const ShadedVertex (&v)[3]);
 // Blue background, then one smooth-shaded triangle of the data above.
 std::vector<DisplayCommand> ShadedTriangleCommands();
-// One frame: colour image and scissor, `body`, end of list; VI set for 320 x 240.
-void SetUpSceneFrame(SceneBuilder& scene, const std::vector<DisplayCommand>& body);
+// One frame: colour image and scissor, `body`, end of list; VI set for 320 x 240. The
+// list runs on the microcode of `signature` (an F3DEX2 or S2DEX 2.x one).
+void SetUpSceneFrame(SceneBuilder& scene, const std::vector<DisplayCommand>& body,
+                     const char* signature = kSignatureF3dzex);

@@ -1,10 +1,11 @@
 // replay-host: plays the emulator host for VantVideoDX9.dll, feeding it captured frames.
 //   replay-host.exe [--set NAME=VALUE]... [--out DIR] [--time N] [--config] [--config-at N]
-//                   [--info] CAPTURE...
+//                   [--show-cfb] [--info] CAPTURE...
 // --time N plays the frames N times and prints the median time of each plug-in call.
 // --config opens the plug-in's configuration (DllConfig over the main window) before the
 // first capture, --config-at N after frame N of each capture, while the game runs; the
 // dialog watcher closes it with OK.
+// --show-cfb calls ShowCFB before every display list.
 // Exit codes: 0 success, 1 usage, 2 plug-in not loadable or an export missing,
 // 3 capture refused, 4 other host failure.
 #include <windows.h>
@@ -22,6 +23,7 @@
 
 #include "capture/capture_file.h"
 #include "replay-host/host_machine.h"
+#include "replay-host/window_picture.h"
 #include "shell/host_records.h"
 
 namespace {
@@ -67,6 +69,7 @@ struct PluginExports {
     VoidFn processDList;
     VoidFn processRdpList;
     VoidFn updateScreen;
+    VoidFn showCfb;
     CaptureScreenFn captureScreen;
     WindowFn dllConfig;
 };
@@ -83,6 +86,7 @@ struct Options {
     uint32_t timeRuns = 0; // --time: repetitions of the frames, 0 plays them once
     bool configBefore = false;    // --config
     long long configAtFrame = -1; // --config-at N
+    bool showCfb = false;
     std::vector<std::string> captures;
 };
 
@@ -91,7 +95,7 @@ std::atomic<bool> g_watcherRunning{false};
 
 void PrintUsage() {
     std::fprintf(stderr, "usage: replay-host.exe [--set NAME=VALUE]... [--out DIR] [--time N] "
-                         "[--config] [--config-at N] [--info] CAPTURE...\n");
+                         "[--config] [--config-at N] [--show-cfb] [--info] CAPTURE...\n");
 }
 
 bool ParseDword(const std::string& text, DWORD& value) {
@@ -161,6 +165,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.settings.push_back(setting);
         } else if (arg == "--info") {
             options.info = true;
+        } else if (arg == "--show-cfb") {
+            options.showCfb = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
             std::fprintf(stderr, "replay-host: unknown option %s\n", arg.c_str());
             return false;
@@ -222,11 +228,14 @@ bool CreateMainWindow(HWND& mainWindow, HWND& statusBar) {
     windowClass.lpszClassName = "VantReplayHost";
     if (RegisterClassA(&windowClass) == 0) return false;
     const DWORD style = WS_OVERLAPPEDWINDOW;
+    // A menu bar, as emulator hosts have: the plug-in sizes the window for one.
+    HMENU menu = CreateMenu();
+    if (menu != nullptr) AppendMenuA(menu, MF_STRING, 1, "&File");
     RECT rect{0, 0, kClientWidth, kClientHeight};
-    AdjustWindowRect(&rect, style, FALSE);
+    AdjustWindowRect(&rect, style, menu != nullptr);
     mainWindow = CreateWindowExA(0, windowClass.lpszClassName, "Vant replay host", style,
                                  CW_USEDEFAULT, CW_USEDEFAULT, rect.right - rect.left,
-                                 rect.bottom - rect.top, nullptr, nullptr,
+                                 rect.bottom - rect.top, nullptr, menu,
                                  windowClass.hInstance, nullptr);
     if (mainWindow == nullptr) return false;
     statusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
@@ -237,7 +246,7 @@ bool CreateMainWindow(HWND& mainWindow, HWND& statusBar) {
     RECT barRect;
     GetWindowRect(statusBar, &barRect);
     rect = {0, 0, kClientWidth, kClientHeight + (barRect.bottom - barRect.top)};
-    AdjustWindowRect(&rect, style, FALSE);
+    AdjustWindowRect(&rect, style, menu != nullptr);
     SetWindowPos(mainWindow, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
                  SWP_NOMOVE | SWP_NOZORDER);
     ShowWindow(mainWindow, SW_SHOWNORMAL);
@@ -355,6 +364,7 @@ bool ResolveExports(HMODULE plugin, PluginExports& exports) {
     exports.processDList = reinterpret_cast<VoidFn>(lookUp("ProcessDList"));
     exports.processRdpList = reinterpret_cast<VoidFn>(lookUp("ProcessRDPList"));
     exports.updateScreen = reinterpret_cast<VoidFn>(lookUp("UpdateScreen"));
+    exports.showCfb = reinterpret_cast<VoidFn>(lookUp("ShowCFB"));
     exports.captureScreen = reinterpret_cast<CaptureScreenFn>(lookUp("CaptureScreen"));
     exports.dllConfig = reinterpret_cast<WindowFn>(lookUp("DllConfig"));
     return true;
@@ -454,9 +464,26 @@ bool ReadAllCaptures(const std::vector<std::string>& paths, std::vector<CaptureF
     return true;
 }
 
+// A screen update without a display list: the plug-in takes no screenshot before the first
+// list, so the stand-in saves its window's picture as <ROM name>-<frame>.png.
+std::string PlayScreenUpdate(const PluginExports& plugin, const CaptureFile& capture, size_t index,
+                             const std::string& outDir, HWND window) {
+    plugin.updateScreen();
+    PumpMessages();
+    if (outDir.empty()) return "-";
+    const std::string path =
+        outDir + RomFileName(capture.romHeader) + "-" + std::to_string(index) + ".png";
+    std::string error;
+    if (!SaveWindowPicture(window, kClientWidth, kClientHeight, path, error)) {
+        std::fprintf(stderr, "frame %u: %s\n", unsigned(index), error.c_str());
+        return "-";
+    }
+    return path;
+}
+
 void PlayCapture(const PluginExports& plugin, HostMachine& machine, const CaptureFile& capture,
                  const std::string& outDir, std::vector<char>& outBuffer, HWND mainWindow,
-                 long long configAtFrame) {
+                 long long configAtFrame, bool showCfb) {
     machine.LoadRomHeader(capture.romHeader);
     machine.LoadFrame(capture.frames.front());
     plugin.romOpen();
@@ -467,23 +494,32 @@ void PlayCapture(const PluginExports& plugin, HostMachine& machine, const Captur
             outDir.empty() ? std::vector<PngEntry>() : ListPngFiles(outDir);
         machine.LoadFrame(frame);
         machine.TakeSeenInterrupts();
-        if (frame.kind == kCaptureKindRdpList) plugin.processRdpList();
-        else plugin.processDList();
-        PumpMessages();
-        if (!outDir.empty()) {
-            plugin.captureScreen(outBuffer.data());
+        std::string file;
+        if (frame.kind == kCaptureKindScreenUpdate) {
+            file = PlayScreenUpdate(plugin, capture, index, outDir, mainWindow);
+        } else {
+            if (frame.kind == kCaptureKindRdpList) {
+                plugin.processRdpList();
+            } else {
+                if (showCfb) plugin.showCfb();
+                plugin.processDList();
+            }
             PumpMessages();
+            if (!outDir.empty()) {
+                plugin.captureScreen(outBuffer.data());
+                PumpMessages();
+            }
+            plugin.updateScreen();
+            PumpMessages();
+            file = outDir.empty() ? std::string("-")
+                                  : NewestNewPng(outDir, before, ListPngFiles(outDir));
         }
-        plugin.updateScreen();
-        PumpMessages();
         const uint32_t seen = machine.TakeSeenInterrupts();
         const uint32_t pending = machine.TakePendingInterrupts();
         if (pending != 0) {
             std::fprintf(stderr, "frame %u: interrupts 0x%02x left raised without "
                                  "check-interrupts\n", unsigned(index), pending);
         }
-        const std::string file =
-            outDir.empty() ? std::string("-") : NewestNewPng(outDir, before, ListPngFiles(outDir));
         std::printf("frame %u: interrupts 0x%02x file %s\n", unsigned(index), seen, file.c_str());
         std::fflush(stdout);
         if (configAtFrame >= 0 && index == size_t(configAtFrame))
@@ -524,7 +560,7 @@ void TimeCapture(const PluginExports& plugin, HostMachine& machine, const Captur
             machine.TakeSeenInterrupts();
             const int64_t start = Now();
             if (f.kind == kCaptureKindRdpList) plugin.processRdpList();
-            else plugin.processDList();
+            else if (f.kind != kCaptureKindScreenUpdate) plugin.processDList();
             const int64_t walked = Now();
             plugin.updateScreen();
             const int64_t done = Now();
@@ -637,7 +673,7 @@ int Run(const Options& options) {
             TimeCapture(exports, machine, captures[i], options.timeRuns);
         else
             PlayCapture(exports, machine, captures[i], outDir, outBuffer, mainWindow,
-                        options.configAtFrame);
+                        options.configAtFrame, options.showCfb);
     }
     exports.closeDll();
     PumpMessages();

@@ -453,13 +453,12 @@ void Direct3DRenderer::SaveScreenshot(const char* path) {
 
 // Backgrounds and the render-texture sprite.
 
-void Direct3DRenderer::DrawUnscaledBackground(const void* background) {
+void Direct3DRenderer::DrawUnscaledBackground(const BackgroundRecord& background) {
     if (IsDepthImageAddress(g_colorImage.address)) {
         if (g_direct3DDevice) g_direct3DDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         return;
     }
-    Render::LoadBackgroundImage(background);
-    Render::DrawUnscaledBackground(background);
+    if (Render::LoadBackgroundImage(background)) Render::DrawUnscaledBackground(background);
 }
 
 void Direct3DRenderer::ShowRenderTextureImage() {

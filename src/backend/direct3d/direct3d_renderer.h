@@ -12,7 +12,7 @@ class Direct3DRenderer : public Render {
     ~Direct3DRenderer() override;
 
     void ShowRenderTextureImage() override;
-    void DrawUnscaledBackground(const void* background) override;
+    void DrawUnscaledBackground(const BackgroundRecord& background) override;
     void ReservedObjectOperation(const void*, int) override {}
     void RefreshScissor() override;
     void SetScissorFromRdp(bool force) override;

@@ -134,10 +134,9 @@ void OpenGLRenderer::SelectUnit(uint32_t unit) {
     if (glActiveTextureARB != nullptr) glActiveTextureARB(GL_TEXTURE0_ARB + unit);
 }
 
-void OpenGLRenderer::DrawUnscaledBackground(const void* background) {
+void OpenGLRenderer::DrawUnscaledBackground(const BackgroundRecord& background) {
     if (IsDepthImageAddress(g_colorImage.address)) return;
-    Render::LoadBackgroundImage(background);
-    Render::DrawUnscaledBackground(background);
+    if (Render::LoadBackgroundImage(background)) Render::DrawUnscaledBackground(background);
 }
 
 void OpenGLRenderer::ApplyViewport() {
@@ -455,6 +454,9 @@ void OpenGLRenderer::BindTileTextureFromCache(uint32_t tile, CachedTexture* entr
 }
 
 void OpenGLRenderer::SetUpDevice() {
+    // A new context knows none of the states the caches remember (a game before may have
+    // left the same values cached).
+    ResetOpenGLRendererCaches();
     const DisplayState& ds = g_displayState;
     g_gl.glMatrixMode(GL_MODELVIEW);
     g_gl.glLoadIdentity();

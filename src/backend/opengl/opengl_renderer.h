@@ -11,7 +11,7 @@ class OpenGLRenderer : public Render {
     OpenGLRenderer();
     ~OpenGLRenderer() override;
 
-    void DrawUnscaledBackground(const void* background) override;
+    void DrawUnscaledBackground(const BackgroundRecord& background) override;
     void ReservedObjectOperation(const void*, int) override {}
     void ApplyViewport() override;
     void RefreshScissor() override;

@@ -2,7 +2,9 @@
 
 #include "dlist/pending_commands.h"
 #include "dlist/rsp_commands.h"
+#include "dlist/s2dex_commands.h"
 #include "dlist/variant_commands.h"
+#include "dlist/variant_sprite2d.h"
 
 namespace {
 
@@ -10,33 +12,31 @@ CommandHandler* const kMaps[5] = {g_f3dex1CommandMap, g_f3dCommandMap, g_f3dex2C
                                   g_s2dex1CommandMap, g_s2dex2CommandMap};
 
 constexpr CommandHandler U = RspUnknownCommand;
-constexpr CommandHandler O = UnimplementedObjectCommand;
-constexpr CommandHandler V = UnimplementedVariantCommand;
 
 struct Row {
     uint8_t opcode;
     CommandHandler map[5];
 };
 
-// The RSP range of the five base maps (O: an S2DEX object command, V: a variant one).
+// The RSP range of the five base maps.
 const Row kExpectedRsp[] = {
     {0x00, {RspNoOp, RspNoOp, RdpNoOp, RspNoOp, RdpNoOp}},
-    {0x01, {RspLoadMatrix, RspLoadMatrix, ProcessVertexData, O, O}},
-    {0x02, {RspReservedCommand, RspReservedCommand, RspModifyVertex, O, O}},
-    {0x03, {RspMoveMemory, RspMoveMemory, Gbi2CullDisplayList, O, Gbi2CullDisplayList}},
-    {0x04, {Gbi1LoadVertices, Gbi0LoadVertices, RspBranchOnZ, O, O}},
+    {0x01, {RspLoadMatrix, RspLoadMatrix, ProcessVertexData, S2dex1MatrixOrBg1Cycle, S2dexObjRectangle}},
+    {0x02, {RspReservedCommand, RspReservedCommand, RspModifyVertex, S2dexBgCopy, S2dexObjSprite}},
+    {0x03, {RspMoveMemory, RspMoveMemory, Gbi2CullDisplayList, S2dexObjRectangle, Gbi2CullDisplayList}},
+    {0x04, {Gbi1LoadVertices, Gbi0LoadVertices, RspBranchOnZ, S2dexObjSprite, S2dexSelectDisplayList}},
     {0x05, {RspReservedCommand, RspReservedCommand, Gbi2DrawTriangles1, S2dexObjMoveMem, SPObjLoadTxtr}},
     {0x06, {RspCallDisplayList, RspCallDisplayList, RSP_GBI2_Tri2, RspCallDisplayList, SPObjLoadTxSprite}},
     {0x07, {RspReservedCommand, RspReservedCommand, Gbi2DrawQuads, RspReservedCommand, S2dexObjLdTxRect}},
     {0x08, {RspReservedCommand, RspReservedCommand, Gbi2DrawLine, RspReservedCommand, S2dexObjLdTxRectR}},
-    {0x09, {V, V, O, U, O}},
-    {0x0A, {U, U, O, U, O}},
-    {0x0B, {U, U, O, U, O}},
+    {0x09, {Gbi1SpriteBase, Gbi0SpriteBase, S2dexBg1Cycle, U, S2dexBg1Cycle}},
+    {0x0A, {U, U, S2dexBgCopy, U, S2dexBgCopy}},
+    {0x0B, {U, U, S2dexObjRenderMode, U, S2dexObjRenderMode}},
     {0x0C, {U, U, U, U, U}},
     {0xAF, {RspLoadMicrocode, U, RspLoadMicrocode, RspLoadMicrocode, RspLoadMicrocode}},
-    {0xB0, {RspBranchOnZ, U, RspBranchOnZ, O, RspBranchOnZ}},
-    {0xB1, {Gbi1DrawTriangles2, RspDrawTriangles4, RspDrawTriangles4, O, RspDrawTriangles4}},
-    {0xB2, {RspModifyVertex, RspHalfContinue, RspModifyVertex, O, RspModifyVertex}},
+    {0xB0, {RspBranchOnZ, U, RspBranchOnZ, S2dexSelectDisplayList, RspBranchOnZ}},
+    {0xB1, {Gbi1DrawTriangles2, RspDrawTriangles4, RspDrawTriangles4, S2dex1Tri2OrRenderMode, RspDrawTriangles4}},
+    {0xB2, {RspModifyVertex, RspHalfContinue, RspModifyVertex, S2dexObjRectangleR, RspModifyVertex}},
     {0xC0, {RdpNoOp, RdpNoOp, U, RdpNoOp, U}},
     {0xC1, {Gbi1SwitchToS2dex, U, U, SPObjLoadTxtr, U}},
     {0xC2, {U, U, U, SPObjLoadTxSprite, U}},
@@ -93,7 +93,7 @@ TEST_F(DlistTest, RdpRangeIsTheSameInEveryMapExceptTexRectOfS2dex1) {
             EXPECT_EQ(kMaps[m][op], g_f3dex1CommandMap[op]) << m << " " << op;
         }
     }
-    EXPECT_EQ(g_s2dex1CommandMap[0xE4], O);
+    EXPECT_EQ(g_s2dex1CommandMap[0xE4], S2dex1TexRect);
     EXPECT_NE(g_f3dex1CommandMap[0xE4], U);
 }
 
@@ -140,7 +140,9 @@ TEST_F(DlistTest, PatchTableReplacesExactlyItsSlots) {
         {2, g_f3dCommandMap, {{0xB4, DrawSkyRectangle}}},
         {4, g_f3dCommandMap, {{0x04, Type4LoadVertices}, {0xB1, Gbi1DrawTriangles2}}},
         {6, g_f3dCommandMap, matrixSlots},
-        {8, g_f3dCommandMap, {{0x09, V}, {0xBD, V}, {0xBE, V}}},
+        {8,
+         g_f3dCommandMap,
+         {{0x09, Type8SetSpriteBase}, {0xBD, DrawSprite}, {0xBE, SetSpriteScaleFlip}}},
         {9,
          g_f3dCommandMap,
          {{0x04, Type9LoadVertices},
@@ -153,7 +155,9 @@ TEST_F(DlistTest, PatchTableReplacesExactlyItsSlots) {
         {13,
          g_s2dex1CommandMap,
          {{0x03, RspMoveMemory}, {0x04, Gbi1LoadVertices}, {0xE4, RdpTexRect}}},
-        {15, g_f3dCommandMap, {{0x09, V}, {0xBD, V}, {0xBE, V}}},
+        {15,
+         g_f3dCommandMap,
+         {{0x09, SetSpriteBase}, {0xBD, DrawSprite}, {0xBE, SetSpriteScaleFlip}}},
         {16, g_f3dCommandMap, {{0x04, Type16LoadVertices}}},
         {17,
          g_f3dex1CommandMap,

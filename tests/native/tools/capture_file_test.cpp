@@ -140,6 +140,18 @@ TEST(CaptureFile, RoundTripZlib) {
     ExpectSameCapture(capture, back);
 }
 
+TEST(CaptureFile, ScreenUpdateFramesSitBesideTheOtherKinds) {
+    CaptureFile capture = MakeCapture(0x400000, 3);
+    capture.frames[1].kind = kCaptureKindScreenUpdate;
+    const std::vector<uint8_t> bytes = Serialize(capture, true);
+    EXPECT_EQ(LoadLe(bytes, kHeaderSize + kFrameKind), 1u);
+    CaptureFile back;
+    std::string error;
+    ASSERT_TRUE(ParseCaptureBytes(bytes, "update.n64cap", back, error)) << error;
+    ExpectSameCapture(capture, back);
+    EXPECT_EQ(back.frames[1].kind, 4u);
+}
+
 TEST(CaptureFile, RoundTripThroughAFile) {
     const std::string path =
         (std::filesystem::temp_directory_path() / "capture_file_test_roundtrip.n64cap").string();
@@ -232,8 +244,8 @@ const MalformedCase g_malformedCases[] = {
     {"cut in rdram", 1, false, [](auto& b) { b.resize(b.size() - 5); }, "truncated frame 0"},
     {"second frame cut", 2, false, [](auto& b) { b.resize(b.size() - 0x300000); },
      "truncated frame 1"},
-    {"unknown kind", 1, false, [](auto& b) { StoreLe(b, kFrame0 + kFrameKind, 3); },
-     "frame 0 has unknown kind 3"},
+    {"unknown kind", 1, false, [](auto& b) { StoreLe(b, kFrame0 + kFrameKind, 9); },
+     "frame 0 has unknown kind 9"},
     {"unknown kind in frame 1", 2, false, [](auto& b) { StoreLe(b, kFrame1 + kFrameKind, 0); },
      "frame 1 has unknown kind 0"},
     {"unknown encoding", 1, false, [](auto& b) { StoreLe(b, kFrame0 + kFrameEncoding, 2); },

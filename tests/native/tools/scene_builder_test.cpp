@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 #include "capture/scene_builder.h"
+
+#include <zlib.h>
 
 namespace {
 
@@ -28,6 +31,21 @@ TEST(SceneBuilder, KsegAddressesMapToPhysical) {
     scene.WriteWord(0xA0000020, 0x55667788);
     EXPECT_EQ(HostWord(scene.Frame().rdram.data(), 0x10), 0x11223344u);
     EXPECT_EQ(HostWord(scene.Frame().rdram.data(), 0x20), 0x55667788u);
+}
+
+TEST(SceneBuilder, ForcedMicrocodeCrcIsTheCodesCrc) {
+    for (uint32_t want : {0x700DE42Eu, 0u, 0xFFFFFFFFu, 0x12345678u}) {
+        SceneBuilder scene;
+        scene.FillMicrocodeCode(kSceneUcodeAddress, kSceneUcodeSize);
+        const std::vector<uint8_t> before = scene.Frame().rdram;
+        scene.ForceMicrocodeCrc(kSceneUcodeAddress, want);
+        const std::vector<uint8_t>& r = scene.Frame().rdram;
+        EXPECT_EQ(uint32_t(::crc32(0L, r.data() + kSceneUcodeAddress, 2048)), want) << want;
+        // Only the last four code bytes change.
+        EXPECT_TRUE(std::equal(r.begin(), r.begin() + kSceneUcodeAddress + 2044, before.begin()));
+        EXPECT_TRUE(std::equal(r.begin() + kSceneUcodeAddress + 2048, r.end(),
+                               before.begin() + kSceneUcodeAddress + 2048));
+    }
 }
 
 TEST(SceneBuilder, BytesSitAtTheXorThreePositions) {

@@ -151,22 +151,26 @@ uint32_t Tri4Word0(uint32_t opcode, uint32_t bit23, uint32_t base) {
 }
 
 TEST_F(VertexCommandTest, FiveBitTri4DecodesFourTrianglesAndBatchesTheOpcodeRange) {
-    UseType(10);
-    Put(0x10008, Tri4Word0(0x1C, 1, 0), Tri4Word1(0));
-    Put(0x10010, 0x20000000, 0);
-    RunAt(0x10000, Tri4Word0(0x16, 0, 0), Tri4Word1(0));
+    g_rdp.geometryMode = 0;
+    RunList(10, {{Tri4Word0(0x16, 0, 0), Tri4Word1(0)},
+                 {Tri4Word0(0x1C, 1, 0), Tri4Word1(0)},
+                 {0xB7000000, 0x40},
+                 {0xDF000000, 0}});
     // 0x16: c = 6 << 1 = 12; 0x1C with bit 23: c = 12 << 1 | 1 = 25.
     EXPECT_EQ(DrawnSlots(), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
                                                    1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 25}));
     EXPECT_EQ(render_->Count("DrawTriangleBatch"), 1);
-    EXPECT_EQ(Pc(), 0x10010u) << "the batch ends before the 0x20 command";
+    EXPECT_EQ(g_rdp.geometryMode, 0x40u) << "the batch ends before the next kind of command";
+    EXPECT_EQ(g_runtimeState.commandsRun, 3u);
     EXPECT_EQ(g_runtimeState.lastPrimitiveKind, 1);
 
     render_->ops.clear();
-    Put(0x10008, 0x20000000, 0);
-    RunAt(0x10000, Tri4Word0(0x13, 0, 0), Tri4Word1(0));
+    g_pluginOptions.EnableHacks = 1; // the unknown 0x20 does not end the list
+    g_runtimeState.commandsRun = 0;
+    RunList(10, {{Tri4Word0(0x13, 0, 0), Tri4Word1(0)}, {0x20000000, 0}, {0xDF000000, 0}});
     EXPECT_EQ(render_->drawnVertexCount, 12u);
-    EXPECT_EQ(Pc(), 0x10008u);
+    EXPECT_EQ(render_->Count("DrawTriangleBatch"), 1);
+    EXPECT_EQ(g_runtimeState.commandsRun, 3u);
 }
 
 TEST_F(VertexCommandTest, PackedLightMemoryAndWordCommands) {

@@ -1,0 +1,238 @@
+// S2DEX backgrounds, object rectangles and sprites, a Sprite2D, and the CPU-drawn picture
+// (before the first list and through ShowCFB), played by replay-host through the DLL
+// with Direct3D and OpenGL; hostile S2DEX lists end with both interrupts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture/s2dex_scenes.h"
+#include "process_runner.h"
+#include "scene_player.h"
+
+namespace {
+
+using namespace s2dex_scenes;
+using texture_scenes::Rgb5551ToRgb;
+
+// Colour at N64 pixel (x, y) of the 320 x 240 picture, sampled at its centre.
+uint32_t AtPixel(const Picture& p, double x, double y) {
+    return p.Pixel(uint32_t((x + 0.5) / 320 * p.width), uint32_t((y + 0.5) / 240 * p.height));
+}
+
+void CheckPoint(const Picture& p, double x, double y, uint16_t texel) {
+    EXPECT_TRUE(ColourNear(AtPixel(p, x, y), Rgb5551ToRgb(texel))) << "pixel " << x << ", " << y;
+}
+
+// Frame pixel (fx, fy) shows texel ((fx + 16) mod 64, (fy + 8) mod 32): the frame is cut
+// where the image edge falls, at 48 and 24. Block centres of every part are checked.
+void CheckBackground(const Picture& p) {
+    for (uint32_t s : {8u, 24u, 40u, 56u}) {
+        for (uint32_t t : {4u, 12u, 20u, 28u}) {
+            const uint32_t fx = (s + 64 - kImageX) % 64, fy = (t + 32 - kImageY) % 32;
+            CheckPoint(p, kFrameX + fx, kFrameY + fy, BackgroundTexel(s, t));
+        }
+    }
+    CheckPoint(p, kFrameX - 3, kFrameY + 10, kBlue);
+    CheckPoint(p, kFrameX + 67, kFrameY + 10, kBlue);
+    CheckPoint(p, kFrameX + 10, kFrameY + 35, kBlue);
+}
+
+// A texture of four quadrants over (left, top) + (width, height): the quadrant centres,
+// and the blue left of, right of and below it.
+void CheckQuadrants(const Picture& p, double left, double top, double width, double height,
+                    const uint16_t (&quadrants)[4]) {
+    const double x[2] = {left + width / 4, left + 3 * width / 4};
+    const double y[2] = {top + height / 4, top + 3 * height / 4};
+    for (int q = 0; q < 4; q++)
+        CheckPoint(p, x[q % 2], y[q / 2], quadrants[q]);
+    CheckPoint(p, left - 4, top + height / 2, kBlue);
+    CheckPoint(p, left + width + 4, top + height / 2, kBlue);
+    CheckPoint(p, left + width / 2, top + height + 4, kBlue);
+}
+
+void CheckCpuPicture(const Picture& p) {
+    const double at[][2] = {{80, 40},  {240, 40},  {160, 120}, {105, 85}, {214, 154},
+                            {95, 120}, {225, 120}, {10, 230},  {310, 230}};
+    for (const auto& xy : at)
+        CheckPoint(p, xy[0], xy[1], CpuPictureTexel(uint32_t(xy[0]), uint32_t(xy[1])));
+}
+
+std::vector<SceneApi> S2dexApis() {
+    return {{"Direct3D", Direct3DSettings()},
+            {"OpenGL", OpenGLSettings(0), true},
+            {"OpenGL1", OpenGLSettings(1), true}};
+}
+
+class S2dexScene : public ::testing::TestWithParam<SceneApi> {};
+
+TEST_P(S2dexScene, ImagesMatchTheirTexels) {
+    const ApiSettingsGuard guard;
+    const std::vector<Picture> pictures =
+        PlayScenes({S2dexCapture("S2DEX SCENE"), Sprite2DCapture(), CpuPictureCapture()},
+                   "s2dex_" + GetParam().name, GetParam().settings);
+    ASSERT_EQ(pictures.size(), 3u);
+    {
+        SCOPED_TRACE("S2DEX background copy");
+        CheckBackground(pictures[0]);
+    }
+    {
+        SCOPED_TRACE("object rectangle of a loaded object texture");
+        // 32 x 16 texels over (200, 40)-(231, 55).
+        CheckQuadrants(pictures[0], kRectX, kRectY, 31, 15, kObjectQuadrants);
+    }
+    {
+        SCOPED_TRACE("object sprite through the object matrix");
+        // 16 x 8 texels at twice their size: (100, 120)-(132, 136).
+        CheckQuadrants(pictures[0], kSpriteX, kSpriteY, 32, 16, kSpriteQuadrants);
+    }
+    {
+        SCOPED_TRACE("Sprite2D");
+        // 16 x 8 texels at scale 0.5: (160, 60)-(192, 76).
+        CheckQuadrants(pictures[1], kSprite2DX, kSprite2DY, 32, 16, kSpriteQuadrants);
+    }
+    {
+        SCOPED_TRACE("CPU picture before the first list");
+        CheckCpuPicture(pictures[2]);
+    }
+}
+
+// ShowCFB draws the picture before the next list; the first list finds the screen size.
+TEST_P(S2dexScene, ShowCfbDrawsTheCpuPictureBeforeTheList) {
+    const ApiSettingsGuard guard;
+    const TemporaryFolder folder("showcfb_" + GetParam().name);
+    const std::string path = folder / "show_cfb.n64cap";
+    std::string error;
+    ASSERT_TRUE(WriteCaptureFile(path, CpuPictureListCapture(), false, error)) << error;
+    const ScenePlay play =
+        PlayCaptures({path}, folder / "frames", GetParam().settings, {"--show-cfb"});
+    ASSERT_TRUE(play.ok) << play.log;
+    ASSERT_EQ(play.frames.size(), 2u) << play.log;
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(play.frames[1], picture)) << play.log;
+    CheckCpuPicture(picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Apis, S2dexScene, ::testing::ValuesIn(S2dexApis()),
+                         [](const ::testing::TestParamInfo<SceneApi>& info) {
+                             return info.param.name;
+                         });
+
+// Hostile records: past the end of RDRAM, widths and scales of 0, a background of 0 x 0.
+constexpr uint32_t kRdramEnd = 0x400000;
+constexpr uint32_t kHostile = 0x00160000;
+
+void PutHostileRecords(SceneBuilder& scene) {
+    PutS2dexData(scene);
+    PutBigEndianWords(scene, kHostile, {0, 0, 0, 0, kBackgroundImage, 2, 0, 0}); // 0 x 0
+    PutBigEndianWords(scene, kHostile + 0x20,                                    // widest
+                      {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 2, 0, 0});
+    std::vector<uint32_t> zeroScale = TileTextureWords(kObjectImage, 32, 16);
+    std::vector<uint32_t> sprite = SpriteWords(10, 10, 32, 16);
+    sprite[0] &= 0xFFFF0000; // scaleW 0
+    zeroScale.insert(zeroScale.end(), sprite.begin(), sprite.end());
+    PutBigEndianWords(scene, kHostile + 0x40, zeroScale);
+    std::vector<uint32_t> noWidth = TileTextureWords(kObjectImage, 32, 16);
+    noWidth[2] = 0;
+    noWidth[3] = 0;
+    const std::vector<uint32_t> empty = SpriteWords(10, 10, 0, 0);
+    noWidth.insert(noWidth.end(), empty.begin(), empty.end());
+    PutBigEndianWords(scene, kHostile + 0x80, noWidth);
+    PutBigEndianWords(scene, kHostile + 0xC0, std::vector<uint32_t>(6, 0)); // matrix of 0
+}
+
+// One frame of `body`, a full sync and the end command `end` of the microcode `signature`.
+CaptureFile HostileCapture(const char* signature, const std::vector<DisplayCommand>& body,
+                           uint32_t end) {
+    CaptureBuilder capture;
+    capture.SetRomHeader("HOSTILE S2DEX", 0x484F5354, 0x494C4500, 'E');
+    SceneBuilder scene = capture.NewFrame();
+    PutHostileRecords(scene);
+    std::vector<DisplayCommand> list = body;
+    list.push_back({0xE9000000, 0});
+    list.push_back({end, 0});
+    scene.SetUpGraphicsTask(kSceneListAddress, list, signature);
+    capture.AddFrame(scene.Finish());
+    return capture.Finish();
+}
+
+struct FrameLine {
+    unsigned index, interrupts;
+};
+
+std::vector<FrameLine> FrameLines(const std::string& out) {
+    std::vector<FrameLine> lines;
+    std::istringstream stream(out);
+    std::string line;
+    while (std::getline(stream, line)) {
+        FrameLine f{};
+        if (std::sscanf(line.c_str(), "frame %u: interrupts 0x%x", &f.index, &f.interrupts) == 2)
+            lines.push_back(f);
+    }
+    return lines;
+}
+
+TEST(S2dexHostile, ListsEndWithBothInterruptsAndNoFault) {
+    const ApiSettingsGuard guard;
+    const std::vector<DisplayCommand> s2dex2 = {
+        {0xDC170000, 0x80000000 | (kHostile + 0xC0)},
+        {0x0A000000, kHostile},
+        {0x09000000, kHostile},
+        {0x0A000000, kHostile + 0x20},
+        {0x09000000, kHostile + 0x20},
+        {0x0A000000, kRdramEnd - 8},
+        {0x09000000, kRdramEnd - 8},
+        {0x07000000, kHostile + 0x40},
+        {0x08000000, kHostile + 0x40},
+        {0x06000000, kHostile + 0x40},
+        {0x07000000, kHostile + 0x80},
+        {0x06000000, kHostile + 0x80},
+        {0x01000000, kHostile + 0x58},
+        {0x02000000, kHostile + 0x58},
+        {0x01000000, kRdramEnd - 8},
+        {0x02000000, kRdramEnd - 8},
+        {0x05000000, kRdramEnd - 8},
+        {0x06000000, kRdramEnd - 40},
+        {0xDC170000, 0x80FFFFF8},
+    };
+    const std::vector<DisplayCommand> s2dex1 = {
+        {0x05170000, kHostile + 0xC0},
+        {0x02000000, kHostile},
+        {0x01000000, kHostile + 0x20},
+        {0x02000000, kRdramEnd - 8},
+        {0xC3000000, kHostile + 0x40},
+        {0xC4000000, kHostile + 0x40},
+        {0xC2000000, kHostile + 0x80},
+        {0x03000000, kHostile + 0x58},
+        {0xB2000000, kHostile + 0x58},
+        {0x04000000, kRdramEnd - 8},
+        {0xC1000000, kRdramEnd - 8},
+        {0xB1000000, 5},
+        {0xE4000000, 0},
+    };
+    const TemporaryFolder folder("s2dex_hostile");
+    std::vector<std::string> paths;
+    const CaptureFile captures[] = {
+        HostileCapture(kSignatureS2dex2, s2dex2, 0xDF000000),
+        HostileCapture("RSP Gfx ucode S2DEX  1.07 Yoshitaka Yasumoto 1998 Nintendo.", s2dex1,
+                       0xB8000000)};
+    for (size_t i = 0; i < 2; i++) {
+        paths.push_back(folder / ("hostile" + std::to_string(i) + ".n64cap"));
+        std::string error;
+        ASSERT_TRUE(WriteCaptureFile(paths.back(), captures[i], false, error)) << error;
+    }
+    for (const SceneApi& api : S2dexApis()) {
+        SCOPED_TRACE(api.name);
+        const ScenePlay play = PlayCaptures(paths, folder / ("frames_" + api.name), api.settings);
+        EXPECT_TRUE(play.ok) << play.log;
+        const std::vector<FrameLine> frames = FrameLines(play.log);
+        ASSERT_EQ(frames.size(), 2u) << play.log;
+        for (const FrameLine& f : frames)
+            EXPECT_EQ(f.interrupts, 0x21u) << play.log;
+        EXPECT_NE(play.log.find("message boxes: 0"), std::string::npos) << play.log;
+    }
+}
+
+} // namespace
