@@ -41,6 +41,20 @@ uint32_t LightCurrentNormal(uint32_t slot) {
     return LightVertex(g_currentNormal, slot);
 }
 
+// A colour record word (red or normal x, green or normal y, blue or normal z, alpha, in
+// N64 byte order): lit as a normal while lighting is on, else the unlit rule; the
+// record's own colour in wire-frame mode.
+uint32_t ColorFromRecord(uint32_t slot, uint32_t word) {
+    const uint32_t red = word >> 24, green = (word >> 16) & 0xFF, blue = (word >> 8) & 0xFF,
+                   alpha = word & 0xFF;
+    const uint32_t own = PackColor(alpha, red, green, blue);
+    if (g_pluginOptions.WinFrameMode) return own;
+    if (!g_rsp.lightingOn) return UnlitColor(own);
+    g_currentNormal = {SignedByte(uint8_t(red)), SignedByte(uint8_t(green)),
+                       SignedByte(uint8_t(blue)), 0.0f};
+    return (LightCurrentNormal(slot) & 0x00FFFFFF) | (alpha << 24);
+}
+
 // (x, y, z) by the upper 3x3 of m, normalised; zero stays zero.
 Vector4 TransformNormalBy(float x, float y, float z, const Matrix4& m) {
     float nx = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0];
@@ -115,20 +129,8 @@ void ProcessVertexData12Byte(uint32_t address, uint32_t first, uint32_t count) {
         StoreFogDepth(i);
         SetVertexClipFlags(i);
 
-        const uint32_t entry = ReadRdramWord(g_vertexColorBase + ReadRdramByte(at + 7));
-        const uint32_t red = entry >> 24, green = (entry >> 16) & 0xFF, blue = (entry >> 8) & 0xFF,
-                       alpha = entry & 0xFF;
-        const uint32_t own = PackColor(alpha, red, green, blue);
-        uint32_t color;
-        if (g_rsp.lightingOn) {
-            g_currentNormal = {SignedByte(uint8_t(red)), SignedByte(uint8_t(green)),
-                               SignedByte(uint8_t(blue)), 0.0f};
-            color = (LightCurrentNormal(i) & 0x00FFFFFF) | (alpha << 24);
-        } else {
-            color = UnlitColor(own);
-        }
-        if (g_pluginOptions.WinFrameMode) color = own;
-        g_vertexColors[i] = color;
+        g_vertexColors[i] =
+            ColorFromRecord(i, ReadRdramWord(g_vertexColorBase + ReadRdramByte(at + 7)));
         SetVertexFogAlpha(i);
         if (g_rsp.texGenOn && g_rsp.lightingOn) {
             ComputeTexGenCoords(g_vertexTexCoords[i].s, g_vertexTexCoords[i].t);
@@ -202,20 +204,7 @@ void ProcessVertexDataSeparateColor(uint32_t positionAddress, uint32_t colorAddr
         StoreFogDepth(i);
         SetVertexClipFlags(i);
 
-        const uint32_t c = ReadRdramWord(colorAddress + 4 * i);
-        const uint32_t red = c >> 24, green = (c >> 16) & 0xFF, blue = (c >> 8) & 0xFF,
-                       alpha = c & 0xFF;
-        const uint32_t own = PackColor(alpha, red, green, blue);
-        uint32_t color;
-        if (g_rsp.lightingOn) {
-            g_currentNormal = {SignedByte(uint8_t(red)), SignedByte(uint8_t(green)),
-                               SignedByte(uint8_t(blue)), 0.0f};
-            color = (LightCurrentNormal(i) & 0x00FFFFFF) | (alpha << 24);
-        } else {
-            color = UnlitColor(own);
-        }
-        if (g_pluginOptions.WinFrameMode) color = own;
-        g_vertexColors[i] = color;
+        g_vertexColors[i] = ColorFromRecord(i, ReadRdramWord(colorAddress + 4 * i));
         SetVertexFogAlpha(i);
     }
 }

@@ -21,18 +21,6 @@ class MatrixSlotTest : public VariantTest {
             WriteRdramHalf(address + 10 * k + 4, 0);
         }
     }
-    // The slots a load wrote, and the array index each took.
-    static std::vector<std::pair<uint32_t, uint32_t>> LoadedSlots() {
-        std::vector<std::pair<uint32_t, uint32_t>> slots;
-        for (uint32_t i = 0; i < kVertexSlotCount; i++)
-            if (g_modelPositions[i].x >= 100)
-                slots.push_back({i, uint32_t(g_modelPositions[i].x) - 100});
-        return slots;
-    }
-    static void ClearPositions() {
-        for (Vector4& p : g_modelPositions)
-            p = {-1, 0, 0, 1};
-    }
 };
 
 Matrix4 Translated(float x, float y, float z) {

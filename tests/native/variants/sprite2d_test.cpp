@@ -14,15 +14,24 @@ class Sprite2DVariantTest : public S2dexTest {
         S2dexTest::SetUp();
         g_spriteState = {0, 0, 1, 1, 0, 0, nullptr};
     }
-    // A 32-byte type-8 record of a 16 x 8 RGBA16 image at (40, -10), scale 2 x 1, whose
-    // halves at 22 and 24 (3 and 2) become the first texel s and line t.
-    void PutType8Record(uint32_t address) {
-        uint8_t b[32] = {};
+    // The first 24 bytes of a Sprite2D record of a 16 x 8 RGBA16 image at 0x120000.
+    static void FillSprite2D(uint8_t* b) {
         PutWord(b, 0, 0x120000);
         PutHalf(b, 8, 16);
         PutHalf(b, 10, 16);
         PutHalf(b, 12, 8);
         b[15] = 2;
+    }
+    void PutSprite2D(uint32_t address) {
+        uint8_t b[24] = {};
+        FillSprite2D(b);
+        PutBytes(address, b, 24);
+    }
+    // A 32-byte type-8 record of that image at (40, -10), scale 2 x 1, whose halves at 22
+    // and 24 (3 and 2) become the first texel s and line t.
+    void PutType8Record(uint32_t address) {
+        uint8_t b[32] = {};
+        FillSprite2D(b);
         PutHalf(b, 16, 2048);
         PutHalf(b, 18, 1024);
         PutHalf(b, 20, 0x7777);
@@ -31,16 +40,6 @@ class Sprite2DVariantTest : public S2dexTest {
         PutHalf(b, 26, 160);
         PutHalf(b, 28, uint16_t(-40));
         PutBytes(address, b, 32);
-    }
-    // A 24-byte Sprite2D record of a 16 x 8 RGBA16 image.
-    void PutSprite2D(uint32_t address) {
-        uint8_t b[24] = {};
-        PutWord(b, 0, 0x120000);
-        PutHalf(b, 8, 16);
-        PutHalf(b, 10, 16);
-        PutHalf(b, 12, 8);
-        b[15] = 2;
-        PutBytes(address, b, 24);
     }
     static void UseType(int32_t type) {
         g_runtimeState.microcodeSelectedLatch = 0;

@@ -80,6 +80,20 @@ class VariantTest : public DlistTest {
             }
     }
     static uint32_t Pc() { return g_displayListStack[gDlistStackPointer].pc; }
+    // Model positions of every slot set to x = -1, so that loads show.
+    static void ClearPositions() {
+        for (Vector4& p : g_modelPositions)
+            p = {-1, 0, 0, 1};
+    }
+    // The slots whose model x a load wrote, with the record each took: records carry
+    // x = 100 + their index.
+    static std::vector<std::pair<uint32_t, uint32_t>> LoadedSlots() {
+        std::vector<std::pair<uint32_t, uint32_t>> slots;
+        for (uint32_t i = 0; i < kVertexSlotCount; i++)
+            if (g_modelPositions[i].x >= 100)
+                slots.push_back({i, uint32_t(g_modelPositions[i].x) - 100});
+        return slots;
+    }
 
     RecordingTextureCache cache_;
     RecordingFrameBufferEmulator emulator_;

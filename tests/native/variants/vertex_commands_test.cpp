@@ -28,20 +28,11 @@ class VertexCommandTest : public VariantTest {
         g_vertexTransformRoutine = RecordLoad;
         g_rdp.geometryMode = kGeometryShade;
         g_rsp.lightingOn = g_rsp.texGenOn = 0;
-        for (Vector4& p : g_modelPositions)
-            p = {-1, 0, 0, 1};
+        ClearPositions();
     }
     void TearDown() override {
         g_vertexTransformRoutine = saved_;
         VariantTest::TearDown();
-    }
-    // Slots whose model x was written by a load (x >= 100 names the record: x - 100).
-    static std::vector<std::pair<uint32_t, uint32_t>> LoadedSlots() {
-        std::vector<std::pair<uint32_t, uint32_t>> slots;
-        for (uint32_t i = 0; i < kVertexSlotCount; i++)
-            if (g_modelPositions[i].x >= 100)
-                slots.push_back({i, uint32_t(g_modelPositions[i].x) - 100});
-        return slots;
     }
     static void PutNumbered(uint32_t address, uint32_t stride, uint32_t count) {
         for (uint32_t k = 0; k < count; k++)
@@ -122,8 +113,7 @@ TEST_F(VertexCommandTest, PackedLightLoadFirstFromTheEndIndex) {
         {"past slot 79", 0x010020A2, 0, 0},
     };
     for (const Case& c : cases) {
-        for (Vector4& p : g_modelPositions)
-            p = {-1, 0, 0, 1};
+        ClearPositions();
         g_runtimeState.verticesInList = 0;
         RunAt(0x10000, c.w0, 0x00050000);
         const auto slots = LoadedSlots();
@@ -133,8 +123,7 @@ TEST_F(VertexCommandTest, PackedLightLoadFirstFromTheEndIndex) {
         EXPECT_EQ(g_runtimeState.verticesInList, int32_t(c.count)) << c.name;
     }
     const uint32_t end = uint32_t(host_->rdram.size());
-    for (Vector4& p : g_modelPositions)
-        p = {-1, 0, 0, 1};
+    ClearPositions();
     RunAt(0x10000, 0x01003010, end - 32); // three vertices need 48 bytes
     EXPECT_TRUE(LoadedSlots().empty());
 }
@@ -215,8 +204,7 @@ TEST_F(VertexCommandTest, SeparateColourCommandsOfType17) {
     }
     EXPECT_EQ(g_runtimeState.verticesInList, 8);
     // Addresses beyond RDRAM are masked into it.
-    for (Vector4& p : g_modelPositions)
-        p = {-1, 0, 0, 1};
+    ClearPositions();
     RunAt(0x10000, 0x04000800, 0x00450000);
     RunAt(0x10000, 0x02000000, 0x00458000);
     EXPECT_EQ(LoadedSlots().size(), 2u);
