@@ -122,9 +122,16 @@ void StoreGeneralPage(const GeneralPageControls& c) {
         o.HideAdvancedOptions = c.hideAdvanced;
         o.EnableSSE = c.sse;
         rt.sseUsed = (rt.cpuHasSse && o.EnableSSE) ? 1 : 0;
-        g_vertexTransformRoutine = rt.sseUsed ? ProcessVertexDataSse : ProcessVertexDataGeneric;
         o.EnableVertexShader = c.vertexShader;
-        rt.vertexShaderUsed = (rt.vertexShaderPossible && o.EnableVertexShader) ? 1 : 0;
+        if (GameRunningNow()) {
+            // The running device made its vertex shader (or not) when it was set up: the
+            // new choice takes effect at the next game start, and the loader follows the
+            // device, so a shader batch is never filled by a plain loader.
+            SelectVertexTransformRoutine();
+        } else {
+            g_vertexTransformRoutine = rt.sseUsed ? ProcessVertexDataSse : ProcessVertexDataGeneric;
+            rt.vertexShaderUsed = (rt.vertexShaderPossible && o.EnableVertexShader) ? 1 : 0;
+        }
 
         ds.fullScreenFrequency = c.refreshRate ? RefreshRateOfRow(*c.refreshRate) : 0;
         SelectDeviceKind(ChosenDeviceKind(ValueOfRow(g_renderEngineChoices, c.renderEngine),

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
+#include "filters/filter_strips.h"
 #include "filters/texel_ops.h"
 
 enum class Hq2xOp : uint8_t { Copy, Blend211, Blend611, Blend1411, Blend332, Blend521, Blend31 };
@@ -73,7 +77,9 @@ inline constexpr Row kUpperLeftRows[32] = {
     {0xF4, {C31w4}, {C31w2}, {C31w1}, {C1411, Cw5}},
 };
 
-constexpr int RowIndex(uint8_t key) { return ((key >> 2) & 1) | ((key >> 3) & 0x1E); }
+constexpr int RowIndex(uint8_t key) {
+    return ((key >> 2) & 1) | ((key >> 3) & 0x1E);
+}
 
 constexpr bool RowsInKeyOrder() {
     for (int i = 0; i < 32; ++i)
@@ -176,46 +182,90 @@ constexpr std::array<std::array<Hq2xRule, 4>, 256> BuildRules() {
 // Rules of each pattern for the upper-left, upper-right, lower-left and lower-right texel.
 inline constexpr std::array<std::array<Hq2xRule, 4>, 256> kHq2xRules = hq2x_table::BuildRules();
 
-template <class Ops>
-inline typename Ops::Texel EvaluateHq2xFormula(const Hq2xFormula& f, const typename Ops::Texel* w) {
-    switch (f.op) {
-    case Hq2xOp::Blend211:
-        return Ops::Blend211(w[f.a], w[f.b], w[f.c]);
-    case Hq2xOp::Blend611:
-        return Ops::Blend611(w[f.a], w[f.b], w[f.c]);
-    case Hq2xOp::Blend1411:
-        return Ops::Blend1411(w[f.a], w[f.b], w[f.c]);
-    case Hq2xOp::Blend332:
-        return Ops::Blend332(w[f.a], w[f.b], w[f.c]);
-    case Hq2xOp::Blend521:
-        return Ops::Blend521(w[f.a], w[f.b], w[f.c]);
-    case Hq2xOp::Blend31:
-        return Ops::Blend31(w[f.a], w[f.b]);
-    default:
-        return w[f.a];
+namespace hq2x_engine {
+
+using filter_strips::Window;
+
+template <Hq2xFormula F, class Ops>
+VANT_FILTER_INLINE typename Ops::Texel Evaluate(const Window<typename Ops::Texel>& w) {
+    if constexpr (F.op == Hq2xOp::Blend211)
+        return Ops::Blend211(w.template W<F.a>(), w.template W<F.b>(), w.template W<F.c>());
+    else if constexpr (F.op == Hq2xOp::Blend611)
+        return Ops::Blend611(w.template W<F.a>(), w.template W<F.b>(), w.template W<F.c>());
+    else if constexpr (F.op == Hq2xOp::Blend1411)
+        return Ops::Blend1411(w.template W<F.a>(), w.template W<F.b>(), w.template W<F.c>());
+    else if constexpr (F.op == Hq2xOp::Blend332)
+        return Ops::Blend332(w.template W<F.a>(), w.template W<F.b>(), w.template W<F.c>());
+    else if constexpr (F.op == Hq2xOp::Blend521)
+        return Ops::Blend521(w.template W<F.a>(), w.template W<F.b>(), w.template W<F.c>());
+    else if constexpr (F.op == Hq2xOp::Blend31)
+        return Ops::Blend31(w.template W<F.a>(), w.template W<F.b>());
+    else
+        return w.template W<F.a>();
+}
+
+// `pairs` holds the outcome of the pair tests, bit q for pair q of kTestedPairs.
+template <Hq2xRule R, class Ops, bool PairTests>
+VANT_FILTER_INLINE typename Ops::Texel Output(const Window<typename Ops::Texel>& w,
+                                              uint32_t pairs) {
+    if constexpr (!PairTests || R.pairX == 0) {
+        return Evaluate<R.alike, Ops>(w);
+    } else {
+        return (pairs >> TestedPairIndex(R.pairX, R.pairY)) & 1 ? Evaluate<R.differ, Ops>(w)
+                                                                : Evaluate<R.alike, Ops>(w);
     }
 }
 
-// One row of HQ2x (PairTests true) or HQ2xS (PairTests false, every pair taken
-// as alike); PatternOf makes the pattern of a neighbourhood.
-template <class Ops, bool PairTests, class PatternOf>
-inline void Hq2xFamilyRow(typename Ops::Texel* upper, typename Ops::Texel* lower,
-                          const typename Ops::Texel* above, const typename Ops::Texel* row,
-                          const typename Ops::Texel* below, uint32_t width, PatternOf patternOf) {
+// The 2x2 block of one pattern.
+template <class Ops, bool PairTests, int P>
+void Block(const Window<typename Ops::Texel>& w, uint32_t pairs, typename Ops::Texel* upper,
+           typename Ops::Texel* lower) {
+    constexpr std::array<Hq2xRule, 4> rules = kHq2xRules[P];
+    upper[0] = Output<rules[0], Ops, PairTests>(w, pairs);
+    upper[1] = Output<rules[1], Ops, PairTests>(w, pairs);
+    lower[0] = Output<rules[2], Ops, PairTests>(w, pairs);
+    lower[1] = Output<rules[3], Ops, PairTests>(w, pairs);
+}
+
+template <class Ops, bool PairTests> struct Bodies {
+    template <int P> static constexpr auto kOf = &Block<Ops, PairTests, P>;
+};
+
+} // namespace hq2x_engine
+
+// The walk of HQ2x (colour keys) or HQ2xS (brightness), kept across the rows of a texture.
+template <class Ops, bool PairTests>
+using Hq2xWalk = filter_strips::RowWalk<
+    typename Ops::Texel,
+    std::conditional_t<PairTests, filter_strips::ColourKeys, filter_strips::Brightnesses>>;
+
+// One row of HQ2x (PairTests true) or HQ2xS (PairTests false, every pair taken as
+// alike): HQ2x flags a neighbour by the colour test, HQ2xS by the brightness contrast;
+// the pattern then picks the body that writes the texel's block.
+template <class Ops, bool PairTests>
+inline void Hq2xFamilyRow(Hq2xWalk<Ops, PairTests>& walk, typename Ops::Texel* upper,
+                          typename Ops::Texel* lower, const typename Ops::Texel* above,
+                          const typename Ops::Texel* row, const typename Ops::Texel* below,
+                          uint32_t width) {
+    using namespace filter_strips;
     using Texel = typename Ops::Texel;
-    Texel w[10];
-    for (uint32_t i = 0; i < width; ++i) {
-        GatherNeighbourhood(w, above, row, below, i, width);
-        const auto& rules = kHq2xRules[patternOf(w)];
-        Texel out[4];
-        for (int t = 0; t < 4; ++t) {
-            const Hq2xRule& r = rules[t];
-            const bool differ = PairTests && r.pairX != 0 && Ops::Differs(w[r.pairX], w[r.pairY]);
-            out[t] = EvaluateHq2xFormula<Ops>(differ ? r.differ : r.alike, w);
+    alignas(16) uint8_t pattern[kPadded], pairs[kPadded];
+    auto prepare = [&](const StripRows<Texel>& s, const auto& values) {
+        if constexpr (PairTests) {
+            ComparePatterns(
+                s.n,
+                [&](int ra, uint32_t ja, int rb, uint32_t jb) {
+                    return values.Differ(ra, ja, rb, jb);
+                },
+                pattern, pairs);
+        } else {
+            BrightnessPatterns(values, s.n, pattern);
         }
-        upper[2 * i] = out[0];
-        upper[2 * i + 1] = out[1];
-        lower[2 * i] = out[2];
-        lower[2 * i + 1] = out[3];
-    }
+    };
+    auto block = [&](const StripRows<Texel>& s, uint32_t j, uint32_t x) {
+        WriteBody<hq2x_engine::Bodies<Ops, PairTests>>(pattern[j], Window<Texel>(s, j),
+                                                       PairTests ? pairs[j] : 0u, upper + 2 * x,
+                                                       lower + 2 * x);
+    };
+    WalkRow(above, row, below, width, walk, prepare, block);
 }

@@ -25,64 +25,65 @@ int32_t Hq2xDiffers4444(uint16_t a, uint16_t b) {
 
 namespace {
 
-template <class Ops> uint8_t ColourPattern(const typename Ops::Texel* w) {
-    uint8_t pattern = 0;
-    for (int k = 1; k <= 9; ++k)
-        if (k != 5 && Ops::Differs(w[k], w[5])) pattern |= kNeighbourBit[k];
-    return pattern;
-}
-
-template <class Ops>
-void Hq2xRow(typename Ops::Texel* upper, typename Ops::Texel* lower,
-             const typename Ops::Texel* above, const typename Ops::Texel* row,
-             const typename Ops::Texel* below, uint32_t width) {
-    Hq2xFamilyRow<Ops, true>(upper, lower, above, row, below, width, ColourPattern<Ops>);
-}
-
-template <class Ops>
-void Hq2xSRow(typename Ops::Texel* upper, typename Ops::Texel* lower,
-              const typename Ops::Texel* above, const typename Ops::Texel* row,
-              const typename Ops::Texel* below, uint32_t width) {
-    Hq2xFamilyRow<Ops, false>(upper, lower, above, row, below, width, BrightnessPattern<Ops>);
-}
-
 uint32_t Count(int32_t n) {
     return n > 0 ? static_cast<uint32_t>(n) : 0;
+}
+
+// One row on its own.
+template <class Ops, bool PairTests>
+void Hq2xRowAlone(typename Ops::Texel* upper, typename Ops::Texel* lower,
+                  const typename Ops::Texel* above, const typename Ops::Texel* row,
+                  const typename Ops::Texel* below, int32_t width) {
+    Hq2xWalk<Ops, PairTests> walk;
+    Hq2xFamilyRow<Ops, PairTests>(walk, upper, lower, above, row, below, Count(width));
+}
+
+// Every row of a texture, the walk carried from each row to the next.
+template <class Ops, bool PairTests>
+void Hq2xTexture(const typename Ops::Texel* src, int32_t srcPitch, typename Ops::Texel* dst,
+                 int32_t dstPitch, int32_t width, int32_t height) {
+    using Texel = typename Ops::Texel;
+    Hq2xWalk<Ops, PairTests> walk;
+    Drive2xRows(src, srcPitch, dst, dstPitch, Count(width), Count(height),
+                [&walk](Texel* upper, Texel* lower, const Texel* above, const Texel* row,
+                        const Texel* below, uint32_t w) {
+                    Hq2xFamilyRow<Ops, PairTests>(walk, upper, lower, above, row, below, w);
+                });
 }
 
 } // namespace
 
 void ScaleHq2xRow8888(uint32_t* upper, uint32_t* lower, const uint32_t* above, const uint32_t* row,
                       const uint32_t* below, int32_t width) {
-    Hq2xRow<Texel8888Ops>(upper, lower, above, row, below, Count(width));
+    Hq2xRowAlone<Texel8888Ops, true>(upper, lower, above, row, below, width);
 }
 void ScaleHq2xRow4444(uint16_t* upper, uint16_t* lower, const uint16_t* above, const uint16_t* row,
                       const uint16_t* below, int32_t width) {
-    Hq2xRow<Texel4444Ops>(upper, lower, above, row, below, Count(width));
+    Hq2xRowAlone<Texel4444Ops, true>(upper, lower, above, row, below, width);
 }
 void ScaleHq2xSRow8888(uint32_t* upper, uint32_t* lower, const uint32_t* above, const uint32_t* row,
                        const uint32_t* below, int32_t width) {
-    Hq2xSRow<Texel8888Ops>(upper, lower, above, row, below, Count(width));
+    Hq2xRowAlone<Texel8888Ops, false>(upper, lower, above, row, below, width);
 }
 void ScaleHq2xSRow4444(uint16_t* upper, uint16_t* lower, const uint16_t* above, const uint16_t* row,
                        const uint16_t* below, int32_t width) {
-    Hq2xSRow<Texel4444Ops>(upper, lower, above, row, below, Count(width));
+    Hq2xRowAlone<Texel4444Ops, false>(upper, lower, above, row, below, width);
 }
 
 void ScaleHq2x8888(const uint32_t* src, int32_t srcPitch, uint32_t* dst, int32_t dstPitch,
                    int32_t width, int32_t height) {
-    Drive2xRows(src, srcPitch, dst, dstPitch, Count(width), Count(height), Hq2xRow<Texel8888Ops>);
+    Hq2xTexture<Texel8888Ops, true>(src, srcPitch, dst, dstPitch, width, height);
 }
 void ScaleHq2x4444(const uint16_t* src, int32_t srcPitch, uint16_t* dst, int32_t dstPitch,
                    int32_t width, int32_t height) {
-    Drive2xRows(src, srcPitch, dst, dstPitch, Count(width), Count(height), Hq2xRow<Texel4444Ops>);
+    Hq2xTexture<Texel4444Ops, true>(src, srcPitch, dst, dstPitch, width, height);
 }
 // A one-row source is its own row above and below, as in HQ2x.
 void ScaleHq2xS8888(const uint32_t* src, int32_t srcPitch, uint32_t* dst, int32_t dstPitch,
                     int32_t width, int32_t height) {
-    Drive2xRows(src, srcPitch, dst, dstPitch, Count(width), Count(height), Hq2xSRow<Texel8888Ops>);
+    Hq2xTexture<Texel8888Ops, false>(src, srcPitch, dst, dstPitch, width, height);
 }
 void ScaleHq2xS4444(const uint16_t* src, int32_t srcPitch, uint16_t* dst, int32_t dstPitch,
                     int32_t width, int32_t height) {
-    Drive2xRows(src, srcPitch, dst, dstPitch, Count(width), Count(height), Hq2xSRow<Texel4444Ops>);
+    Hq2xTexture<Texel4444Ops, false>(src, srcPitch, dst, dstPitch, width, height);
 }

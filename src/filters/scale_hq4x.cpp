@@ -1,5 +1,12 @@
 // HQ4x at both depths: one walk and one rule engine over the generated rule table.
 #include "filters/filters.h"
+
+#include <array>
+#include <cstddef>
+#include <emmintrin.h>
+#include <utility>
+
+#include "filters/filter_strips.h"
 #include "filters/hq4x_rules.h"
 #include "filters/texel_blends.h"
 
@@ -32,109 +39,195 @@ uint32_t Hq4xRgbToYuv8888(uint32_t texel) {
 
 namespace {
 
-int32_t Field(uint32_t yuv, int shift) {
-    return static_cast<int32_t>((yuv >> shift) & 0xFF);
-}
-int32_t Abs(int32_t v) {
-    return v < 0 ? -v : v;
-}
-
-// Compares two packed YUV words; alpha (bits 24-31) is zero in the 16-bit entries.
-bool YuvDiffer(uint32_t a, uint32_t b) {
-    return Abs(Field(a, 24) - Field(b, 24)) > 0x20 || Abs(Field(a, 16) - Field(b, 16)) > 0x30 ||
-           Abs(Field(a, 8) - Field(b, 8)) > 7 || Abs(Field(a, 0) - Field(b, 0)) > 6;
+// Compares two packed YUV words: alpha (bits 24-31, zero in the 16-bit entries) more
+// than 0x20 apart, Y more than 0x30, U more than 7 or V more than 6.
+VANT_FILTER_INLINE bool YuvDiffer(uint32_t a, uint32_t b) {
+    auto apart = [a, b](int shift, int32_t limit) {
+        const int32_t d =
+            static_cast<int32_t>((a >> shift) & 0xFF) - static_cast<int32_t>((b >> shift) & 0xFF);
+        return static_cast<uint32_t>(d + limit) > static_cast<uint32_t>(2 * limit); // |d| > limit
+    };
+    return apart(24, 0x20) | apart(16, 0x30) | apart(8, 7) | apart(0, 6);
 }
 
 struct Hq4x8888Ops {
     using Texel = uint32_t;
-    static uint32_t Yuv(Texel t) { return Hq4xRgbToYuv8888(t); }
-    static bool Differs(Texel a, Texel b) { return Hq4xDiffers8888(a, b); }
-    static void Blend31(Texel* o, Texel a, Texel b) { Hq4xBlend31_8888(o, a, b); }
-    static void Blend211(Texel* o, Texel a, Texel b, Texel c) { Hq4xBlend211_8888(o, a, b, c); }
-    static void Blend71(Texel* o, Texel a, Texel b) { Hq4xBlend71_8888(o, a, b); }
-    static void Blend11(Texel* o, Texel a, Texel b) { Hq4xBlend11_8888(o, a, b); }
-    static void Blend521(Texel* o, Texel a, Texel b, Texel c) { Hq4xBlend521_8888(o, a, b, c); }
-    static void Blend611(Texel* o, Texel a, Texel b, Texel c) { Hq4xBlend611_8888(o, a, b, c); }
-    static void Blend53(Texel* o, Texel a, Texel b) { Hq4xBlend53_8888(o, a, b); }
+    VANT_FILTER_INLINE static void Blend31(Texel* o, Texel a, Texel b) {
+        Hq4xBlend31_8888(o, a, b);
+    }
+    VANT_FILTER_INLINE static void Blend211(Texel* o, Texel a, Texel b, Texel c) {
+        Hq4xBlend211_8888(o, a, b, c);
+    }
+    VANT_FILTER_INLINE static void Blend71(Texel* o, Texel a, Texel b) {
+        Hq4xBlend71_8888(o, a, b);
+    }
+    VANT_FILTER_INLINE static void Blend11(Texel* o, Texel a, Texel b) {
+        Hq4xBlend11_8888(o, a, b);
+    }
+    VANT_FILTER_INLINE static void Blend521(Texel* o, Texel a, Texel b, Texel c) {
+        Hq4xBlend521_8888(o, a, b, c);
+    }
+    VANT_FILTER_INLINE static void Blend611(Texel* o, Texel a, Texel b, Texel c) {
+        Hq4xBlend611_8888(o, a, b, c);
+    }
+    VANT_FILTER_INLINE static void Blend53(Texel* o, Texel a, Texel b) {
+        Hq4xBlend53_8888(o, a, b);
+    }
+    // Hq4xRgbToYuv8888 of texels p[0..3].
+    VANT_FILTER_INLINE static __m128i Yuv4(const Texel* p) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i byte = _mm_set1_epi32(0xFF);
+        const __m128i r = _mm_and_si128(_mm_srli_epi32(t, 16), byte),
+                      g = _mm_and_si128(_mm_srli_epi32(t, 8), byte), b = _mm_and_si128(t, byte);
+        const __m128i y = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(r, g), b), 2);
+        const __m128i u =
+            _mm_add_epi32(_mm_srai_epi32(_mm_sub_epi32(r, b), 2), _mm_set1_epi32(128));
+        const __m128i v = _mm_add_epi32(
+            _mm_srai_epi32(_mm_sub_epi32(_mm_sub_epi32(_mm_add_epi32(g, g), r), b), 3),
+            _mm_set1_epi32(128));
+        const __m128i alpha = _mm_and_si128(t, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+        return _mm_or_si128(_mm_or_si128(alpha, _mm_slli_epi32(y, 16)),
+                            _mm_or_si128(_mm_slli_epi32(u, 8), v));
+    }
 };
 
 struct Hq4x4444Ops {
     using Texel = uint16_t;
-    static uint32_t Yuv(Texel t) { return g_hq4xYuvTable[t & 0x0FFF]; }
-    static bool Differs(Texel a, Texel b) { return Hq4xDiffers4444(a, b); }
-    static void Blend31(Texel* o, Texel a, Texel b) { Hq4xBlend31_4444(o, a, b); }
-    static void Blend211(Texel* o, Texel a, Texel b, Texel c) { Hq4xBlend211_4444(o, a, b, c); }
-    static void Blend71(Texel* o, Texel a, Texel b) { Hq4xBlend71_4444(o, a, b); }
-    static void Blend11(Texel* o, Texel a, Texel b) { Hq4xBlend11_4444(o, a, b); }
-    static void Blend521(Texel* o, Texel a, Texel b, Texel c) { Hq4xBlend521_4444(o, a, b, c); }
-    static void Blend611(Texel* o, Texel a, Texel b, Texel c) { Hq4xBlend611_4444(o, a, b, c); }
-    static void Blend53(Texel* o, Texel a, Texel b) { Hq4xBlend53_4444(o, a, b); }
+    VANT_FILTER_INLINE static void Blend31(Texel* o, Texel a, Texel b) {
+        Hq4xBlend31_4444(o, a, b);
+    }
+    VANT_FILTER_INLINE static void Blend211(Texel* o, Texel a, Texel b, Texel c) {
+        Hq4xBlend211_4444(o, a, b, c);
+    }
+    VANT_FILTER_INLINE static void Blend71(Texel* o, Texel a, Texel b) {
+        Hq4xBlend71_4444(o, a, b);
+    }
+    VANT_FILTER_INLINE static void Blend11(Texel* o, Texel a, Texel b) {
+        Hq4xBlend11_4444(o, a, b);
+    }
+    VANT_FILTER_INLINE static void Blend521(Texel* o, Texel a, Texel b, Texel c) {
+        Hq4xBlend521_4444(o, a, b, c);
+    }
+    VANT_FILTER_INLINE static void Blend611(Texel* o, Texel a, Texel b, Texel c) {
+        Hq4xBlend611_4444(o, a, b, c);
+    }
+    VANT_FILTER_INLINE static void Blend53(Texel* o, Texel a, Texel b) {
+        Hq4xBlend53_4444(o, a, b);
+    }
+    // The table entries of texels p[0..3].
+    VANT_FILTER_INLINE static __m128i Yuv4(const Texel* p) {
+        return _mm_setr_epi32(static_cast<int>(g_hq4xYuvTable[p[0] & 0x0FFF]),
+                              static_cast<int>(g_hq4xYuvTable[p[1] & 0x0FFF]),
+                              static_cast<int>(g_hq4xYuvTable[p[2] & 0x0FFF]),
+                              static_cast<int>(g_hq4xYuvTable[p[3] & 0x0FFF]));
+    }
 };
 
-template <class Ops>
-void Apply(const Hq4xFormula& f, typename Ops::Texel* out, const typename Ops::Texel* w) {
-    switch (f.op) {
-    case Hq4xOp::Blend31:
-        Ops::Blend31(out, w[f.a], w[f.b]);
-        break;
-    case Hq4xOp::Blend211:
-        Ops::Blend211(out, w[f.a], w[f.b], w[f.c]);
-        break;
-    case Hq4xOp::Blend71:
-        Ops::Blend71(out, w[f.a], w[f.b]);
-        break;
-    case Hq4xOp::Blend11:
-        Ops::Blend11(out, w[f.a], w[f.b]);
-        break;
-    case Hq4xOp::Blend521:
-        Ops::Blend521(out, w[f.a], w[f.b], w[f.c]);
-        break;
-    case Hq4xOp::Blend611:
-        Ops::Blend611(out, w[f.a], w[f.b], w[f.c]);
-        break;
-    case Hq4xOp::Blend53:
-        Ops::Blend53(out, w[f.a], w[f.b]);
-        break;
-    default:
-        *out = w[f.a];
-        break;
+// The packed YUV words of the strip rows and the colour test on them, eight texels at
+// a time: alpha more than 0x20 apart, Y more than 0x30, U more than 7, V more than 6.
+template <class Ops> struct YuvValues {
+    filter_strips::StripArrays<uint32_t> yuv;
+    template <typename Texel>
+    VANT_FILTER_INLINE void Compute(const filter_strips::StripRows<Texel>& s, int r) {
+        for (uint32_t j = 0; j < s.extent; j += 4)
+            _mm_store_si128(reinterpret_cast<__m128i*>(yuv.v[r] + j), Ops::Yuv4(s.t[r] + j));
+    }
+    void Turn() { yuv.Turn(); }
+    VANT_FILTER_INLINE __m128i Differ(int ra, uint32_t ja, int rb, uint32_t jb) const {
+        auto alike = [&](uint32_t o) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yuv.v[ra] + ja + o));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yuv.v[rb] + jb + o));
+            const __m128i apart = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+            const __m128i over = _mm_subs_epu8(apart, _mm_set1_epi32(0x20300706));
+            return _mm_cmpeq_epi32(over, _mm_setzero_si128());
+        };
+        return _mm_xor_si128(_mm_packs_epi32(alike(0), alike(4)), _mm_set1_epi16(-1));
+    }
+};
+
+using filter_strips::Window;
+
+template <Hq4xFormula F, class Ops>
+VANT_FILTER_INLINE void Write(typename Ops::Texel* out, const Window<typename Ops::Texel>& w) {
+    if constexpr (F.op == Hq4xOp::Blend31)
+        Ops::Blend31(out, w.template W<F.a>(), w.template W<F.b>());
+    else if constexpr (F.op == Hq4xOp::Blend211)
+        Ops::Blend211(out, w.template W<F.a>(), w.template W<F.b>(), w.template W<F.c>());
+    else if constexpr (F.op == Hq4xOp::Blend71)
+        Ops::Blend71(out, w.template W<F.a>(), w.template W<F.b>());
+    else if constexpr (F.op == Hq4xOp::Blend11)
+        Ops::Blend11(out, w.template W<F.a>(), w.template W<F.b>());
+    else if constexpr (F.op == Hq4xOp::Blend521)
+        Ops::Blend521(out, w.template W<F.a>(), w.template W<F.b>(), w.template W<F.c>());
+    else if constexpr (F.op == Hq4xOp::Blend611)
+        Ops::Blend611(out, w.template W<F.a>(), w.template W<F.b>(), w.template W<F.c>());
+    else if constexpr (F.op == Hq4xOp::Blend53)
+        Ops::Blend53(out, w.template W<F.a>(), w.template W<F.b>());
+    else
+        *out = w.template W<F.a>();
+}
+
+// `conditions` holds the outcome of the colour tests, bit q for pair q of kTestedPairs.
+template <Hq4xRule R, class Ops>
+VANT_FILTER_INLINE void Output(typename Ops::Texel* out, const Window<typename Ops::Texel>& w,
+                               uint32_t conditions) {
+    if constexpr (R.condX == 0) {
+        Write<R.rule, Ops>(out, w);
+    } else if ((conditions >> TestedPairIndex(R.condX, R.condY)) & 1) {
+        Write<R.whenDiffer, Ops>(out, w);
+    } else {
+        Write<R.rule, Ops>(out, w);
     }
 }
+
+template <class Ops, int P, std::size_t... I>
+VANT_FILTER_INLINE void WriteBlock(typename Ops::Texel* const* rows,
+                                   const Window<typename Ops::Texel>& w, uint32_t conditions,
+                                   std::index_sequence<I...>) {
+    (Output<kHq4xRules[P][I], Ops>(rows[I / 4] + I % 4, w, conditions), ...);
+}
+
+// The 4x4 block of one pattern; rows[r] is block row r.
+template <class Ops, int P>
+void Block(const Window<typename Ops::Texel>& w, uint32_t conditions,
+           typename Ops::Texel* const* rows) {
+    WriteBlock<Ops, P>(rows, w, conditions, std::make_index_sequence<16>{});
+}
+
+template <class Ops> struct Bodies { template <int P> static constexpr auto kOf = &Block<Ops, P>; };
 
 // The four output rows of source row y start 4 * y destination pitches after dst.
 template <class Ops>
 void ScaleHq4x(const typename Ops::Texel* src, typename Ops::Texel* dst, int32_t width,
                int32_t height, int32_t srcPitch, int32_t dstPitch) {
+    using namespace filter_strips;
     using Texel = typename Ops::Texel;
     if (width <= 0 || height <= 0) return;
-    Texel w[10];
+    RowWalk<Texel, YuvValues<Ops>> walk;
+    alignas(16) uint8_t pattern[kPadded], conditions[kPadded];
     for (int32_t y = 0; y < height; ++y) {
         const Texel* row = src + static_cast<intptr_t>(y) * srcPitch;
         const Texel* above = y > 0 ? row - srcPitch : row;
         const Texel* below = y + 1 < height ? row + srcPitch : row;
         uint8_t* blockRow =
             reinterpret_cast<uint8_t*>(dst) + static_cast<intptr_t>(4 * y) * dstPitch;
-        for (int32_t x = 0; x < width; ++x) {
-            GatherNeighbourhood(w, above, row, below, static_cast<uint32_t>(x),
-                                static_cast<uint32_t>(width));
-            const uint32_t centre = Ops::Yuv(w[5]);
-            uint8_t pattern = 0;
-            for (int k = 1; k <= 9; ++k)
-                if (k != 5 && w[k] != w[5] && YuvDiffer(Ops::Yuv(w[k]), centre))
-                    pattern |= kNeighbourBit[k];
-            const auto& rules = kHq4xRules[pattern];
-            for (int r = 0; r < 4; ++r) {
-                Texel* out =
-                    reinterpret_cast<Texel*>(blockRow + static_cast<intptr_t>(r) * dstPitch) +
-                    4 * x;
-                for (int c = 0; c < 4; ++c) {
-                    const Hq4xRule& rule = rules[4 * r + c];
-                    const bool differ =
-                        rule.condX != 0 && Ops::Differs(w[rule.condX], w[rule.condY]);
-                    Apply<Ops>(differ ? rule.whenDiffer : rule.rule, out + c, w);
-                }
-            }
-        }
+        Texel* rows[4];
+        for (int r = 0; r < 4; ++r)
+            rows[r] = reinterpret_cast<Texel*>(blockRow + static_cast<intptr_t>(r) * dstPitch);
+        auto prepare = [&](const StripRows<Texel>& s, const YuvValues<Ops>& values) {
+            ComparePatterns(
+                s.n,
+                [&](int ra, uint32_t ja, int rb, uint32_t jb) {
+                    return values.Differ(ra, ja, rb, jb);
+                },
+                pattern, conditions);
+        };
+        auto block = [&](const StripRows<Texel>& s, uint32_t j, uint32_t x) {
+            Texel* const out[4] = {rows[0] + 4 * x, rows[1] + 4 * x, rows[2] + 4 * x,
+                                   rows[3] + 4 * x};
+            WriteBody<Bodies<Ops>>(pattern[j], Window<Texel>(s, j), uint32_t(conditions[j]), out);
+        };
+        WalkRow(above, row, below, static_cast<uint32_t>(width), walk, prepare, block);
     }
 }
 

@@ -1,4 +1,5 @@
-// Per-depth texel operations shared by the rule engines of the 2x filters.
+// Per-depth texel operations shared by the rule engines of the 2x filters, the
+// pattern bits and tested pairs of the rule tables, and the 2x row driver.
 #pragma once
 
 #include <cstdint>
@@ -10,76 +11,53 @@ int32_t Hq2xDiffers4444(uint16_t a, uint16_t b);
 
 struct Texel8888Ops {
     using Texel = uint32_t;
-    static Texel Blend521(Texel a, Texel b, Texel c) { return Hq2xBlend521_8888(a, b, c); }
-    static Texel Blend332(Texel a, Texel b, Texel c) { return Hq2xBlend332_8888(a, b, c); }
-    static Texel Blend611(Texel a, Texel b, Texel c) { return Hq2xBlend611_8888(a, b, c); }
-    static Texel Blend211(Texel a, Texel b, Texel c) { return Hq2xBlend211_8888(a, b, c); }
-    static Texel Blend31(Texel a, Texel b) { return Hq2xBlend31_8888(a, b); }
-    static Texel Blend1411(Texel a, Texel b, Texel c) { return Hq2xBlend1411_8888(a, b, c); }
-    static bool Differs(Texel a, Texel b) { return Hq2xDiffers8888(a, b) != 0; }
-    // 3R + 3G + 2B of the colour bytes with their three low bits cleared.
-    static int32_t Brightness(Texel t) {
-        const int32_t r = (t >> 16) & 0xF8, g = (t >> 8) & 0xF8, b = t & 0xF8;
-        return 3 * r + 3 * g + 2 * b;
+    VANT_FILTER_INLINE static Texel Blend521(Texel a, Texel b, Texel c) {
+        return Hq2xBlend521_8888(a, b, c);
+    }
+    VANT_FILTER_INLINE static Texel Blend332(Texel a, Texel b, Texel c) {
+        return Hq2xBlend332_8888(a, b, c);
+    }
+    VANT_FILTER_INLINE static Texel Blend611(Texel a, Texel b, Texel c) {
+        return Hq2xBlend611_8888(a, b, c);
+    }
+    VANT_FILTER_INLINE static Texel Blend211(Texel a, Texel b, Texel c) {
+        return Hq2xBlend211_8888(a, b, c);
+    }
+    VANT_FILTER_INLINE static Texel Blend31(Texel a, Texel b) { return Hq2xBlend31_8888(a, b); }
+    VANT_FILTER_INLINE static Texel Blend1411(Texel a, Texel b, Texel c) {
+        return Hq2xBlend1411_8888(a, b, c);
     }
 };
 
 struct Texel4444Ops {
     using Texel = uint16_t;
-    static Texel Blend521(Texel a, Texel b, Texel c) { return Hq2xBlend521_4444(a, b, c); }
-    static Texel Blend332(Texel a, Texel b, Texel c) { return Hq2xBlend332_4444(a, b, c); }
-    static Texel Blend611(Texel a, Texel b, Texel c) { return Hq2xBlend611_4444(a, b, c); }
-    static Texel Blend211(Texel a, Texel b, Texel c) { return Hq2xBlend211_4444(a, b, c); }
-    static Texel Blend31(Texel a, Texel b) { return Hq2xBlend31_4444(a, b); }
-    static Texel Blend1411(Texel a, Texel b, Texel c) { return Hq2xBlend1411_4444(a, b, c); }
-    static bool Differs(Texel a, Texel b) { return Hq2xDiffers4444(a, b) != 0; }
-    // 3R + 3G + 2B of the colour nibbles widened by 16.
-    static int32_t Brightness(Texel t) {
-        const int32_t r = ((t >> 8) & 0xF) * 16, g = ((t >> 4) & 0xF) * 16, b = (t & 0xF) * 16;
-        return 3 * r + 3 * g + 2 * b;
+    VANT_FILTER_INLINE static Texel Blend521(Texel a, Texel b, Texel c) {
+        return Hq2xBlend521_4444(a, b, c);
+    }
+    VANT_FILTER_INLINE static Texel Blend332(Texel a, Texel b, Texel c) {
+        return Hq2xBlend332_4444(a, b, c);
+    }
+    VANT_FILTER_INLINE static Texel Blend611(Texel a, Texel b, Texel c) {
+        return Hq2xBlend611_4444(a, b, c);
+    }
+    VANT_FILTER_INLINE static Texel Blend211(Texel a, Texel b, Texel c) {
+        return Hq2xBlend211_4444(a, b, c);
+    }
+    VANT_FILTER_INLINE static Texel Blend31(Texel a, Texel b) { return Hq2xBlend31_4444(a, b); }
+    VANT_FILTER_INLINE static Texel Blend1411(Texel a, Texel b, Texel c) {
+        return Hq2xBlend1411_4444(a, b, c);
     }
 };
-
-// Gathers the 3x3 neighbourhood of column i into w[1..9], repeating the edge
-// columns; w[0] is unused.
-template <typename Texel>
-inline void GatherNeighbourhood(Texel* w, const Texel* above, const Texel* row, const Texel* below,
-                                uint32_t i, uint32_t width) {
-    const uint32_t left = i > 0 ? i - 1 : i;
-    const uint32_t right = i + 1 < width ? i + 1 : i;
-    w[1] = above[left];
-    w[2] = above[i];
-    w[3] = above[right];
-    w[4] = row[left];
-    w[5] = row[i];
-    w[6] = row[right];
-    w[7] = below[left];
-    w[8] = below[i];
-    w[9] = below[right];
-}
 
 // Pattern bit of each neighbour number (0 for w5).
 inline constexpr uint8_t kNeighbourBit[10] = {0, 0x01, 0x02, 0x04, 0x08, 0, 0x10, 0x20, 0x40, 0x80};
 
-// The brightness-contrast pattern of HQ2xS, also used by LQ2xS.
-template <class Ops> inline uint8_t BrightnessPattern(const typename Ops::Texel* w) {
-    int32_t y[10];
-    int32_t lo = Ops::Brightness(w[1]), hi = lo;
-    for (int k = 1; k <= 9; ++k) {
-        y[k] = Ops::Brightness(w[k]);
-        if (y[k] < lo) lo = y[k];
-        if (y[k] > hi) hi = y[k];
-    }
-    const int32_t threshold = ((hi - lo) * 7) >> 4;
-    uint8_t pattern = 0;
-    if (threshold > 7) {
-        for (int k = 1; k <= 9; ++k) {
-            if (k == 5) continue;
-            const int32_t d = y[k] > y[5] ? y[k] - y[5] : y[5] - y[k];
-            if (d > threshold) pattern |= kNeighbourBit[k];
-        }
-    }
-    return pattern;
+// The four neighbour pairs the rule tables test against each other, by index:
+// w2-w4, w2-w6, w4-w8, w6-w8.
+inline constexpr uint8_t kTestedPairs[4][2] = {{2, 4}, {2, 6}, {4, 8}, {6, 8}};
+constexpr int TestedPairIndex(uint8_t x, uint8_t y) {
+    const uint8_t lo = x < y ? x : y, hi = x < y ? y : x;
+    return lo == 2 ? (hi == 4 ? 0 : 1) : (lo == 4 ? 2 : 3);
 }
 
 // Row driver of the 2x filters: the first row is its own row above, the last

@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include "dlist/rdp_state.h"
+#include "render/lighting_sse.h"
 #include "render/rsp_state.h"
 #include "render/vertex_buffer.h"
 #include "shell/options.h"
@@ -13,11 +14,8 @@ uint32_t g_lightCount = 0;
 
 namespace {
 
-inline uint32_t VisitedLights() { return g_lightCount < kLightCount ? g_lightCount : kLightCount; }
-
-inline __m128 HorizontalSum(__m128 v) {
-    __m128 t = _mm_add_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_add_ps(t, _mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 0, 3, 2)));
+inline uint32_t VisitedLights() {
+    return g_lightCount < kLightCount ? g_lightCount : kLightCount;
 }
 
 } // namespace
@@ -29,7 +27,8 @@ void StoreLightColor(uint32_t light, uint32_t w) {
     l.colorBytes[1] = uint8_t(w >> 16);
     l.colorBytes[2] = uint8_t(w >> 8);
     l.colorBytes[3] = 255;
-    for (int k = 0; k < 4; k++) l.color[k] = l.colorBytes[k];
+    for (int k = 0; k < 4; k++)
+        l.color[k] = l.colorBytes[k];
 }
 
 void StoreLightDirection(uint32_t light, float x, float y, float z, float pointValue) {
@@ -71,16 +70,7 @@ void TransformNormal() {
 
 void TransformNormalSse() {
     g_currentNormal.w = 0.0f;
-    const __m128 n = _mm_load_ps(&g_currentNormal.x);
-    const Matrix4& t = g_modelViewTransposed;
-    const __m128 x = HorizontalSum(_mm_mul_ps(n, _mm_load_ps(t.m[0])));
-    const __m128 y = HorizontalSum(_mm_mul_ps(n, _mm_load_ps(t.m[1])));
-    const __m128 z = HorizontalSum(_mm_mul_ps(n, _mm_load_ps(t.m[2])));
-    __m128 v = _mm_movelh_ps(_mm_unpacklo_ps(x, y), _mm_unpacklo_ps(z, _mm_setzero_ps()));
-    const __m128 squared = HorizontalSum(_mm_mul_ps(v, v));
-    const __m128 valid = _mm_cmpgt_ps(squared, _mm_setzero_ps());
-    v = _mm_and_ps(_mm_mul_ps(v, _mm_rsqrt_ps(squared)), valid);
-    _mm_store_ps(&g_currentNormal.x, v);
+    lighting_sse::TransformNormal(_mm_load_ps(&g_currentNormal.x));
 }
 
 uint32_t LightVertex(const Vector4& n, uint32_t slot, bool pointLights) {
@@ -120,20 +110,7 @@ uint32_t LightVertex(const Vector4& n, uint32_t slot, bool pointLights) {
 }
 
 uint32_t LightVertexSse() {
-    __m128 c = _mm_set_ps(0.0f, g_rsp.ambientColor[2], g_rsp.ambientColor[1], g_rsp.ambientColor[0]);
-    const __m128 n = _mm_load_ps(&g_currentNormal.x);
-    const uint32_t count = VisitedLights();
-    for (uint32_t j = 0; j < count; j++) {
-        const LightRecord& l = g_lights[j];
-        const __m128 dot = HorizontalSum(_mm_mul_ps(_mm_loadu_ps(l.direction), n));
-        const __m128 use = _mm_cmpge_ps(dot, _mm_setzero_ps());
-        c = _mm_add_ps(c, _mm_and_ps(_mm_mul_ps(dot, _mm_loadu_ps(l.color)), use));
-    }
-    c = _mm_min_ps(c, _mm_set1_ps(255.0f));
-    c = _mm_max_ps(c, _mm_setzero_ps());
-    alignas(16) int32_t v[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(v), _mm_cvtps_epi32(c));
-    return 0xFF000000u | uint32_t(v[0]) << 16 | uint32_t(v[1]) << 8 | uint32_t(v[2]);
+    return lighting_sse::LightVertex(_mm_load_ps(&g_currentNormal.x));
 }
 
 void ComputeTexGenCoords(float& s, float& t) {

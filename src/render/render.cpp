@@ -4,6 +4,7 @@
 #include "backend/graphics_context.h"
 #include "backend/graphics_factory.h"
 #include "backend/render_texture_records.h"
+#include "backend/vertex_shader_path.h"
 #include "combiner/alpha_blender.h"
 #include "combiner/color_combiner.h"
 #include "dlist/rdp_images.h"
@@ -65,17 +66,19 @@ Render::~Render() {
     alphaBlender = nullptr;
 }
 
-void ResetGeometryState() {
+void SelectVertexTransformRoutine() {
     const auto& rt = g_runtimeState;
     if (rt.vertexShaderUsed || rt.hardwareTnlUsed) {
-        // The vertex-shader copier belongs to the Direct3D back end; the plain loader
-        // stands in until it is installed.
-        g_vertexTransformRoutine = &ProcessVertexDataGeneric;
+        g_vertexTransformRoutine = &CopyRdramVerticesForShader;
     } else if (!rt.sseUsed || g_currentGameOptions.PrimaryDepthHack || g_gameHackId == 12) {
         g_vertexTransformRoutine = &ProcessVertexDataGeneric;
     } else {
         g_vertexTransformRoutine = &ProcessVertexDataSse;
     }
+}
+
+void ResetGeometryState() {
+    SelectVertexTransformRoutine();
 
     g_fogMin = 0;
     g_fogMax = 0;

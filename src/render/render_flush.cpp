@@ -2,6 +2,7 @@
 #include "backend/frame_buffer_emulator.h"
 #include "backend/graphics_context.h"
 #include "backend/render_texture_records.h"
+#include "backend/vertex_shader_path.h"
 #include "combiner/color_combiner.h"
 #include "dlist/rdp_images.h"
 #include "dlist/rdp_state.h"
@@ -93,7 +94,8 @@ bool Render::FlushTriangles() {
     const bool use0 = IsTexture0Used(), use1 = IsTexture1Used();
     if (use0 || use1) {
         const float factor = HalvingFactor();
-        // The vertex-shader path takes the factor as a shader constant.
+        // The vertex-shader path takes the factor as a shader constant, kept for its draw.
+        if (rt.vertexShaderUsed) SetShaderDrawConstants(factor, factor);
         if (!rt.vertexShaderUsed && factor < 1) {
             if (use0) HalveStage(0);
             if (use1) HalveStage(1);

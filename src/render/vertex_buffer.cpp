@@ -1,9 +1,11 @@
 #include "render/vertex_buffer.h"
 
 #include <cmath>
+#include <emmintrin.h>
 
 #include "dlist/rdp_state.h"
 #include "render/lighting.h"
+#include "render/lighting_sse.h"
 #include "render/render.h"
 #include "render/rsp_state.h"
 #include "shell/host_records.h"
@@ -86,15 +88,14 @@ void StoreFogDepth(uint32_t i) {
 void StoreVertexColorAndTexCoords(uint32_t i, const N64Vertex& v, bool sse) {
     uint32_t color;
     if (g_rsp.lightingOn) {
-        g_currentNormal = {float(int8_t(v.r)), float(int8_t(v.g)), float(int8_t(v.b)), 0.0f};
         uint32_t lit;
-        if (g_gameHackId == 34) {
-            TransformNormal();
-            lit = LightVertex(g_currentNormal, i);
-        } else if (sse) {
-            TransformNormalSse();
-            lit = LightVertexSse();
+        if (sse && g_gameHackId != 34) {
+            // The normal stays in a register from the transform to the lighting.
+            const __m128 n =
+                _mm_setr_ps(float(int8_t(v.r)), float(int8_t(v.g)), float(int8_t(v.b)), 0.0f);
+            lit = lighting_sse::LightVertex(lighting_sse::TransformNormal(n));
         } else {
+            g_currentNormal = {float(int8_t(v.r)), float(int8_t(v.g)), float(int8_t(v.b)), 0.0f};
             TransformNormal();
             lit = LightVertex(g_currentNormal, i);
         }
@@ -149,9 +150,12 @@ void SetVertexFogAlpha(uint32_t i) {
     if ((g_rdp.geometryMode & kGeometryFog) == 0) return;
     const float z = g_projectedPositions[i].z;
     uint32_t alpha;
-    if (z > 1) alpha = 255;
-    else if (z >= 0) alpha = uint32_t(z * 255);
-    else alpha = 0; // below 0, or not a number
+    if (z > 1)
+        alpha = 255;
+    else if (z >= 0)
+        alpha = uint32_t(z * 255);
+    else
+        alpha = 0; // below 0, or not a number
     g_vertexColors[i] = (g_vertexColors[i] & 0x00FFFFFF) | (alpha << 24);
 }
 

@@ -33,6 +33,9 @@ extern float g_fogMin, g_fogMax, g_fogFactor;
 
 using VertexTransformRoutine = void (*)(uint32_t address, uint32_t first, uint32_t count);
 extern VertexTransformRoutine g_vertexTransformRoutine;
+// Puts the loader the run-time flags and the game call for into g_vertexTransformRoutine:
+// the vertex-shader copier, the plain or the SSE form.
+void SelectVertexTransformRoutine();
 
 void ProcessVertexDataGeneric(uint32_t address, uint32_t first, uint32_t count);
 void ProcessVertexDataSse(uint32_t address, uint32_t first, uint32_t count);

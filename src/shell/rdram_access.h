@@ -15,9 +15,25 @@ inline bool RdramSpanInRange(uint32_t address, uint32_t length) {
     return length <= g_rdramSize - address;
 }
 
-uint8_t ReadRdramByte(uint32_t address);  // 0 outside RDRAM
-uint16_t ReadRdramHalf(uint32_t address); // big-endian N64 half; 0 outside RDRAM
-uint32_t ReadRdramWord(uint32_t address); // big-endian N64 word; 0 outside RDRAM
+// Host pointer to `length` raw bytes of the host block from byte `offset`, for readers
+// that apply the word swizzle themselves (the byte of N64 address a is at offset a ^ 3);
+// nullptr when the span leaves RDRAM. One check serves a whole row or run.
+inline const uint8_t* RdramHostSpan(uint32_t offset, uint32_t length) {
+    return RdramSpanInRange(offset, length) ? g_rdram.bytes + offset : nullptr;
+}
+// The RDRAM byte offset of a host pointer into the block; false when it points elsewhere.
+inline bool RdramOffsetOf(const uint8_t* host, uint32_t& offset) {
+    if (g_rdram.bytes == nullptr || host == nullptr) return false;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(g_rdram.bytes),
+                    at = reinterpret_cast<uintptr_t>(host);
+    if (at < start || at - start >= g_rdramSize) return false;
+    offset = static_cast<uint32_t>(at - start);
+    return true;
+}
+
+uint8_t ReadRdramByte(uint32_t address);   // 0 outside RDRAM
+uint16_t ReadRdramHalf(uint32_t address);  // big-endian N64 half; 0 outside RDRAM
+uint32_t ReadRdramWord(uint32_t address);  // big-endian N64 word; 0 outside RDRAM
 bool WriteRdramByte(uint32_t address, uint8_t value);
 bool WriteRdramHalf(uint32_t address, uint16_t value);
 bool WriteRdramWord(uint32_t address, uint32_t value);
@@ -26,13 +42,6 @@ bool WriteRdramWord(uint32_t address, uint32_t value);
 // or nullptr when the span leaves RDRAM or the address is not aligned.
 const uint32_t* RdramWordSpan(uint32_t address, uint32_t count);
 uint32_t* RdramWordSpanForWrite(uint32_t address, uint32_t count);
-
-// Host pointer to the byte stored for N64 address `address` (RDRAM's word layout, so
-// the console byte at address + i lies at pointer[i ^ 3] for a word-aligned address);
-// nullptr outside RDRAM.
-const uint8_t* RdramHostPointer(uint32_t address);
-// The N64 address of a host pointer into RDRAM; false when it points elsewhere.
-bool RdramAddressOf(const uint8_t* pointer, uint32_t& address);
 
 // Copies `length` N64-order bytes out of RDRAM; false (and nothing copied) when the
 // span leaves RDRAM.

@@ -17,39 +17,43 @@ inline constexpr uint8_t kFiveBitTo8[32] = {0,   8,   16,  24,  33,  41,  49,  5
                                             90,  99,  107, 115, 123, 132, 140, 148, 156, 165, 173,
                                             181, 189, 198, 206, 214, 222, 231, 239, 247, 255};
 
-inline uint32_t PackArgb8888(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+constexpr uint32_t PackArgb8888(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
-inline uint16_t PackArgb4444(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+constexpr uint16_t PackArgb4444(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return static_cast<uint16_t>((a << 12) | (r << 8) | (g << 4) | b);
 }
 
-inline uint32_t ConvertRgba5551To8888(uint16_t v) {
-    return PackArgb8888(kOneBitTo8[v & 1], kFiveBitTo8[(v >> 11) & 0x1F], kFiveBitTo8[(v >> 6) & 0x1F],
-                        kFiveBitTo8[(v >> 1) & 0x1F]);
+constexpr uint32_t ConvertRgba5551To8888(uint16_t v) {
+    return PackArgb8888(kOneBitTo8[v & 1], kFiveBitTo8[(v >> 11) & 0x1F],
+                        kFiveBitTo8[(v >> 6) & 0x1F], kFiveBitTo8[(v >> 1) & 0x1F]);
 }
-inline uint16_t ConvertRgba5551To4444(uint16_t v) {
+constexpr uint16_t ConvertRgba5551To4444(uint16_t v) {
     return PackArgb4444(kOneBitTo4[v & 1], (v >> 12) & 0xF, (v >> 7) & 0xF, (v >> 2) & 0xF);
 }
-inline uint32_t ConvertIa88To8888(uint16_t v) {
+constexpr uint32_t ConvertIa88To8888(uint16_t v) {
     const uint32_t i = v >> 8;
     return PackArgb8888(v & 0xFF, i, i, i);
 }
-inline uint16_t ConvertIa88To4444(uint16_t v) {
+constexpr uint16_t ConvertIa88To4444(uint16_t v) {
     const uint32_t i = (v >> 12) & 0xF;
     return PackArgb4444((v >> 4) & 0xF, i, i, i);
 }
 // Low nibble iiia.
-inline uint32_t ConvertIa31To8888(uint8_t nibble) {
+constexpr uint32_t ConvertIa31To8888(uint8_t nibble) {
     const uint32_t i = kThreeBitTo8[(nibble >> 1) & 7];
     return PackArgb8888(kOneBitTo8[nibble & 1], i, i, i);
 }
-inline uint16_t ConvertIa31To4444(uint8_t nibble) {
+constexpr uint16_t ConvertIa31To4444(uint8_t nibble) {
     const uint32_t i = kThreeBitTo4[(nibble >> 1) & 7];
     return PackArgb4444(kOneBitTo4[nibble & 1], i, i, i);
 }
-inline uint32_t ConvertI4To8888(uint8_t nibble) { return kFourBitTo8[nibble & 0xF] * 0x01010101u; }
-inline uint16_t ConvertI4To4444(uint8_t nibble) { return kFourBitToGrey16[nibble & 0xF]; }
+constexpr uint32_t ConvertI4To8888(uint8_t nibble) {
+    return kFourBitTo8[nibble & 0xF] * 0x01010101u;
+}
+constexpr uint16_t ConvertI4To4444(uint8_t nibble) {
+    return kFourBitToGrey16[nibble & 0xF];
+}
 
 uint32_t ConvertYuvTo8888(int32_t y, int32_t u, int32_t v);
 uint16_t ConvertYuvTo4444(int32_t y, int32_t u, int32_t v);

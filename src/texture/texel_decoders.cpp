@@ -11,9 +11,12 @@
 #include "shell/options.h"
 #include "texture/device_texture.h"
 #include "texture/texel_conversions.h"
+#include "texture/texel_row_convert.h"
+#include "texture/texel_rows.h"
 
 uint8_t g_i4SwizzleFlip = 0;
 int g_texelDecodeLockFailures = 0;
+bool g_texelRowsCheckEveryUnit = false;
 
 uint32_t ConvertYuvTo8888(int32_t y, int32_t u, int32_t v) {
     auto channel = [](float value) -> uint32_t {
@@ -42,64 +45,84 @@ uint16_t ConvertYuvTo4444(int32_t y, int32_t u, int32_t v) {
     return PackArgb4444(0xF, r, g, b);
 }
 
-bool IsTlutEnabled() { return ((g_rdp.otherModeHigh >> 14) & 3) >= 2; }
+bool IsTlutEnabled() {
+    return ((g_rdp.otherModeHigh >> 14) & 3) >= 2;
+}
 
 namespace {
 
+using texel_rows::kSlack;
+using texel_rows::RdramRows;
+
 constexpr uint32_t kFormatRgba = 0, kFormatYuv = 1, kFormatCi = 2, kFormatIa = 3, kFormatI = 4;
+
+// Rows are converted in runs of at most this many texels.
+constexpr uint32_t kChunk = 256;
+
+inline uint32_t ChunkLength(uint32_t x0, uint32_t columns) {
+    return columns - x0 < kChunk ? columns - x0 : kChunk;
+}
 
 struct Out8888 {
     using Texel = uint32_t;
-    static Texel Rgba5551(uint16_t v) { return ConvertRgba5551To8888(v); }
-    static Texel Ia88(uint16_t v) { return ConvertIa88To8888(v); }
-    static Texel Ia31(uint8_t n) { return ConvertIa31To8888(n); }
-    static Texel I4(uint8_t n) { return ConvertI4To8888(n); }
-    static Texel Ia8(uint8_t b) { return PackArgb8888(kFourBitTo8[b & 0xF], kFourBitTo8[b >> 4], kFourBitTo8[b >> 4], kFourBitTo8[b >> 4]); }
-    static Texel I8(uint8_t b) { return b * 0x01010101u; }
-    static Texel Rgba32(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { return PackArgb8888(a, r, g, b); }
+    static constexpr Texel Rgba5551(uint16_t v) { return ConvertRgba5551To8888(v); }
+    static constexpr Texel Ia88(uint16_t v) { return ConvertIa88To8888(v); }
+    static constexpr Texel Ia31(uint8_t n) { return ConvertIa31To8888(n); }
+    static constexpr Texel I4(uint8_t n) { return ConvertI4To8888(n); }
+    static constexpr Texel Ia8(uint8_t b) { return texel_rows::Ia8To8888(b); }
+    static constexpr Texel I8(uint8_t b) { return b * 0x01010101u; }
+    static constexpr Texel Rgba32(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+        return PackArgb8888(a, r, g, b);
+    }
     static Texel Yuv(int32_t y, int32_t u, int32_t v) { return ConvertYuvTo8888(y, u, v); }
-    static Texel FullAlpha(Texel t) { return t | 0xFF000000u; }
+    static constexpr Texel FullAlpha(Texel t) { return t | 0xFF000000u; }
+    static void Rgba5551Row(const uint16_t* in, uint32_t n, Texel* out) {
+        texel_rows::Rgba5551Row(in, n, out);
+    }
+    static void Ia88Row(const uint16_t* in, uint32_t n, Texel* out) {
+        texel_rows::Ia88Row(in, n, out);
+    }
 };
 
 struct Out4444 {
     using Texel = uint16_t;
-    static Texel Rgba5551(uint16_t v) { return ConvertRgba5551To4444(v); }
-    static Texel Ia88(uint16_t v) { return ConvertIa88To4444(v); }
-    static Texel Ia31(uint8_t n) { return ConvertIa31To4444(n); }
-    static Texel I4(uint8_t n) { return ConvertI4To4444(n); }
-    static Texel Ia8(uint8_t b) { return PackArgb4444(b & 0xF, b >> 4, b >> 4, b >> 4); }
-    static Texel I8(uint8_t b) { return kFourBitToGrey16[b >> 4]; }
-    static Texel Rgba32(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { return PackArgb4444(a >> 4, r >> 4, g >> 4, b >> 4); }
+    static constexpr Texel Rgba5551(uint16_t v) { return ConvertRgba5551To4444(v); }
+    static constexpr Texel Ia88(uint16_t v) { return ConvertIa88To4444(v); }
+    static constexpr Texel Ia31(uint8_t n) { return ConvertIa31To4444(n); }
+    static constexpr Texel I4(uint8_t n) { return ConvertI4To4444(n); }
+    static constexpr Texel Ia8(uint8_t b) { return texel_rows::Ia8To4444(b); }
+    static constexpr Texel I8(uint8_t b) { return kFourBitToGrey16[b >> 4]; }
+    static constexpr Texel Rgba32(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+        return PackArgb4444(a >> 4, r >> 4, g >> 4, b >> 4);
+    }
     static Texel Yuv(int32_t y, int32_t u, int32_t v) { return ConvertYuvTo4444(y, u, v); }
-    static Texel FullAlpha(Texel t) { return static_cast<Texel>(t | 0xF000); }
+    static constexpr Texel FullAlpha(Texel t) { return static_cast<Texel>(t | 0xF000); }
+    static void Rgba5551Row(const uint16_t* in, uint32_t n, Texel* out) {
+        texel_rows::Rgba5551Row(in, n, out);
+    }
+    static void Ia88Row(const uint16_t* in, uint32_t n, Texel* out) {
+        texel_rows::Ia88Row(in, n, out);
+    }
 };
 
-// RDRAM bytes from the texture's host pointer; reads outside RDRAM give 0.
-struct RdramReader {
-    const uint8_t* base = nullptr;
-    int64_t lo = 0, hi = 0; // readable offsets [lo, hi) from base
+// A texel for every source value below N.
+template <typename Texel, int N> struct TexelTable { Texel texels[N]; };
+template <typename Texel, int N, typename Fn> constexpr TexelTable<Texel, N> MakeTable(Fn fn) {
+    TexelTable<Texel, N> t{};
+    for (int v = 0; v < N; ++v)
+        t.texels[v] = fn(static_cast<uint8_t>(v));
+    return t;
+}
 
-    explicit RdramReader(const TextureSourceDesc& desc) {
-        if (desc.source == nullptr || g_rdram.bytes == nullptr) return;
-        const uintptr_t start = reinterpret_cast<uintptr_t>(g_rdram.bytes);
-        const uintptr_t at = reinterpret_cast<uintptr_t>(desc.source);
-        if (at < start || at >= start + g_rdramSize) return;
-        base = desc.source;
-        lo = -static_cast<int64_t>(at - start);
-        hi = static_cast<int64_t>(start + g_rdramSize - at);
-    }
-    bool Readable() const { return base != nullptr; }
-    uint8_t Byte(int64_t o) const { return (o >= lo && o < hi) ? base[o] : 0; }
-    uint16_t Half(int64_t o) const {
-        uint16_t v = 0;
-        if (o >= lo && o + 2 <= hi) std::memcpy(&v, base + o, 2);
-        return v;
-    }
-    uint32_t Word(int64_t o) const {
-        uint32_t v = 0;
-        if (o >= lo && o + 4 <= hi) std::memcpy(&v, base + o, 4);
-        return v;
-    }
+// The fixed 4-bit and 8-bit expansions.
+template <typename Out> struct FixedTables {
+    using Texel = typename Out::Texel;
+    static constexpr TexelTable<Texel, 16> kIa4 =
+        MakeTable<Texel, 16>([](uint8_t n) { return Out::Ia31(n); });
+    static constexpr TexelTable<Texel, 16> kI4 =
+        MakeTable<Texel, 16>([](uint8_t n) { return Out::I4(n); });
+    static constexpr TexelTable<Texel, 256> kI8 =
+        MakeTable<Texel, 256>([](uint8_t b) { return Out::I8(b); });
 };
 
 // The odd-line swizzle of one output row.
@@ -115,17 +138,15 @@ inline int64_t RowStart(const TextureSourceDesc& desc, uint32_t y) {
     return (static_cast<int64_t>(y) + desc.top) * desc.pitch;
 }
 
-// TMEM image bytes of a tile; offsets outside the 4 KB read 0.
-struct TmemReader {
+// Where a tile's rows start in the TMEM image.
+struct TmemTile {
     uint32_t base = 0;
     uint32_t line = 0;
-    explicit TmemReader(int32_t tile) {
+    explicit TmemTile(int32_t tile) {
         const TileDescriptor& t = g_tiles[tile & 7];
         base = t.tmem * 8;
         line = t.line;
     }
-    static uint8_t Byte(uint64_t o) { return o < kTmemBytes ? g_tmemImage[o] : 0; }
-    static uint16_t Half(uint64_t o) { return static_cast<uint16_t>((Byte(o) << 8) | Byte(o + 1)); }
     uint64_t RowStart(uint32_t y, uint32_t bytesPerWord) const {
         return base + static_cast<uint64_t>(y) * line * bytesPerWord;
     }
@@ -159,140 +180,180 @@ void RunConversion(DeviceTexture* texture, const TextureSourceDesc& desc, RowFn&
     texture->UpdateFillFlags();
 }
 
-// 4-bit texels from RDRAM: texel left + x sits in byte (left + x) / 2, high nibble first.
-template <typename Out, typename TexelFn>
-void ConvertRdram4Bit(DeviceTexture* texture, const TextureSourceDesc& desc, TexelFn&& texelFn) {
-    const RdramReader rdram(desc);
+// 4-bit texels from RDRAM through a table of 16: texel left + x sits in byte
+// (left + x) / 2 of the line, high nibble first.
+template <typename Out>
+void ConvertRdram4Bit(DeviceTexture* texture, const TextureSourceDesc& desc,
+                      const typename Out::Texel* table) {
+    const RdramRows rdram(desc.source);
     if (!rdram.Readable()) return;
     const bool intensity = desc.format == kFormatI;
     const bool flip = intensity && desc.linesSwapped && g_i4SwizzleFlip;
+    const int64_t firstByte = static_cast<int64_t>(desc.left) >> 1;
+    const uint32_t phase = static_cast<uint32_t>(desc.left) & 1;
     RunConversion<Out>(texture, desc, [&](uint32_t y, typename Out::Texel* row, uint32_t columns) {
         int byteXor = SwizzleForRow(desc, y).byteXor;
         if (flip && (y & 4)) byteXor = (y & 1) ? 3 : 7;
-        const int64_t start = RowStart(desc, y);
-        for (uint32_t x = 0; x < columns; ++x) {
-            const int64_t t = static_cast<int64_t>(desc.left) + x;
-            const uint8_t b = rdram.Byte((start + (t >> 1)) ^ byteXor);
-            row[x] = texelFn((t & 1) ? (b & 0xF) : (b >> 4));
+        const int64_t start = RowStart(desc, y) + firstByte;
+        alignas(16) uint8_t bytes[kChunk / 2 + kSlack];
+        for (uint32_t x0 = 0; x0 < columns; x0 += kChunk) {
+            const uint32_t n = ChunkLength(x0, columns);
+            rdram.Bytes(start + x0 / 2, byteXor, (phase + n + 1) / 2, bytes);
+            texel_rows::NibbleRow(bytes, phase, n, table, row + x0);
         }
     });
     if (intensity && desc.linesSwapped) g_i4SwizzleFlip = 0;
 }
 
-template <typename Out, typename TexelFn>
-void ConvertRdram8Bit(DeviceTexture* texture, const TextureSourceDesc& desc, TexelFn&& texelFn) {
-    const RdramReader rdram(desc);
+// 8-bit texels from RDRAM: `convertRow(bytes, n, out)` turns a run of source bytes into texels.
+template <typename Out, typename ConvertRow>
+void ConvertRdram8Bit(DeviceTexture* texture, const TextureSourceDesc& desc,
+                      ConvertRow&& convertRow) {
+    const RdramRows rdram(desc.source);
     if (!rdram.Readable()) return;
     RunConversion<Out>(texture, desc, [&](uint32_t y, typename Out::Texel* row, uint32_t columns) {
         const int byteXor = SwizzleForRow(desc, y).byteXor;
         const int64_t start = RowStart(desc, y) + desc.left;
-        for (uint32_t x = 0; x < columns; ++x) row[x] = texelFn(rdram.Byte((start + x) ^ byteXor));
+        alignas(16) uint8_t bytes[kChunk + kSlack];
+        for (uint32_t x0 = 0; x0 < columns; x0 += kChunk) {
+            const uint32_t n = ChunkLength(x0, columns);
+            rdram.Bytes(start + x0, byteXor, n, bytes);
+            convertRow(bytes, n, row + x0);
+        }
     });
 }
 
-template <typename Out, typename TexelFn>
-void ConvertRdram16Bit(DeviceTexture* texture, const TextureSourceDesc& desc, TexelFn&& texelFn) {
-    const RdramReader rdram(desc);
+template <typename Out>
+void ConvertRdram8BitTable(DeviceTexture* texture, const TextureSourceDesc& desc,
+                           const typename Out::Texel* table) {
+    ConvertRdram8Bit<Out>(texture, desc,
+                          [table](const uint8_t* in, uint32_t n, typename Out::Texel* out) {
+                              texel_rows::TableRow(in, n, table, out);
+                          });
+}
+
+// 16-bit texels from RDRAM: `convertRow(halves, n, out)` as for 8 bits.
+template <typename Out, typename ConvertRow>
+void ConvertRdram16Bit(DeviceTexture* texture, const TextureSourceDesc& desc,
+                       ConvertRow&& convertRow) {
+    const RdramRows rdram(desc.source);
     if (!rdram.Readable()) return;
     RunConversion<Out>(texture, desc, [&](uint32_t y, typename Out::Texel* row, uint32_t columns) {
         const int halfXor = SwizzleForRow(desc, y).halfXor;
         const int64_t start = RowStart(desc, y) + static_cast<int64_t>(desc.left) * 2;
-        for (uint32_t x = 0; x < columns; ++x) row[x] = texelFn(rdram.Half((start + 2 * x) ^ halfXor));
+        alignas(16) uint16_t halves[kChunk + kSlack];
+        for (uint32_t x0 = 0; x0 < columns; x0 += kChunk) {
+            const uint32_t n = ChunkLength(x0, columns);
+            rdram.Halves(start + 2 * static_cast<int64_t>(x0), halfXor, n, halves);
+            convertRow(halves, n, row + x0);
+        }
     });
 }
 
-// Palette lookups through the descriptor's pointer: entry i at index i ^ 1.
-template <typename Out>
-bool PaletteConverter(const TextureSourceDesc& desc, typename Out::Texel (*&convert)(uint16_t)) {
-    if (desc.palette == nullptr) return false;
-    if (desc.tlutType == 0x8000) {
-        convert = &Out::Rgba5551;
-        return true;
+// The texel of every palette index below N: entry i at index i ^ 1 of the pointer.
+template <typename Out, int N>
+bool BuildPaletteTable(const TextureSourceDesc& desc, TexelTable<typename Out::Texel, N>& table) {
+    if (desc.palette == nullptr || (desc.tlutType != 0x8000 && desc.tlutType != 0xC000))
+        return false;
+    const bool rgba = desc.tlutType == 0x8000;
+    for (int i = 0; i < N; ++i) {
+        const uint16_t entry = desc.palette[i ^ 1];
+        table.texels[i] = rgba ? Out::Rgba5551(entry) : Out::Ia88(entry);
     }
-    if (desc.tlutType == 0xC000) {
-        convert = &Out::Ia88;
-        return true;
-    }
-    return false;
+    return true;
 }
 
 // Colour-indexed texels; `Bits` is 4 or 8.
 template <typename Out, int Bits>
 void DecodeCi(DeviceTexture* texture, const TextureSourceDesc& desc) {
-    typename Out::Texel (*convert)(uint16_t) = nullptr;
-    if (!PaletteConverter<Out>(desc, convert)) return;
-    const uint16_t* palette = desc.palette;
-    auto lookup = [&](uint8_t index) { return convert(palette[index ^ 1]); };
+    TexelTable<typename Out::Texel, (1 << Bits)> table;
+    if (!BuildPaletteTable<Out>(desc, table)) return;
     if constexpr (Bits == 4) {
-        ConvertRdram4Bit<Out>(texture, desc, lookup);
+        ConvertRdram4Bit<Out>(texture, desc, table.texels);
     } else {
-        ConvertRdram8Bit<Out>(texture, desc, lookup);
+        ConvertRdram8BitTable<Out>(texture, desc, table.texels);
     }
 }
 
-template <typename Out>
-void DecodeRgba32(DeviceTexture* texture, const TextureSourceDesc& desc) {
+template <typename Out> void DecodeRgba32(DeviceTexture* texture, const TextureSourceDesc& desc) {
+    using Texel = typename Out::Texel;
     if (g_pluginOptions.fullTmemEffective) {
         if (desc.tile < 0) return;
-        const TmemReader tmem(desc.tile);
-        RunConversion<Out>(texture, desc, [&](uint32_t y, typename Out::Texel* row, uint32_t columns) {
+        const TmemTile tmem(desc.tile);
+        RunConversion<Out>(texture, desc, [&](uint32_t y, Texel* row, uint32_t columns) {
             const uint64_t start = tmem.RowStart(y, 16);
-            const uint64_t swap = (y & 1) ? 8 : 0;
-            for (uint32_t x = 0; x < columns; ++x) {
-                const uint64_t o = (start + 4 * static_cast<uint64_t>(x)) ^ swap;
-                row[x] = Out::Rgba32(TmemReader::Byte(o), TmemReader::Byte(o + 1), TmemReader::Byte(o + 2),
-                                     TmemReader::Byte(o + 3));
+            const int swap = (y & 1) ? 8 : 0;
+            alignas(16) uint8_t bytes[4 * kChunk + kSlack];
+            for (uint32_t x0 = 0; x0 < columns; x0 += kChunk) {
+                const uint32_t n = ChunkLength(x0, columns);
+                texel_rows::TmemBytes(start + 4 * static_cast<uint64_t>(x0), swap, 4 * n, bytes);
+                for (uint32_t x = 0; x < n; ++x) {
+                    const uint8_t* b = bytes + 4 * x;
+                    row[x0 + x] = Out::Rgba32(b[0], b[1], b[2], b[3]);
+                }
             }
         });
         return;
     }
-    const RdramReader rdram(desc);
+    const RdramRows rdram(desc.source);
     if (!rdram.Readable()) return;
-    RunConversion<Out>(texture, desc, [&](uint32_t y, typename Out::Texel* row, uint32_t columns) {
+    RunConversion<Out>(texture, desc, [&](uint32_t y, Texel* row, uint32_t columns) {
         const int wordXor = SwizzleForRow(desc, y).wordXor;
         const int64_t start = RowStart(desc, y) + static_cast<int64_t>(desc.left) * 4;
-        for (uint32_t x = 0; x < columns; ++x) {
-            const uint32_t w = rdram.Word((start + 4 * static_cast<int64_t>(x)) ^ wordXor);
-            row[x] = Out::Rgba32(w >> 24, (w >> 16) & 0xFF, (w >> 8) & 0xFF, w & 0xFF);
+        alignas(16) uint32_t words[kChunk + kSlack];
+        for (uint32_t x0 = 0; x0 < columns; x0 += kChunk) {
+            const uint32_t n = ChunkLength(x0, columns);
+            rdram.Words(start + 4 * static_cast<int64_t>(x0), wordXor, n, words);
+            for (uint32_t x = 0; x < n; ++x) {
+                const uint32_t w = words[x];
+                row[x0 + x] = Out::Rgba32(w >> 24, (w >> 16) & 0xFF, (w >> 8) & 0xFF, w & 0xFF);
+            }
         }
     });
 }
 
+// Texel pairs from words U, Y0, V, Y1.
 template <typename Out>
-void DecodeYuv16(DeviceTexture* texture, const TextureSourceDesc& desc) {
-    auto writePair = [](typename Out::Texel* row, uint32_t k, uint8_t u, uint8_t y0, uint8_t v, uint8_t y1) {
-        row[2 * k] = Out::Yuv(y0, u, v);
-        row[2 * k + 1] = Out::Yuv(y1, u, v);
-    };
+void YuvPairs(const uint8_t* bytes, uint32_t pairs, typename Out::Texel* row) {
+    for (uint32_t k = 0; k < pairs; ++k) {
+        const uint8_t* b = bytes + 4 * k;
+        row[2 * k] = Out::Yuv(b[1], b[0], b[2]);
+        row[2 * k + 1] = Out::Yuv(b[3], b[0], b[2]);
+    }
+}
+
+template <typename Out> void DecodeYuv16(DeviceTexture* texture, const TextureSourceDesc& desc) {
+    using Texel = typename Out::Texel;
+    alignas(16) uint8_t bytes[2 * kChunk + kSlack];
     if (g_pluginOptions.fullTmemEffective && desc.tile >= 0) {
-        const TmemReader tmem(desc.tile);
-        RunConversion<Out>(texture, desc, [&](uint32_t y, typename Out::Texel* row, uint32_t columns) {
+        const TmemTile tmem(desc.tile);
+        RunConversion<Out>(texture, desc, [&](uint32_t y, Texel* row, uint32_t columns) {
             const uint64_t start = tmem.RowStart(y, 8);
-            const uint64_t swap = (y & 1) ? 4 : 0;
-            for (uint32_t k = 0; k < columns / 2; ++k) {
-                const uint64_t o = start + 4 * static_cast<uint64_t>(k);
-                writePair(row, k, TmemReader::Byte(o ^ swap), TmemReader::Byte((o + 1) ^ swap),
-                          TmemReader::Byte((o + 2) ^ swap), TmemReader::Byte((o + 3) ^ swap));
+            const int swap = (y & 1) ? 4 : 0;
+            for (uint32_t x0 = 0; x0 < columns; x0 += kChunk) {
+                const uint32_t pairs = ChunkLength(x0, columns) / 2;
+                texel_rows::TmemBytes(start + 2 * static_cast<uint64_t>(x0), swap, 4 * pairs,
+                                      bytes);
+                YuvPairs<Out>(bytes, pairs, row + x0);
             }
         });
         return;
     }
-    const RdramReader rdram(desc);
+    const RdramRows rdram(desc.source);
     if (!rdram.Readable()) return;
-    RunConversion<Out>(texture, desc, [&](uint32_t y, typename Out::Texel* row, uint32_t columns) {
+    RunConversion<Out>(texture, desc, [&](uint32_t y, Texel* row, uint32_t columns) {
         const int byteXor = SwizzleForRow(desc, y).byteXor;
         const int64_t start = RowStart(desc, y) + static_cast<int64_t>(desc.left) * 2;
-        for (uint32_t k = 0; k < columns / 2; ++k) {
-            const int64_t o = start + 4 * static_cast<int64_t>(k);
-            writePair(row, k, rdram.Byte(o ^ byteXor), rdram.Byte((o + 1) ^ byteXor), rdram.Byte((o + 2) ^ byteXor),
-                      rdram.Byte((o + 3) ^ byteXor));
+        for (uint32_t x0 = 0; x0 < columns; x0 += kChunk) {
+            const uint32_t pairs = ChunkLength(x0, columns) / 2;
+            rdram.Bytes(start + 2 * static_cast<int64_t>(x0), byteXor, 4 * pairs, bytes);
+            YuvPairs<Out>(bytes, pairs, row + x0);
         }
     });
 }
 
 // How a Tmem-table converter of 4 or 8 bits turns an index or intensity into a texel.
-template <typename Out>
-struct TmemTexelRule {
+template <typename Out> struct TmemTexelRule {
     bool colourIndex;
     bool forceAlpha;
     bool iaPalette;
@@ -307,7 +368,8 @@ struct TmemTexelRule {
         fourBit = isFourBit;
         const bool iaOrI = format == kFormatIa || format == kFormatI;
         colourIndex = IsTlutEnabled() || !iaOrI;
-        forceAlpha = ((format == kFormatRgba || format == kFormatYuv || format == kFormatCi) && desc.tlutType == 0) ||
+        forceAlpha = ((format == kFormatRgba || format == kFormatYuv || format == kFormatCi) &&
+                      desc.tlutType == 0) ||
                      (iaOrI && desc.tlutType == 0x4000);
         iaPalette = desc.tlutType == 0xC000;
         fromTmem = desc.tile >= 0;
@@ -318,7 +380,8 @@ struct TmemTexelRule {
     typename Out::Texel operator()(uint8_t value) const {
         typename Out::Texel t;
         if (colourIndex) {
-            const uint16_t entry = fromTmem ? TmemPaletteEntry(paletteBase16 + value * 4u) : palette[value ^ 1];
+            const uint16_t entry =
+                fromTmem ? TmemPaletteEntry(paletteBase16 + value * 4u) : palette[value ^ 1];
             t = iaPalette ? Out::Ia88(entry) : Out::Rgba5551(entry);
         } else if (fourBit) {
             t = format == kFormatIa ? Out::Ia31(value) : Out::I4(value);
@@ -329,57 +392,73 @@ struct TmemTexelRule {
     }
 };
 
-// Texels of a tile's rows of 8-byte TMEM words: `texelFn(rowStart, swap, x)` gives texel x,
-// where odd rows read with their 32-bit words swapped.
-template <typename Out, typename TexelFn>
-void ConvertTmemRows(DeviceTexture* texture, const TextureSourceDesc& desc, TexelFn&& texelFn) {
-    const TmemReader tmem(desc.tile);
+// Rows of a tile's 8-byte TMEM words, odd rows with their 32-bit words swapped:
+// `convertRow(bytes, x0, n, out)` turns the run's source bytes into texels.
+template <typename Out, typename ConvertRow>
+void ConvertTmemRows(DeviceTexture* texture, const TextureSourceDesc& desc, uint32_t bitsPerTexel,
+                     ConvertRow&& convertRow) {
+    const TmemTile tmem(desc.tile);
     RunConversion<Out>(texture, desc, [&](uint32_t y, typename Out::Texel* row, uint32_t columns) {
         const uint64_t start = tmem.RowStart(y, 8);
-        const uint64_t swap = (y & 1) ? 4 : 0;
-        for (uint32_t x = 0; x < columns; ++x) row[x] = texelFn(start, swap, x);
+        const int swap = (y & 1) ? 4 : 0;
+        alignas(16) uint8_t bytes[2 * kChunk + kSlack];
+        for (uint32_t x0 = 0; x0 < columns; x0 += kChunk) {
+            const uint32_t n = ChunkLength(x0, columns);
+            const uint64_t first = static_cast<uint64_t>(x0) * bitsPerTexel / 8;
+            texel_rows::TmemBytes(start + first, swap, (n * bitsPerTexel + 7) / 8, bytes);
+            convertRow(bytes, n, row + x0);
+        }
     });
 }
 
 // 4- or 8-bit texels through a TmemTexelRule, from TMEM or (no tile) from RDRAM.
 template <typename Out, bool FourBit>
 void DecodeTmemIndexed(DeviceTexture* texture, const TextureSourceDesc& desc) {
+    using Texel = typename Out::Texel;
     const TmemTexelRule<Out> rule(desc, FourBit);
     if (!rule.Usable()) return;
+    TexelTable<Texel, FourBit ? 16 : 256> table;
+    for (int v = 0; v < (FourBit ? 16 : 256); ++v)
+        table.texels[v] = rule(static_cast<uint8_t>(v));
     if (desc.tile < 0) {
         if constexpr (FourBit) {
-            ConvertRdram4Bit<Out>(texture, desc, rule);
+            ConvertRdram4Bit<Out>(texture, desc, table.texels);
         } else {
-            ConvertRdram8Bit<Out>(texture, desc, rule);
+            ConvertRdram8BitTable<Out>(texture, desc, table.texels);
         }
         return;
     }
-    ConvertTmemRows<Out>(texture, desc, [&](uint64_t start, uint64_t swap, uint32_t x) {
-        if constexpr (FourBit) {
-            const uint8_t b = TmemReader::Byte((start + x / 2) ^ swap);
-            return rule((x & 1) ? (b & 0xF) : (b >> 4));
-        } else {
-            return rule(TmemReader::Byte((start + x) ^ swap));
-        }
-    });
+    ConvertTmemRows<Out>(texture, desc, FourBit ? 4 : 8,
+                         [&](const uint8_t* bytes, uint32_t n, Texel* out) {
+                             if constexpr (FourBit) {
+                                 texel_rows::NibbleRow(bytes, 0, n, table.texels, out);
+                             } else {
+                                 texel_rows::TableRow(bytes, n, table.texels, out);
+                             }
+                         });
 }
 
 template <typename Out>
 void DecodeTmem16Bit(DeviceTexture* texture, const TextureSourceDesc& desc) {
-    typename Out::Texel (*convert)(uint16_t) = nullptr;
+    using Texel = typename Out::Texel;
+    void (*convertRow)(const uint16_t*, uint32_t, Texel*) = nullptr;
     if (desc.format == kFormatRgba) {
-        convert = &Out::Rgba5551;
+        convertRow = &Out::Rgba5551Row;
     } else if (desc.format == kFormatIa || desc.format == kFormatI) {
-        convert = &Out::Ia88;
+        convertRow = &Out::Ia88Row;
     } else {
         return; // YUV and CI 16-bit texels stay unwritten
     }
     if (desc.tile < 0) {
-        ConvertRdram16Bit<Out>(texture, desc, convert);
+        ConvertRdram16Bit<Out>(texture, desc, convertRow);
         return;
     }
-    ConvertTmemRows<Out>(texture, desc, [&](uint64_t start, uint64_t swap, uint32_t x) {
-        return convert(TmemReader::Half((start + 2 * static_cast<uint64_t>(x)) ^ swap));
+    // TMEM holds 16-bit texels big-endian.
+    ConvertTmemRows<Out>(texture, desc, 16, [&](const uint8_t* bytes, uint32_t n, Texel* out) {
+        alignas(16) uint16_t halves[kChunk + kSlack];
+        for (uint32_t x = 0; x < n; ++x)
+            halves[x] = static_cast<uint16_t>((bytes[2 * x] << 8) | bytes[2 * x + 1]);
+        convertRow(halves, n, out);
     });
 }
 
@@ -401,26 +480,30 @@ VANT_DECODER_PAIR(DecodeTmem8Bit, (DecodeTmemIndexed<Out, false>(t, d)))
 VANT_DECODER_PAIR(DecodeTmem16Bit, DecodeTmem16Bit<Out>(t, d))
 VANT_DECODER_PAIR(DecodeCi4, (DecodeCi<Out, 4>(t, d)))
 VANT_DECODER_PAIR(DecodeCi8, (DecodeCi<Out, 8>(t, d)))
-VANT_DECODER_PAIR(DecodeRgba16, ConvertRdram16Bit<Out>(t, d, [](uint16_t v) { return Out::Rgba5551(v); }))
+VANT_DECODER_PAIR(DecodeRgba16, ConvertRdram16Bit<Out>(t, d, &Out::Rgba5551Row))
 VANT_DECODER_PAIR(DecodeRgba32, DecodeRgba32<Out>(t, d))
 VANT_DECODER_PAIR(DecodeYuv16, DecodeYuv16<Out>(t, d))
-VANT_DECODER_PAIR(DecodeIa4, ConvertRdram4Bit<Out>(t, d, [](uint8_t n) { return Out::Ia31(n); }))
-VANT_DECODER_PAIR(DecodeIa8, ConvertRdram8Bit<Out>(t, d, [](uint8_t b) { return Out::Ia8(b); }))
-VANT_DECODER_PAIR(DecodeIa16, ConvertRdram16Bit<Out>(t, d, [](uint16_t v) { return Out::Ia88(v); }))
-VANT_DECODER_PAIR(DecodeI4, ConvertRdram4Bit<Out>(t, d, [](uint8_t n) { return Out::I4(n); }))
-VANT_DECODER_PAIR(DecodeI8, ConvertRdram8Bit<Out>(t, d, [](uint8_t b) { return Out::I8(b); }))
+VANT_DECODER_PAIR(DecodeIa4, ConvertRdram4Bit<Out>(t, d, FixedTables<Out>::kIa4.texels))
+VANT_DECODER_PAIR(DecodeIa8, ConvertRdram8Bit<Out>(t, d,
+                                                   [](const uint8_t* in, uint32_t n,
+                                                      typename Out::Texel* out) {
+                                                       texel_rows::Ia8Row(in, n, out);
+                                                   }))
+VANT_DECODER_PAIR(DecodeIa16, ConvertRdram16Bit<Out>(t, d, &Out::Ia88Row))
+VANT_DECODER_PAIR(DecodeI4, ConvertRdram4Bit<Out>(t, d, FixedTables<Out>::kI4.texels))
+VANT_DECODER_PAIR(DecodeI8, ConvertRdram8BitTable<Out>(t, d, FixedTables<Out>::kI8.texels))
 #undef VANT_DECODER_PAIR
 
 // Rows: RGBA, YUV, CI, IA, I, then formats 5-7; columns: 4, 8, 16, 32 bits.
-#define VANT_DECODER_TABLE(T4, T8, T16, CI4, CI8, RGBA16, RGBA32, YUV16, IA4, IA8, IA16, I4, I8) \
+#define VANT_DECODER_TABLE(T4, T8, T16, CI4, CI8, RGBA16, RGBA32, YUV16, IA4, IA8, IA16, I4, I8)   \
     {                                                                                              \
-        T4, T8, T16, RGBA32,               /* RGBA */                                              \
-        nullptr, nullptr, YUV16, nullptr,  /* YUV */                                               \
-        CI4, CI8, nullptr, nullptr,        /* CI */                                                \
-        IA4, IA8, IA16, nullptr,           /* IA */                                                \
-        I4, I8, IA16, nullptr,             /* I */                                                 \
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,   \
-        nullptr, nullptr                                                                           \
+        T4, T8, T16, RGBA32,                  /* RGBA */                                           \
+            nullptr, nullptr, YUV16, nullptr, /* YUV */                                            \
+            CI4, CI8, nullptr, nullptr,       /* CI */                                             \
+            IA4, IA8, IA16, nullptr,          /* IA */                                             \
+            I4, I8, IA16, nullptr,            /* I */                                              \
+            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,       \
+            nullptr, nullptr, nullptr                                                              \
     }
 
 #define VANT_TMEM_TABLE(D)                                                                         \
@@ -436,11 +519,15 @@ VANT_DECODER_PAIR(DecodeI8, ConvertRdram8Bit<Out>(t, d, [](uint8_t b) { return O
                        IA4##To##D, IA8##To##D, DecodeIa16To##D, I4##To##D, I8##To##D)
 
 const TexelDecoder g_decoders8888Tmem[32] = VANT_TMEM_TABLE(8888);
-const TexelDecoder g_decoders8888[32] = VANT_RDRAM_TABLE(8888, DecodeIa4, DecodeIa8, DecodeI4, DecodeI8);
-const TexelDecoder g_decoders8888Tlut[32] = VANT_RDRAM_TABLE(8888, DecodeCi4, DecodeCi8, DecodeCi4, DecodeCi8);
+const TexelDecoder g_decoders8888[32] =
+    VANT_RDRAM_TABLE(8888, DecodeIa4, DecodeIa8, DecodeI4, DecodeI8);
+const TexelDecoder g_decoders8888Tlut[32] =
+    VANT_RDRAM_TABLE(8888, DecodeCi4, DecodeCi8, DecodeCi4, DecodeCi8);
 const TexelDecoder g_decoders4444Tmem[32] = VANT_TMEM_TABLE(4444);
-const TexelDecoder g_decoders4444[32] = VANT_RDRAM_TABLE(4444, DecodeIa4, DecodeIa8, DecodeI4, DecodeI8);
-const TexelDecoder g_decoders4444Tlut[32] = VANT_RDRAM_TABLE(4444, DecodeCi4, DecodeCi8, DecodeCi4, DecodeCi8);
+const TexelDecoder g_decoders4444[32] =
+    VANT_RDRAM_TABLE(4444, DecodeIa4, DecodeIa8, DecodeI4, DecodeI8);
+const TexelDecoder g_decoders4444Tlut[32] =
+    VANT_RDRAM_TABLE(4444, DecodeCi4, DecodeCi8, DecodeCi4, DecodeCi8);
 #undef VANT_RDRAM_TABLE
 #undef VANT_TMEM_TABLE
 #undef VANT_DECODER_TABLE

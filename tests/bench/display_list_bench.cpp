@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backend/graphics_factory.h"
+#include "bench_timing.h"
 #include "combiner/alpha_blender.h"
 #include "combiner/color_combiner.h"
 #include "dlist/display_list.h"
@@ -18,16 +19,23 @@
 #include "shell/rdram_access.h"
 
 namespace {
+// Allocations made while `g_countAllocations` is set: the display lists' own, not the
+// benchmark library's bookkeeping around them.
 std::atomic<long> g_allocations{0};
+std::atomic<bool> g_countAllocations{false};
 } // namespace
 
 void* operator new(std::size_t size) {
-    g_allocations++;
+    if (g_countAllocations) g_allocations++;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -103,7 +111,9 @@ class NullFactory : public GraphicsFactory {
     DeviceTexture* MakeTexture(uint32_t, uint32_t, int32_t) override { return nullptr; }
 };
 
-GraphicsFactory* MakeNullFactory() { return new NullFactory; }
+GraphicsFactory* MakeNullFactory() {
+    return new NullFactory;
+}
 
 std::vector<uint8_t> g_benchRdram(0x100000);
 uint8_t g_task[0x40];
@@ -140,16 +150,16 @@ uint32_t BuildList(uint32_t listAddress) {
     Put(at, 0xDA380007, 0x2000); // projection
     uint32_t commands = 1, triangles = 0;
     while (commands + 10 <= 1999) {
-        Put(at, 0xDA380003, 0x2040);                     // model-view load
-        Put(at, 0x01020040, 0x3000);                     // 32 vertices
+        Put(at, 0xDA380003, 0x2040); // model-view load
+        Put(at, 0x01020040, 0x3000); // 32 vertices
         for (int t = 0; t < 6; t++) {
             const uint32_t v = uint32_t(t * 4);
             Put(at, 0x06000000 | ((v * 2) << 16) | ((v + 1) * 2 << 8) | ((v + 2) * 2),
                 ((v + 1) * 2 << 16) | ((v + 2) * 2 << 8) | ((v + 3) * 2));
             triangles += 2;
         }
-        Put(at, 0xD9000000, 0x00000000);                 // no culling, no lighting
-        Put(at, 0xE3001001, 0x00000000);                 // an other-mode field
+        Put(at, 0xD9000000, 0x00000000); // no culling, no lighting
+        Put(at, 0xE3001001, 0x00000000); // an other-mode field
         commands += 10;
     }
     while (commands < 1999) {
@@ -180,15 +190,18 @@ void BM_F3dex2List(benchmark::State& state) {
 
     RunDisplayList(g_task); // first run: the texture purge and other one-off work
     render->triangles = 0;
-    const long allocationsBefore = g_allocations.load();
-    for (auto _ : state) RunDisplayList(g_task);
+    g_allocations = 0;
+    const LoopClock clock;
+    for (auto _ : state) {
+        g_countAllocations = true;
+        RunDisplayList(g_task);
+        g_countAllocations = false;
+    }
     const double lists = double(state.iterations());
-    state.counters["ns_per_command"] =
-        benchmark::Counter(lists * 2000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_triangle"] = benchmark::Counter(
-        lists * trianglesPerList, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_command"] = clock.NanosecondsPer(lists * 2000);
+    state.counters["ns_per_triangle"] = clock.NanosecondsPer(lists * trianglesPerList);
     state.counters["drawn_triangles_per_list"] = double(render->triangles) / lists;
-    state.counters["allocations_per_list"] = double(g_allocations.load() - allocationsBefore) / lists;
+    state.counters["allocations_per_list"] = double(g_allocations.load()) / lists;
     g_pRender = nullptr;
     delete render;
     DestroyGraphicsFactory();

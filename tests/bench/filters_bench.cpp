@@ -85,7 +85,8 @@ template <typename T> void BM_Filter(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     const double outPixels = double(n) * n * scale * scale;
-    state.counters["MPix/s"] =
+    // Megapixels of output, as a rate: shown per second.
+    state.counters["out_MPix"] =
         benchmark::Counter(outPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 

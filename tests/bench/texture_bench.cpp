@@ -32,7 +32,8 @@ TextureSourceDesc BenchDesc(uint32_t format, uint32_t size) {
     return d;
 }
 
-void Convert(benchmark::State& state, TexelDecoder decoder, uint32_t format, uint32_t size, bool sixteen) {
+void Convert(benchmark::State& state, TexelDecoder decoder, uint32_t format, uint32_t size,
+             bool sixteen) {
     const TextureSourceDesc d = BenchDesc(format, size);
     MemoryDeviceTexture texture(64, 64, 0, sixteen);
     for (auto _ : state) {
@@ -42,12 +43,24 @@ void Convert(benchmark::State& state, TexelDecoder decoder, uint32_t format, uin
     state.SetItemsProcessed(state.iterations() * 64 * 64);
 }
 
-void BM_Rgba16To8888(benchmark::State& s) { Convert(s, DecodeRgba16To8888, 0, 2, false); }
-void BM_Rgba16To4444(benchmark::State& s) { Convert(s, DecodeRgba16To4444, 0, 2, true); }
-void BM_Ci4To8888(benchmark::State& s) { Convert(s, DecodeCi4To8888, 2, 0, false); }
-void BM_Ci4To4444(benchmark::State& s) { Convert(s, DecodeCi4To4444, 2, 0, true); }
-void BM_Ia8To8888(benchmark::State& s) { Convert(s, DecodeIa8To8888, 3, 1, false); }
-void BM_Ia8To4444(benchmark::State& s) { Convert(s, DecodeIa8To4444, 3, 1, true); }
+void BM_Rgba16To8888(benchmark::State& s) {
+    Convert(s, DecodeRgba16To8888, 0, 2, false);
+}
+void BM_Rgba16To4444(benchmark::State& s) {
+    Convert(s, DecodeRgba16To4444, 0, 2, true);
+}
+void BM_Ci4To8888(benchmark::State& s) {
+    Convert(s, DecodeCi4To8888, 2, 0, false);
+}
+void BM_Ci4To4444(benchmark::State& s) {
+    Convert(s, DecodeCi4To4444, 2, 0, true);
+}
+void BM_Ia8To8888(benchmark::State& s) {
+    Convert(s, DecodeIa8To8888, 3, 1, false);
+}
+void BM_Ia8To4444(benchmark::State& s) {
+    Convert(s, DecodeIa8To4444, 3, 1, true);
+}
 
 void BM_Memcpy64x64x4(benchmark::State& state) {
     std::vector<uint8_t> from(64 * 64 * 4, 1), to(64 * 64 * 4);
@@ -58,16 +71,35 @@ void BM_Memcpy64x64x4(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 64 * 64);
 }
 
+// A game option set for one benchmark; the earlier value is back when it ends, so
+// the benchmarks after it measure the path they name.
+template <typename T> class ScopedOption {
+  public:
+    ScopedOption(T& option, T value) : option_(option), saved_(option) { option_ = value; }
+    ~ScopedOption() { option_ = saved_; }
+    ScopedOption(const ScopedOption&) = delete;
+    ScopedOption& operator=(const ScopedOption&) = delete;
+
+  private:
+    T& option_;
+    T saved_;
+};
+
 void Hash(benchmark::State& state, int32_t fast) {
     BenchDesc(0, 2);
-    g_effectiveGameOptions.fastTextureCrc = fast;
+    const ScopedOption<int32_t> sampled(g_effectiveGameOptions.fastTextureCrc, fast);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(HashRdramBlock(g_benchRdram.data() + 0x1000, 0, 0, 64, 64, 2, 128));
+        benchmark::DoNotOptimize(
+            HashRdramBlock(g_benchRdram.data() + 0x1000, 0, 0, 64, 64, 2, 128));
     }
     state.SetItemsProcessed(state.iterations() * 64 * 64);
 }
-void BM_HashFull(benchmark::State& s) { Hash(s, 0); }
-void BM_HashSampled(benchmark::State& s) { Hash(s, 1); }
+void BM_HashFull(benchmark::State& s) {
+    Hash(s, 0);
+}
+void BM_HashSampled(benchmark::State& s) {
+    Hash(s, 1);
+}
 
 // Device textures in memory; nothing else is needed by the cache.
 class MemoryTextureFactory : public GraphicsFactory {
@@ -80,7 +112,9 @@ class MemoryTextureFactory : public GraphicsFactory {
     ColorCombiner* MakeCombiner(Render*) override { return nullptr; }
     AlphaBlender* MakeBlender(Render*) override { return nullptr; }
 };
-GraphicsFactory* MakeMemoryTextureFactory() { return new MemoryTextureFactory; }
+GraphicsFactory* MakeMemoryTextureFactory() {
+    return new MemoryTextureFactory;
+}
 
 // A 64x64 RGBA16 texture found again: `newList` re-checks its checksum as the first use
 // in a display list does; otherwise the entry was already checked in this list.
@@ -101,8 +135,12 @@ void CacheHit(benchmark::State& state, bool newList) {
     DestroyGraphicsFactory();
     SetGraphicsFactoryCreator(nullptr);
 }
-void BM_CacheHitNewList(benchmark::State& s) { CacheHit(s, true); }
-void BM_CacheHitSameList(benchmark::State& s) { CacheHit(s, false); }
+void BM_CacheHitNewList(benchmark::State& s) {
+    CacheHit(s, true);
+}
+void BM_CacheHitSameList(benchmark::State& s) {
+    CacheHit(s, false);
+}
 
 } // namespace
 

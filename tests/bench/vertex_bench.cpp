@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "bench_timing.h"
 #include "render/lighting.h"
 #include "render/render_vertex.h"
 #include "render/rsp_state.h"
@@ -42,17 +43,27 @@ void SetUpScene(bool lit) {
 
 void Load(benchmark::State& state, VertexTransformRoutine routine, bool lit) {
     SetUpScene(lit);
+    const LoopClock clock;
     for (auto _ : state) {
         routine(0x1000, 0, 32);
         benchmark::DoNotOptimize(g_projectedPositions[31]);
     }
     state.SetItemsProcessed(state.iterations() * 32);
+    state.counters["ns_per_vertex"] = clock.NanosecondsPer(double(state.iterations()) * 32);
 }
 
-void BM_GenericUnlit(benchmark::State& s) { Load(s, &ProcessVertexDataGeneric, false); }
-void BM_SseUnlit(benchmark::State& s) { Load(s, &ProcessVertexDataSse, false); }
-void BM_GenericTwoLights(benchmark::State& s) { Load(s, &ProcessVertexDataGeneric, true); }
-void BM_SseTwoLights(benchmark::State& s) { Load(s, &ProcessVertexDataSse, true); }
+void BM_GenericUnlit(benchmark::State& s) {
+    Load(s, &ProcessVertexDataGeneric, false);
+}
+void BM_SseUnlit(benchmark::State& s) {
+    Load(s, &ProcessVertexDataSse, false);
+}
+void BM_GenericTwoLights(benchmark::State& s) {
+    Load(s, &ProcessVertexDataGeneric, true);
+}
+void BM_SseTwoLights(benchmark::State& s) {
+    Load(s, &ProcessVertexDataSse, true);
+}
 
 void BM_AddTriangle(benchmark::State& state) {
     SetUpScene(false);

@@ -1,5 +1,6 @@
 // Scenes built from display lists, played by replay-host through the DLL with
-// Direct3D; the screenshot PNG is checked at chosen pixels.
+// Direct3D (as it starts, and with each shader setting); the screenshot PNG is checked
+// at chosen pixels.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,6 +49,30 @@ TEST(RenderScene, DepthTestKeepsTheNearerTriangle) {
 
 TEST(RenderScene, TranslucentTriangleBlendsWithTheBackground) {
     PlayAndCheck("translucent_triangle");
+}
+
+// Every scene in one run per shader setting.
+TEST(RenderScene, EverySceneKeepsItsPointsWithEachShaderSetting) {
+    const ApiSettingsGuard guard;
+    const std::vector<Scene> scenes = CommonScenes();
+    std::vector<CaptureFile> captures;
+    for (const Scene& scene : scenes)
+        captures.push_back(scene.build());
+    for (const SceneApi& api : Direct3DShaderApis()) {
+        SCOPED_TRACE(api.name);
+        const std::vector<Picture> pictures =
+            PlayScenes(captures, "common_" + api.name, api.settings);
+        ASSERT_EQ(pictures.size(), scenes.size());
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            const Picture& p = pictures[i];
+            ASSERT_GT(p.width, 0u) << scenes[i].name;
+            for (const ScenePoint& point : scenes[i].points)
+                EXPECT_TRUE(Near(p.At(point.fx, point.fy), point.rgb, point.tolerance))
+                    << scenes[i].name << " at (" << point.fx * p.width << ", "
+                    << point.fy * p.height << "): " << std::hex << p.At(point.fx, point.fy)
+                    << " not " << point.rgb;
+        }
+    }
 }
 
 } // namespace

@@ -129,8 +129,22 @@ std::vector<std::string> OpenGLSettings(unsigned long combinerSetting) {
     return {"RenderEngine=0", "OpenGLRenderSetting=" + std::to_string(combinerSetting)};
 }
 
+std::vector<std::string> Direct3DCombinerSettings(unsigned long combiner) {
+    return {"RenderEngine=9", "DirectXCombiner=" + std::to_string(combiner)};
+}
+
+std::vector<SceneApi> Direct3DShaderApis() {
+    return {
+        {"Direct3DPixelShader", Direct3DCombinerSettings(8)},
+        {"Direct3DSemiPixelShader", Direct3DCombinerSettings(9)},
+        {"Direct3DVertexShader", {"RenderEngine=9", "DirectXCombiner=8", "EnableVertexShader=1"}}};
+}
+
 std::vector<SceneApi> SceneApis() {
-    std::vector<SceneApi> apis = {{"Direct3D", {}}};
+    std::vector<SceneApi> apis = {{"Direct3D", {}},
+                                  {"Direct3DStages", Direct3DCombinerSettings(3)}};
+    for (const SceneApi& api : Direct3DShaderApis())
+        apis.push_back(api);
     for (unsigned long setting = 0; setting <= 8; ++setting) {
         const bool program = setting == 0 || setting == 8;
         apis.push_back(

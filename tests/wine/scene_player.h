@@ -74,8 +74,16 @@ struct SceneApi {
     bool textureEnvironment = false;
 };
 
-// Direct3D, then OpenGL with every combiner setting: 1 to 8 and the automatic choice (0),
-// which is the fragment-program combiner on Mesa.
+// Direct3D with a DirectXCombiner setting.
+std::vector<std::string> Direct3DCombinerSettings(unsigned long combiner);
+
+// Direct3D with the pixel-shader combiner (8), its semi form (9), and the pixel-shader
+// combiner with the vertex-shader path.
+std::vector<SceneApi> Direct3DShaderApis();
+
+// Direct3D as it starts, with the stage combiner (3) and as Direct3DShaderApis, then
+// OpenGL with every combiner setting: 1 to 8 and the automatic choice (0), which is the
+// fragment-program combiner on Mesa.
 std::vector<SceneApi> SceneApis();
 
 // Whether `got` is within `tolerance` of `want` in each channel, with both in the message.

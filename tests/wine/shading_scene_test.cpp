@@ -16,6 +16,7 @@
 #include "process_runner.h"
 #include "scene_captures.h"
 #include "scene_player.h"
+#include "shader_device.h"
 
 namespace {
 
@@ -253,15 +254,27 @@ void PlayEnvironmentTermScene(const std::vector<std::string>& settings, const ch
     CheckEnvironmentTerm(p);
 }
 
-TEST(ShadingSceneDirect3D, TwoCycleModeAddsTheEnvironmentTermOnTheStages) {
-    // 3: the fixed texture stages with every stage the device has; the default choice too.
-    PlayEnvironmentTermScene({"RenderEngine=9", "DirectXCombiner=3"}, "stage combiner");
+TEST(ShadingSceneDirect3D, TwoCycleModeAddsTheEnvironmentTermWithEachCombiner) {
+    // 3: the fixed texture stages with every stage the device has; the default choice,
+    // and each shader setting.
+    PlayEnvironmentTermScene(Direct3DCombinerSettings(3), "stage combiner");
     PlayEnvironmentTermScene({"RenderEngine=9"}, "default combiner");
+    for (const SceneApi& api : Direct3DShaderApis())
+        PlayEnvironmentTermScene(api.settings, api.name.c_str());
 }
 
 TEST(ShadingSceneOpenGL, TwoCycleModeAddsTheEnvironmentTermInTheFragmentProgram) {
     PlayEnvironmentTermScene(OpenGLSettings(8), "fragment-program combiner");
     PlayEnvironmentTermScene(OpenGLSettings(0), "automatic choice");
+}
+
+TEST(ShadingSceneModes, EveryCombineModeAssemblesAsAPixelShader) {
+    std::vector<CombineMode> modes;
+    for (const CaptureFile& capture : ShadingSceneCaptures())
+        for (const CombineMode& m : CombineModesOf(capture))
+            modes.push_back(m);
+    ASSERT_GE(modes.size(), 2u);
+    EXPECT_EQ(JoinLines(ModesWithoutPixelShader(modes)), "");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "capture/texture_scenes.h"
 #include "scene_captures.h"
 #include "scene_player.h"
+#include "shader_device.h"
 
 namespace {
 
@@ -234,6 +235,15 @@ const TexturedCase kTexturedCases[] = {
     {"Ia8QuadShowsItsIntensities", Ia8QuadCapture, CheckIa8Quad},
     {"CopyModeTextureRectangleCopiesEveryTexel", CopyRectCapture, CheckCopyRect},
 };
+
+TEST(TexturedSceneModes, EveryCombineModeAssemblesAsAPixelShader) {
+    std::vector<CombineMode> modes;
+    for (const TexturedCase& c : kTexturedCases)
+        for (const CombineMode& m : CombineModesOf(c.build()))
+            modes.push_back(m);
+    ASSERT_FALSE(modes.empty());
+    EXPECT_EQ(JoinLines(ModesWithoutPixelShader(modes)), "");
+}
 
 // Every scene, each as its own capture, played in one run per device choice.
 class TexturedScene : public ::testing::TestWithParam<SceneApi> {};

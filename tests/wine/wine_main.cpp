@@ -5,7 +5,8 @@
 namespace {
 
 // Registry values persist between test processes: every test starts from the
-// default device choice (Direct3D 9, the stage combiner) unless it sets another.
+// default device choice (Direct3D 9, the best-fit combiner, no vertex shader) unless it
+// sets another.
 class DeviceChoiceReset : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
         HKEY key = nullptr;
@@ -15,7 +16,10 @@ class DeviceChoiceReset : public testing::EmptyTestEventListener {
         const struct {
             const char* name;
             DWORD value;
-        } defaults[] = {{"RenderEngine", 9}, {"DirectXCombiner", 1}, {"OpenGLRenderSetting", 0}};
+        } defaults[] = {{"RenderEngine", 9},
+                        {"DirectXCombiner", 1},
+                        {"OpenGLRenderSetting", 0},
+                        {"EnableVertexShader", 0}};
         for (const auto& d : defaults) {
             // Only values a first run has already written are put back.
             if (RegQueryValueExA(key, d.name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)

@@ -395,7 +395,9 @@ bool Direct3DGraphicsContext::OpenDisplay(HostHandle mainWindow, HostHandle stat
 }
 
 HRESULT Direct3DGraphicsContext::ReleaseDeviceObjects() {
-    // Everything in the default pool goes, so that a reset can succeed.
+    // Everything in the default pool goes, so that a reset can succeed; the renderer's
+    // shaders and declaration go too and are made again on the restored device.
+    if (HasRender()) g_pRender->ShutDownDevice();
     ReleaseObject(g_stereoSurface);
     ReleaseObject(g_leftEyeTarget);
     ReleaseObject(g_rightEyeTarget);
@@ -513,6 +515,7 @@ HRESULT Direct3DGraphicsContext::RecoverLostDevice() {
     if (FAILED(hr)) return hr;
     ReadBackBufferDesc();
     g_deviceStateCache.Invalidate();
+    if (HasRender()) g_pRender->RestoreDeviceState();
     return S_OK;
 }
 
@@ -559,6 +562,7 @@ HRESULT Direct3DGraphicsContext::RebuildForScreenMode() {
     {
         ContextLock guard(lock);
         // The adapter table stays; device and Direct3D object are made anew.
+        if (HasRender()) g_pRender->ShutDownDevice();
         CloseDisplay();
         direct3D = Direct3DCreate9(D3D_SDK_VERSION);
         if (direct3D == nullptr) {

@@ -35,7 +35,8 @@ Render* Direct3DGraphicsFactory::MakeRenderer() {
     return renderer;
 }
 
-DeviceTexture* Direct3DGraphicsFactory::MakeTexture(uint32_t width, uint32_t height, int32_t usage) {
+DeviceTexture* Direct3DGraphicsFactory::MakeTexture(uint32_t width, uint32_t height,
+                                                    int32_t usage) {
     auto* texture = new (std::nothrow) Direct3DDeviceTexture(width, height, usage);
     if (texture != nullptr && texture->GetNativeTexture() == nullptr) {
         delete texture;
@@ -51,14 +52,24 @@ ColorCombiner* Direct3DGraphicsFactory::MakeCombiner(Render* owner) {
         g_pluginOptions.DirectXCombiner, g_direct3DCaps.PixelShaderVersion,
         d3d ? d3d->GetAdapterDescription() : "", g_direct3DCaps.MaxSimultaneousTextures,
         g_direct3DCaps.MaxTextureBlendStages);
-    if (choice.noPixelShaders) ReportError("Video card does not support pixel shader, will use BEST_FIT");
+    if (choice.noPixelShaders)
+        ReportError("Video card does not support pixel shader, will use BEST_FIT");
     g_pluginOptions.DirectXCombiner = choice.option;
-    // The pixel-shader combiners are not built in: their kinds take the stage one.
-    if (choice.kind == Direct3DCombinerKind::Tnt)
+    switch (choice.kind) {
+    case Direct3DCombinerKind::Tnt:
         combiner = MakeDirect3DTntCombiner(owner);
-    else
+        break;
+    case Direct3DCombinerKind::PixelShader:
+    case Direct3DCombinerKind::SemiPixelShader:
+        combiner = MakeDirect3DPixelShaderCombiner(
+            owner, choice.kind == Direct3DCombinerKind::SemiPixelShader);
+        break;
+    default:
+        // The stage kinds; a value no kind answers to keeps the stage combiner too.
         combiner = MakeDirect3DStageCombiner(
             owner, choice.kind == Direct3DCombinerKind::LowEndStage, choice.stageLimit);
+        break;
+    }
     if (combiner == nullptr) FailCreation();
     return combiner;
 }
@@ -72,7 +83,9 @@ AlphaBlender* Direct3DGraphicsFactory::MakeBlender(Render* owner) {
 }
 
 namespace {
-GraphicsFactory* MakeDirect3DFactory() { return new (std::nothrow) Direct3DGraphicsFactory; }
+GraphicsFactory* MakeDirect3DFactory() {
+    return new (std::nothrow) Direct3DGraphicsFactory;
+}
 } // namespace
 
 void InstallDirect3DBackEnd() {

@@ -7,6 +7,7 @@
 
 #include "backend/device_state_cache.h"
 #include "backend/direct3d/direct3d_graphics_context.h"
+#include "backend/direct3d/direct3d_vertex_shader.h"
 #include "combiner/color_combiner.h"
 #include "dlist/rdp_images.h"
 #include "dlist/rdp_state.h"
@@ -62,6 +63,12 @@ void Direct3DRenderer::SendStageTexture(uint32_t stage, void* texture) {
 }
 void Direct3DRenderer::SendNoPixelShader() {
     g_deviceStateCache.CachePixelShader(nullptr);
+}
+void Direct3DRenderer::SendPixelShader(void* shader) {
+    g_deviceStateCache.CachePixelShader(shader);
+}
+void Direct3DRenderer::SendPixelShaderConstant(uint32_t reg, const float values[4]) {
+    g_deviceStateCache.CachePixelShaderConstant(reg, values);
 }
 
 void Direct3DRenderer::RestoreDeviceState() {
@@ -119,8 +126,12 @@ void Direct3DRenderer::RestoreDeviceState() {
     if (colorCombiner) colorCombiner->InitializeDevice();
     g_runtimeState.scissorState = 2;
 
-    // The vertex-shader path is not built in: batches take the software path.
-    g_runtimeState.vertexShaderUsed = 0;
+    // A shader that cannot be made leaves the batches to the software path.
+    ReleaseVertexShader();
+    if (g_runtimeState.vertexShaderUsed && !AssembleAndSetVertexShader()) {
+        g_runtimeState.vertexShaderUsed = 0;
+        SelectVertexTransformRoutine();
+    }
 
     if (g_direct3DDevice) {
         D3DCLIPSTATUS9 status{};
@@ -141,6 +152,7 @@ void Direct3DRenderer::DropDeviceObjects() {
         info.apiTexture = nullptr;
         SendStageTexture(i, nullptr);
     }
+    ReleaseVertexShader();
 }
 
 void Direct3DRenderer::BindTileTexture(uint32_t tile, DeviceTexture* texture, uint32_t width,

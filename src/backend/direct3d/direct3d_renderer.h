@@ -69,6 +69,8 @@ class Direct3DRenderer : public Render {
     void SendStageState(uint32_t stage, uint32_t type, uint32_t value);
     void SendStageTexture(uint32_t stage, void* texture);
     void SendNoPixelShader();
+    void SendPixelShader(void* shader);
+    void SendPixelShaderConstant(uint32_t reg, const float values[4]);
 
     uint32_t reservedWords[8];
     Direct3DStageSetting stageSetting;

@@ -4,6 +4,7 @@
 
 #include "config/config_control_ids.h"
 #include "config/general_page.h"
+#include "backend/vertex_shader_path.h"
 #include "config_fixture.h"
 #include "render/vertex_buffer.h"
 
@@ -151,6 +152,31 @@ TEST_F(GeneralPage, OkStoresTheBoxesAndPicksTheVertexLoader) {
     EXPECT_EQ(g_runtimeState.vertexShaderUsed, 0);
     EXPECT_EQ(g_vertexTransformRoutine, &ProcessVertexDataGeneric);
     EXPECT_TRUE(store.writes.empty()); // the page writes the registry itself
+}
+
+TEST_F(GeneralPage, OkDuringAGameKeepsTheVertexShaderTheDeviceMade) {
+    g_runtimeState.cpuHasSse = 1;
+    g_runtimeState.vertexShaderPossible = 1;
+    g_runtimeState.gameRunning = 1;
+    GeneralPageControls c = NothingChosen();
+    c.sse = true;
+
+    // The device runs its vertex shader: switching it off here leaves the copier in place
+    // until the next game start.
+    g_runtimeState.vertexShaderUsed = 1;
+    g_vertexTransformRoutine = &CopyRdramVerticesForShader;
+    StoreGeneralPage(c);
+    EXPECT_EQ(g_pluginOptions.EnableVertexShader, 0u);
+    EXPECT_EQ(g_runtimeState.vertexShaderUsed, 1);
+    EXPECT_EQ(g_vertexTransformRoutine, &CopyRdramVerticesForShader);
+
+    // The device made none: switching it on keeps the transforming loader.
+    g_runtimeState.vertexShaderUsed = 0;
+    c.vertexShader = true;
+    StoreGeneralPage(c);
+    EXPECT_EQ(g_pluginOptions.EnableVertexShader, 1u);
+    EXPECT_EQ(g_runtimeState.vertexShaderUsed, 0);
+    EXPECT_EQ(g_vertexTransformRoutine, &ProcessVertexDataSse);
 }
 
 TEST_F(GeneralPage, OkStoresTheRefreshRateOfTheChosenRow) {
