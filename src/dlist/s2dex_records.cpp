@@ -66,7 +66,7 @@ bool ReadSprite2DRecord(const Sprite2DState& state, Sprite2DRecord& out) {
     if (state.record == nullptr) return false;
     uint8_t bytes[kSprite2DRecordSize];
     uint32_t address = 0;
-    if (RdramAddressOf(state.record, address)) {
+    if (RdramOffsetOf(state.record, address)) {
         if (!CopyFromRdram(address, bytes, kSprite2DRecordSize)) return false;
     } else {
         // A copy in RDRAM's word layout.

@@ -25,7 +25,7 @@ void PlaceSprite(uint32_t w1) {
 } // namespace
 
 void SetSpriteBase(const uint32_t* command) {
-    g_spriteState.record = RdramHostPointer(SegmentedToPhysical(command[1]) & (g_rdramSize - 1));
+    g_spriteState.record = RdramHostSpan(SegmentedToPhysical(command[1]) & (g_rdramSize - 1), 1);
 }
 
 void Gbi0SpriteBase(const uint32_t* command) {

@@ -67,17 +67,3 @@ bool CopyToRdram(uint32_t address, const uint8_t* in, uint32_t length) {
     for (uint32_t i = 0; i < length; i++) g_rdram.bytes[(address + i) ^ 3] = in[i];
     return true;
 }
-
-const uint8_t* RdramHostPointer(uint32_t address) {
-    if (g_rdram.bytes == nullptr || address >= g_rdramSize) return nullptr;
-    return g_rdram.bytes + address;
-}
-
-bool RdramAddressOf(const uint8_t* pointer, uint32_t& address) {
-    if (g_rdram.bytes == nullptr || pointer == nullptr) return false;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(g_rdram.bytes);
-    const uintptr_t at = reinterpret_cast<uintptr_t>(pointer);
-    if (at < start || at - start >= g_rdramSize) return false;
-    address = uint32_t(at - start);
-    return true;
-}

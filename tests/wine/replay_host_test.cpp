@@ -161,6 +161,31 @@ TEST(ReplayHost, EveryFrameOfAZlibCaptureIsPlayed) {
     }
 }
 
+// A screen-update frame runs no list (no interrupt) and leaves the stand-in's own picture
+// of its window, named as the plug-in names its screenshots.
+TEST(ReplayHost, ScreenUpdateFrameSavesTheWindowsPicture) {
+    CaptureBuilder builder;
+    builder.SetRomHeader("BOOT:LOGO", 0x01020304, 0x05060708, 'E');
+    for (uint32_t kind : {kCaptureKindScreenUpdate, kCaptureKindDisplayList}) {
+        SceneBuilder scene = builder.NewFrame(kind);
+        scene.SetUpGraphicsTask(0x00100000, {{0xDF000000, 0x00000000}}, kSignatureF3dzex);
+        builder.AddFrame(scene.Finish());
+    }
+    const TemporaryFolder folder("replay_host_test");
+    const std::string path = WriteTemporaryCapture(folder, "update.n64cap", builder.Finish(), false);
+    const std::string out = folder / "frames";
+    const ProcessResult run = RunReplayHost({"--show-cfb", "--out", out, path});
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    const std::vector<FrameLine> frames = FrameLines(run.out);
+    ASSERT_EQ(frames.size(), 2u) << run.out;
+    EXPECT_EQ(frames[0].interrupts, 0u) << run.out;
+    EXPECT_EQ(frames[1].interrupts & 0x01, 0x01u) << run.out;
+    // The ':' of the name cannot be in a file name.
+    const std::string file = out + "\\BOOT-LOGO-0.png";
+    EXPECT_EQ(frames[0].file, file) << run.out;
+    EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
+}
+
 // The host's dialog watcher closes the sheet with OK, as it closes every box.
 constexpr const char* kSheetBox = "message box: Vessiko's Vant Video Build 6.2.0 Configuration";
 
@@ -195,31 +220,6 @@ TEST(ReplayHost, ConfigAtWantsAFrameNumberAndNoTiming) {
     EXPECT_EQ(RunReplayHost({"--config-at"}).exitCode, 1u);
     EXPECT_EQ(RunReplayHost({"--config-at", "x", "x.n64cap"}).exitCode, 1u);
     EXPECT_EQ(RunReplayHost({"--config-at", "0", "--time", "2", "x.n64cap"}).exitCode, 1u);
-}
-
-// A screen-update frame runs no list (no interrupt) and leaves the stand-in's own picture
-// of its window, named as the plug-in names its screenshots.
-TEST(ReplayHost, ScreenUpdateFrameSavesTheWindowsPicture) {
-    CaptureBuilder builder;
-    builder.SetRomHeader("BOOT:LOGO", 0x01020304, 0x05060708, 'E');
-    for (uint32_t kind : {kCaptureKindScreenUpdate, kCaptureKindDisplayList}) {
-        SceneBuilder scene = builder.NewFrame(kind);
-        scene.SetUpGraphicsTask(0x00100000, {{0xDF000000, 0x00000000}}, kSignatureF3dzex);
-        builder.AddFrame(scene.Finish());
-    }
-    const TemporaryFolder folder("replay_host_test");
-    const std::string path = WriteTemporaryCapture(folder, "update.n64cap", builder.Finish(), false);
-    const std::string out = folder / "frames";
-    const ProcessResult run = RunReplayHost({"--show-cfb", "--out", out, path});
-    EXPECT_EQ(run.exitCode, 0u) << run.err;
-    const std::vector<FrameLine> frames = FrameLines(run.out);
-    ASSERT_EQ(frames.size(), 2u) << run.out;
-    EXPECT_EQ(frames[0].interrupts, 0u) << run.out;
-    EXPECT_EQ(frames[1].interrupts & 0x01, 0x01u) << run.out;
-    // The ':' of the name cannot be in a file name.
-    const std::string file = out + "\\BOOT-LOGO-0.png";
-    EXPECT_EQ(frames[0].file, file) << run.out;
-    EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
 }
 
 TEST(ReplayHost, UsageErrorsExitWithOne) {

@@ -60,6 +60,9 @@ void CheckCpuPicture(const Picture& p) {
         CheckPoint(p, xy[0], xy[1], CpuPictureTexel(uint32_t(xy[0]), uint32_t(xy[1])));
 }
 
+// Each play sets the device choice it needs; the values it leaves behind are the ones the
+// test runner puts back to the defaults before the next test (a guard would remove them
+// again when the key held none, and later plays would no longer find the default choice).
 std::vector<SceneApi> S2dexApis() {
     return {{"Direct3D", Direct3DSettings()},
             {"OpenGL", OpenGLSettings(0), true},
@@ -69,7 +72,6 @@ std::vector<SceneApi> S2dexApis() {
 class S2dexScene : public ::testing::TestWithParam<SceneApi> {};
 
 TEST_P(S2dexScene, ImagesMatchTheirTexels) {
-    const ApiSettingsGuard guard;
     const std::vector<Picture> pictures =
         PlayScenes({S2dexCapture("S2DEX SCENE"), Sprite2DCapture(), CpuPictureCapture()},
                    "s2dex_" + GetParam().name, GetParam().settings);
@@ -101,7 +103,6 @@ TEST_P(S2dexScene, ImagesMatchTheirTexels) {
 
 // ShowCFB draws the picture before the next list; the first list finds the screen size.
 TEST_P(S2dexScene, ShowCfbDrawsTheCpuPictureBeforeTheList) {
-    const ApiSettingsGuard guard;
     const TemporaryFolder folder("showcfb_" + GetParam().name);
     const std::string path = folder / "show_cfb.n64cap";
     std::string error;
@@ -175,7 +176,6 @@ std::vector<FrameLine> FrameLines(const std::string& out) {
 }
 
 TEST(S2dexHostile, ListsEndWithBothInterruptsAndNoFault) {
-    const ApiSettingsGuard guard;
     const std::vector<DisplayCommand> s2dex2 = {
         {0xDC170000, 0x80000000 | (kHostile + 0xC0)},
         {0x0A000000, kHostile},

@@ -1,11 +1,11 @@
 // replay-host: plays the emulator host for VantVideoDX9.dll, feeding it captured frames.
-//   replay-host.exe [--set NAME=VALUE]... [--out DIR] [--time N] [--config] [--config-at N]
-//                   [--show-cfb] [--info] CAPTURE...
+//   replay-host.exe [--set NAME=VALUE]... [--out DIR] [--time N] [--show-cfb] [--config]
+//                   [--config-at N] [--info] CAPTURE...
 // --time N plays the frames N times and prints the median time of each plug-in call.
+// --show-cfb calls ShowCFB before every display list.
 // --config opens the plug-in's configuration (DllConfig over the main window) before the
 // first capture, --config-at N after frame N of each capture, while the game runs; the
 // dialog watcher closes it with OK.
-// --show-cfb calls ShowCFB before every display list.
 // Exit codes: 0 success, 1 usage, 2 plug-in not loadable or an export missing,
 // 3 capture refused, 4 other host failure.
 #include <windows.h>
@@ -84,9 +84,9 @@ struct Options {
     std::string outDir;
     bool info = false;
     uint32_t timeRuns = 0; // --time: repetitions of the frames, 0 plays them once
+    bool showCfb = false;
     bool configBefore = false;    // --config
     long long configAtFrame = -1; // --config-at N
-    bool showCfb = false;
     std::vector<std::string> captures;
 };
 
@@ -95,7 +95,7 @@ std::atomic<bool> g_watcherRunning{false};
 
 void PrintUsage() {
     std::fprintf(stderr, "usage: replay-host.exe [--set NAME=VALUE]... [--out DIR] [--time N] "
-                         "[--config] [--config-at N] [--show-cfb] [--info] CAPTURE...\n");
+                         "[--show-cfb] [--config] [--config-at N] [--info] CAPTURE...\n");
 }
 
 bool ParseDword(const std::string& text, DWORD& value) {

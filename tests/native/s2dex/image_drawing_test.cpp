@@ -175,7 +175,7 @@ TEST_F(ImageDrawingTest, BackgroundMissReportsNoTexture) {
 TEST_F(ImageDrawingTest, Sprite2DIsDrawnAtItsScaleAndKeepsTheReciprocal) {
     PutSprite2D(0x110000);
     ServeTexture(64, 32);
-    Sprite2DState state = {10, 20, 2.0f, 2.0f, 0, 0, RdramHostPointer(0x110000)};
+    Sprite2DState state = {10, 20, 2.0f, 2.0f, 0, 0, RdramHostSpan(0x110000, 1)};
     render_->DrawSprite2DScaled(state, 0);
     ASSERT_EQ(cache_.requests.size(), 1u);
     EXPECT_EQ(cache_.requests[0].address, 0x120000u);
@@ -206,7 +206,7 @@ TEST_F(ImageDrawingTest, Sprite2DCopyOutsideRdramIsRead) {
 TEST_F(ImageDrawingTest, Sprite2DWithScale0DrawsNothingAndKeepsItsState) {
     PutSprite2D(0x110000);
     ServeTexture(64, 32);
-    Sprite2DState state = {10, 20, 0.0f, 2.0f, 0, 0, RdramHostPointer(0x110000)};
+    Sprite2DState state = {10, 20, 0.0f, 2.0f, 0, 0, RdramHostSpan(0x110000, 1)};
     render_->DrawSprite2DScaled(state, 0);
     EXPECT_TRUE(cache_.requests.empty());
     EXPECT_TRUE(image_->rects.empty());
@@ -214,7 +214,7 @@ TEST_F(ImageDrawingTest, Sprite2DWithScale0DrawsNothingAndKeepsItsState) {
 }
 
 TEST_F(ImageDrawingTest, Sprite2DRecordRunningPastRdramIsNotRead) {
-    Sprite2DState state = {0, 0, 1.0f, 1.0f, 0, 0, RdramHostPointer(0x400000 - 20)};
+    Sprite2DState state = {0, 0, 1.0f, 1.0f, 0, 0, RdramHostSpan(0x400000 - 20, 1)};
     ServeTexture(64, 32);
     render_->DrawSprite2DScaled(state, 0);
     EXPECT_TRUE(cache_.requests.empty());
@@ -225,7 +225,7 @@ TEST_F(ImageDrawingTest, Sprite2DRecordRunningPastRdramIsNotRead) {
 TEST_F(ImageDrawingTest, Sprite2DMissDrawsNothing) {
     PutSprite2D(0x110000);
     cache_.serve = false;
-    Sprite2DState state = {10, 20, 2.0f, 2.0f, 0, 0, RdramHostPointer(0x110000)};
+    Sprite2DState state = {10, 20, 2.0f, 2.0f, 0, 0, RdramHostSpan(0x110000, 1)};
     render_->DrawSprite2DScaled(state, 0);
     EXPECT_EQ(cache_.requests.size(), 1u);
     EXPECT_TRUE(image_->rects.empty());

@@ -342,7 +342,7 @@ TEST_F(S2dexCommandTest, SpriteCommandsSetTheStateAndDraw) {
     record[15] = 2;
     PutBytes(0x10000, record, 24);
     Run(Gbi0SpriteBase, 0x09000000, 0x00410000); // masked to RDRAM
-    EXPECT_EQ(g_spriteState.record, RdramHostPointer(0x10000));
+    EXPECT_EQ(g_spriteState.record, RdramHostSpan(0x10000, 1));
     ServeTexture(16, 8);
     // x = -10 / 4 and y = 21 / 4, toward zero.
     Run(DrawSprite, 0xBD000000, 0xFFF60015);
