@@ -67,7 +67,7 @@ TEST_F(Sprite2DVariantTest, Type8RecordPlacesScalesAndDrawsACopy) {
     EXPECT_EQ(cache_.requests[0].left, 3);
     EXPECT_EQ(cache_.requests[0].top, 2);
     // The state points at the copy, not at RDRAM.
-    EXPECT_NE(g_spriteState.record, RdramHostPointer(0x10000));
+    EXPECT_NE(g_spriteState.record, RdramHostSpan(0x10000, 1));
     Sprite2DRecord copy;
     ASSERT_TRUE(ReadSprite2DRecord(g_spriteState, copy));
     EXPECT_EQ(copy.firstS, 3);
@@ -91,7 +91,7 @@ TEST_F(Sprite2DVariantTest, F3dex1SpriteBasePatchesTheWorkingMapUntilTheSpriteIs
     UseType(12);
     ASSERT_EQ(g_activeCommandMap, g_patchedCommandMap);
     RunInMap(0x09000000, 0x00010000);
-    EXPECT_EQ(g_spriteState.record, RdramHostPointer(0x10000));
+    EXPECT_EQ(g_spriteState.record, RdramHostSpan(0x10000, 1));
     EXPECT_EQ(g_patchedCommandMap[0x09], SetSpriteBase);
     EXPECT_EQ(g_patchedCommandMap[0xBE], SetSpriteScaleFlip);
     EXPECT_EQ(g_patchedCommandMap[0xBD], DrawSpriteAndRestore);
@@ -115,7 +115,7 @@ TEST_F(Sprite2DVariantTest, F3dex1SpriteBaseOnTheUnpatchedMapSetsTheBaseOnly) {
     UseType(1);
     ASSERT_EQ(g_activeCommandMap, g_f3dex1CommandMap);
     RunInMap(0x09000000, 0x00010000);
-    EXPECT_EQ(g_spriteState.record, RdramHostPointer(0x10000));
+    EXPECT_EQ(g_spriteState.record, RdramHostSpan(0x10000, 1));
     EXPECT_EQ(g_runtimeState.commandMapPatched, 1);
     EXPECT_EQ(g_activeCommandMap[0xBD], RspPopMatrix);
 }
