@@ -37,35 +37,23 @@ void LoadTenByteVertices(const uint32_t* command, uint32_t first, uint32_t count
 }
 
 struct MatrixTarget {
+    uint32_t parameter;
     uint32_t slot;
     bool multiply; // by slot 0
     bool selects;  // also becomes variantMatrixSlot
 };
 
+const MatrixTarget kMatrixTargets[] = {
+    {0, 0, false, true},   {32, 0, false, true},  {1, 1, false, true},   {64, 1, false, true},
+    {2, 2, false, true},   {128, 2, false, true}, {3, 3, false, true},   {192, 3, false, true},
+    {129, 1, true, false}, {130, 2, true, false}, {131, 3, true, false},
+};
+
 MatrixTarget MatrixTargetFor(uint32_t p, uint32_t w0) {
-    switch (p) {
-    case 0:
-    case 32:
-        return {0, false, true};
-    case 1:
-    case 64:
-        return {1, false, true};
-    case 2:
-    case 128:
-        return {2, false, true};
-    case 3:
-    case 192:
-        return {3, false, true};
-    case 129:
-        return {1, true, false};
-    case 130:
-        return {2, true, false};
-    case 131:
-        return {3, true, false};
-    default:
-        EmitDebugTrace("Fix me, mtx DKR, cmd=%08X", w0);
-        return {0, false, false};
-    }
+    for (const MatrixTarget& target : kMatrixTargets)
+        if (target.parameter == p) return target;
+    EmitDebugTrace("Fix me, mtx DKR, cmd=%08X", w0);
+    return {p, 0, false, false};
 }
 
 } // namespace
