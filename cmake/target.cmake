@@ -11,8 +11,9 @@ set(VANT_STATIC_RUNTIME -static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-ar
 find_library(VANT_PNG_LIB NAMES libpng16.a libpng.a PATHS ${VANT_PNG_PREFIX}/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 find_library(VANT_ZLIB_LIB NAMES libz.a REQUIRED)
 
-# Programs built here run under Wine (ctest, test discovery).
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh)
+# Programs built here run under Wine (ctest, test discovery), each test in the shard
+# ctest gives it when run with the shard resources (scripts/test.sh).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-test.sh)
 
 set(VANT_SYSTEM_LIBS d3d9 d3dx9 opengl32 gdi32 user32 comctl32 advapi32 shell32 winmm comdlg32 ole32 uuid)
 
@@ -36,6 +37,7 @@ target_link_options(VantVideoDX9 PRIVATE -Wl,--enable-stdcall-fixup -Wl,--kill-a
 if(EXISTS ${CMAKE_SOURCE_DIR}/tools/replay-host/replay_host.cpp)
 add_executable(replay-host ${CMAKE_SOURCE_DIR}/tools/replay-host/replay_host.cpp
                ${CMAKE_SOURCE_DIR}/tools/replay-host/host_machine.cpp
+               ${CMAKE_SOURCE_DIR}/tools/replay-host/frame_buffer_calls.cpp
                ${CMAKE_SOURCE_DIR}/tools/capture/capture_file.cpp)
 target_include_directories(replay-host PRIVATE ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(replay-host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
@@ -65,7 +67,7 @@ file(GLOB VANT_WINE_CAPTURE_SOURCES ${CMAKE_SOURCE_DIR}/tools/capture/capture_fi
 if(VANT_WINE_TESTS)
   add_executable(wine_tests ${VANT_WINE_TESTS} ${VANT_WINE_CAPTURE_SOURCES})
   target_include_directories(wine_tests PRIVATE ${VANT_GTEST_PREFIX}/include ${CMAKE_SOURCE_DIR}/tools
-                             ${CMAKE_SOURCE_DIR}/tests/wine)
+                             ${CMAKE_SOURCE_DIR}/tests/wine ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(wine_tests PRIVATE vant_target_core ${VANT_GTEST_PREFIX}/lib/libgtest.a
                         ${VANT_PNG_LIB} ${VANT_ZLIB_LIB} ${VANT_SYSTEM_LIBS} ${VANT_STATIC_RUNTIME})
   target_link_options(wine_tests PRIVATE -mconsole)
@@ -76,9 +78,11 @@ if(VANT_WINE_TESTS)
       add_dependencies(wine_tests ${tool})
     endif()
   endforeach()
-  # Each test case runs in its own Wine process with a hard timeout; the list of
-  # cases is read from the executable (under Wine) when ctest starts.
+  # Each test case runs in its own Wine process with a hard timeout, holding one Wine
+  # shard (prefix and display) while it runs; the list of cases is read from the
+  # executable (under Wine) when ctest starts, so new cases need no list.
   include(GoogleTest)
   gtest_discover_tests(wine_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 180
-                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin PROPERTIES TIMEOUT 120)
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+                       PROPERTIES TIMEOUT 120 RESOURCE_GROUPS "shard:1")
 endif()

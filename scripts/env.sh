@@ -45,3 +45,60 @@ EnsureWinePrefix() {
     timeout 120 wineserver -w || true
   fi
 }
+
+# ---- Wine test shards ----
+# Each shard has its own Wine prefix (a copy of the project's), its own Xvfb display, its
+# own persistent wineserver and its own copy of the programs (the database file sits
+# beside the DLL), so no two tests running at once share a registry, a display or a file.
+# ctest hands each Wine test one shard (resource "shard"); scripts/wine-test.sh applies it.
+SHARDS_DIR="$ROOT/build/wine-shards"
+
+# One shard per two cores, at least 1 and at most 8; WINE_SHARDS overrides.
+WineShardCount() {
+  local n="${WINE_SHARDS:-$(( $(nproc) / 2 ))}"
+  [ "$n" -ge 1 ] || n=1
+  [ "$n" -le 8 ] || n=8
+  echo "$n"
+}
+
+# StartWineShards N: prefixes copied afresh, displays and wineservers started, and the
+# ctest resource file written ($SHARDS_DIR/resources.json). Stopped by StopWineShards.
+StartWineShards() {
+  local count="$1" i dir spec="" boots=()
+  EnsureWinePrefix
+  mkdir -p "$SHARDS_DIR"
+  for i in $(seq 0 $((count - 1))); do
+    dir="$SHARDS_DIR/$i"
+    rm -rf "$dir"
+    mkdir -p "$dir/bin"
+    cp -a "$WINEPREFIX" "$dir/prefix"
+    StartXvfb || return 1
+    echo "$XVFB_PID" > "$dir/xvfb.pid"
+    echo "$DISPLAY" > "$dir/display"
+    XVFB_PID=""
+    WINEPREFIX="$dir/prefix" wineserver -p </dev/null >/dev/null 2>&1
+    # Start the prefix's own helper processes now, away from any test's output: started
+    # by a test they would hold its output open, and ctest would wait for them.
+    (WINEPREFIX="$dir/prefix" DISPLAY="$(cat "$dir/display")" timeout 120 wineboot \
+       </dev/null >/dev/null 2>&1 || true) &
+    boots+=($!)
+    spec="$spec${spec:+,}{\"id\":\"$i\",\"slots\":1}"
+  done
+  wait "${boots[@]}"
+  echo "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"shard\":[$spec]}]}" \
+    > "$SHARDS_DIR/resources.json"
+}
+
+# Stops the shards and removes their prefixes (each as large as the project's own).
+StopWineShards() {
+  local dir
+  for dir in "$SHARDS_DIR"/*/; do
+    [ -d "$dir/prefix" ] || continue
+    WINEPREFIX="$dir/prefix" timeout 60 wineserver -k 2>/dev/null || true
+    if [ -f "$dir/xvfb.pid" ]; then
+      kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
+      rm -f "$dir/xvfb.pid"
+    fi
+    rm -rf "$dir"
+  done
+}

@@ -1,28 +1,66 @@
 #!/bin/bash
 # Sets up the machine, builds every configuration and runs every test:
 # native unit tests, the same under ASan/UBSan, a bounded fuzzing run, and the Wine
-# tests under Xvfb.
+# tests under Xvfb, in parallel shards. Prints how long each step took.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
+
+declare -a timings=()
+stepStart=$SECONDS
+EndStep() {
+  local took=$((SECONDS - stepStart))
+  timings+=("$(printf '%-10s %4ds' "$1" "$took")")
+  echo "-- $1 took ${took}s"
+  stepStart=$SECONDS
+}
+
 bash "$ROOT/scripts/setup.sh"
-bash "$ROOT/scripts/build.sh" native native-asan target
+EndStep setup
+bash "$ROOT/scripts/build.sh" native native-asan target native-fuzz
+EndStep builds
+
+# Runs ctest in the build folder $1 with the rest as ctest arguments and a temporary
+# folder of its own; fails as well when the tests leave anything in that folder.
+RunNativeTests() {
+  local build="$1" tmp rc=0
+  shift
+  tmp="$(mktemp -d)"
+  (cd "$build" && TMPDIR="$tmp" TEST_TMPDIR="$tmp/" ctest "$@") || rc=1
+  if [ -n "$(ls -A "$tmp")" ]; then
+    echo "the tests left these in the temporary folder:"
+    ls -A "$tmp"
+    rc=1
+  fi
+  rm -rf "$tmp"
+  return $rc
+}
 
 status=0
 echo "== native tests"
-(cd "$ROOT/build-native" && ctest -j"$JOBS" --output-on-failure --timeout 300) || status=1
+RunNativeTests "$ROOT/build-native" -j"$JOBS" --output-on-failure --timeout 300 || status=1
+EndStep native
 echo "== native tests under AddressSanitizer and UBSan"
-(cd "$ROOT/build-native-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest -j"$JOBS" --output-on-failure --timeout 600) || status=1
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  RunNativeTests "$ROOT/build-native-asan" -j"$JOBS" --output-on-failure --timeout 600 || status=1
+EndStep sanitizer
 
-echo "== display-list fuzzing under AddressSanitizer and UBSan"
+echo "== fuzzing under AddressSanitizer and UBSan"
 bash "$ROOT/scripts/fuzz.sh" || status=1
+EndStep fuzzing
 
-echo "== Wine tests"
-trap StopXvfb EXIT
-StartXvfb
-EnsureWinePrefix
-# One at a time: the Wine tests share the registry key and the prefix.
-(cd "$ROOT/build-target" && ctest -j1 --output-on-failure --timeout 180) || status=1
-StopXvfb
+shards="$(WineShardCount)"
+echo "== Wine tests in $shards shards"
+trap StopWineShards EXIT
+StartWineShards "$shards"
+# The test list is read from the executable in the project's own prefix.
+(cd "$ROOT/build-target" && ctest -j"$shards" --resource-spec-file "$SHARDS_DIR/resources.json" \
+   --output-on-failure --timeout 180) || status=1
+StopWineShards
+trap - EXIT
 timeout 60 wineserver -k 2>/dev/null || true
+EndStep Wine
+
+echo "== time taken"
+printf '%s\n' "${timings[@]}"
+echo "total      $(printf '%4d' "$SECONDS")s"
 exit $status

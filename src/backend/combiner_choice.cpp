@@ -84,9 +84,13 @@ OpenGLCombinerKind ChooseByExtensions(const char* extensions, int32_t textureUni
 }
 } // namespace
 
+uint32_t EffectiveOpenGLCombinerSetting(uint32_t setting) {
+    return setting <= 8 ? setting : 0;
+}
+
 OpenGLCombinerKind ChooseOpenGLCombiner(uint32_t setting, const char* extensions,
                                         int32_t textureUnits) {
-    switch (setting) {
+    switch (EffectiveOpenGLCombinerSetting(setting)) {
     case 0:
         return ChooseByExtensions(extensions, textureUnits);
     case 1:

@@ -36,7 +36,12 @@ enum class OpenGLCombinerKind {
     FragmentProgram, // OpenGLFragmentProgramCombiner
 };
 
-// setting: OpenGLRenderSetting; extensions: the driver's extension string (substring
-// tests); textureUnits: GL_MAX_TEXTURE_UNITS_ARB, 0 when the query gave nothing.
+// The OpenGL combiner setting in force: 0 to 8 as stored; a value above 8, which names no
+// combiner, is taken as 0 (the automatic choice), as an unknown DirectXCombiner falls back.
+uint32_t EffectiveOpenGLCombinerSetting(uint32_t setting);
+
+// setting: OpenGLRenderSetting (through EffectiveOpenGLCombinerSetting); extensions: the
+// driver's extension string (substring tests); textureUnits: GL_MAX_TEXTURE_UNITS_ARB, 0 when
+// the query gave nothing.
 OpenGLCombinerKind ChooseOpenGLCombiner(uint32_t setting, const char* extensions,
                                         int32_t textureUnits);

@@ -9,6 +9,8 @@ class ColorCombiner;
 class DeviceTexture;
 class GraphicsContext;
 class Render;
+class RenderTextureSurface;
+struct RenderTextureRecord;
 
 // Device kind: 9 to 15 Direct3D 9, 0 to 8 OpenGL (the OpenGL combiner setting).
 extern int32_t g_deviceKind;
@@ -26,6 +28,13 @@ class GraphicsFactory {
     virtual Render* MakeRenderer() = 0;
     // Null when the API texture could not be made. usage: 0 normal, 1 render target, 2 no alpha.
     virtual DeviceTexture* MakeTexture(uint32_t width, uint32_t height, int32_t usage) = 0;
+    // A render-texture surface of the API (usage 1 render target, 2 back-buffer copy), or
+    // null when the device cannot make one of that size.
+    virtual RenderTextureSurface* MakeRenderTextureSurface(uint32_t width, uint32_t height,
+                                                           RenderTextureRecord* record,
+                                                           int32_t usage) {
+        return nullptr;
+    }
     virtual ColorCombiner* MakeCombiner(Render* renderer) = 0;
     virtual AlphaBlender* MakeBlender(Render* renderer) = 0;
 

@@ -28,3 +28,15 @@ constexpr int kRenderTextureCount = 20;
 extern RenderTextureRecord g_renderTextures[kRenderTextureCount];
 extern RenderTextureRecord g_pendingRenderTexture;
 extern RenderTextureRecord* g_currentRenderTexture;
+
+// Rows of a record that hold drawing: the known height when it was estimated.
+inline uint32_t EffectiveHeight(const RenderTextureRecord& r) {
+    return r.heightSource == 0 ? r.knownHeight : r.imageHeight;
+}
+// Bytes of RDRAM a record covers for look-ups.
+uint64_t RenderTextureByteCount(const RenderTextureRecord& r);
+
+struct RdramWriteBack;
+// How a render texture is written into its RDRAM image: rows of its effective height, from
+// its surface's pixels.
+RdramWriteBack RenderTextureWriteBack(const RenderTextureRecord& r);

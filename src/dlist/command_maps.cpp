@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "dlist/display_list.h"
-#include "dlist/pending_commands.h"
 #include "dlist/rdp_commands.h"
 #include "dlist/rsp_commands.h"
 #include "dlist/s2dex_commands.h"

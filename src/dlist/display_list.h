@@ -63,8 +63,7 @@ void ResetDisplayListState();
 void CloseRenderTextureAtRomClose();
 
 void BuildCommandMap(int32_t type);
-void SelectMicrocode(int32_t type, uint32_t microcodeAddress, uint32_t dataAddress,
-                     uint32_t size);
+void SelectMicrocode(int32_t type, uint32_t microcodeAddress, uint32_t dataAddress, uint32_t size);
 
 void PopDisplayListLevel();
 // Pushes a level; refused (debug trace) when all 32 levels are in use.
@@ -87,8 +86,7 @@ bool ConsumeNextCommand();
 uint32_t PrecedingCommandWord1();
 
 void RdpNoOp(const uint32_t* command);
-// Placeholder for the slots whose handlers are still to come (RDP state, TMEM); it
-// leaves a debug trace.
+// Handler of RDP slots that have no command of their own; it leaves a debug trace.
 void UnimplementedRdpCommand(const uint32_t* command);
 
 // The interpreter's debug sink; discards the text.

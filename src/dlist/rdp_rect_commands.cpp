@@ -1,5 +1,6 @@
 // Fill rectangle, texture rectangle and flipped texture rectangle commands.
 #include "backend/frame_buffer_emulator.h"
+#include "backend/frame_buffer_writeback.h"
 #include "backend/render_texture_records.h"
 #include "dlist/display_list.h"
 #include "dlist/rdp_commands.h"

@@ -1,7 +1,8 @@
 // Vertex loads, triangles, quads and lines.
 #include "dlist/display_list.h"
-#include "dlist/pending_commands.h"
+#include "dlist/rdp_commands.h"
 #include "dlist/rsp_commands.h"
+#include "dlist/s2dex_commands.h"
 #include "dlist/triangle_batch.h"
 #include "render/render.h"
 #include "render/render_vertex.h"

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "dlist/display_list.h"
-#include "dlist/pending_commands.h"
 #include "dlist/rsp_commands.h"
+#include "dlist/variant_background.h"
 #include "render/lighting.h"
 #include "render/render.h"
 #include "render/rsp_state.h"

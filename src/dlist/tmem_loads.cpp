@@ -1,7 +1,7 @@
 // TMEM helpers and the load commands: LoadBlock, LoadTile and LoadTLUT.
 #include <cstring>
 
-#include "backend/frame_buffer_emulator.h"
+#include "backend/frame_buffer_writeback.h"
 #include "dlist/display_list.h"
 #include "dlist/rdp_commands.h"
 #include "dlist/rdp_images.h"

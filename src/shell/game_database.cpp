@@ -153,14 +153,26 @@ GameDatabaseEntry NewEntry(const char* key) {
     return entry;
 }
 
-// The key of a section line: without '{', trailing blanks and its last character.
+// The key of a section line: without '{', trailing blanks and its closing '}'. A line
+// that lacks the bracket keeps its last character: it belongs to the key.
 void SectionKey(const char* line, char* out, size_t size) {
     char text[1024];
     CopyBounded(text, sizeof text, line + 1);
     TrimLineEnd(text);
     size_t n = std::strlen(text);
-    if (n > 0) text[n - 1] = 0;
+    if (n > 0 && text[n - 1] == '}') text[n - 1] = 0;
     CopyBounded(out, size, text);
+}
+
+// A file without any write permission is left alone by a save, even where the system
+// would let the rename replace it.
+bool IsReadOnly(const std::string& path) {
+    std::error_code ec;
+    const auto permissions = std::filesystem::status(path, ec).permissions();
+    if (ec) return false;
+    using std::filesystem::perms;
+    return (permissions & (perms::owner_write | perms::group_write | perms::others_write)) ==
+           perms::none;
 }
 
 void ApplyValueLine(GameDatabaseEntry& entry, const char* line) {
@@ -315,6 +327,10 @@ bool SaveGameDatabase() {
     if (old == nullptr) {
         std::FILE* created = std::fopen(path.c_str(), "wb");
         if (created) std::fclose(created);
+        return false;
+    }
+    if (IsReadOnly(path)) {
+        std::fclose(old);
         return false;
     }
     std::FILE* out = std::fopen(temporary.c_str(), "wb");

@@ -1,5 +1,7 @@
 #include "shell/rdram_access.h"
 
+#include <cstring>
+
 uint8_t ReadRdramByte(uint32_t address) {
     if (!RdramSpanInRange(address, 1)) return 0;
     return g_rdram.bytes[address ^ 3];
@@ -65,5 +67,18 @@ bool CopyFromRdram(uint32_t address, uint8_t* out, uint32_t length) {
 bool CopyToRdram(uint32_t address, const uint8_t* in, uint32_t length) {
     if (!RdramSpanInRange(address, length)) return false;
     for (uint32_t i = 0; i < length; i++) g_rdram.bytes[(address + i) ^ 3] = in[i];
+    return true;
+}
+
+bool FillRdram(uint32_t address, uint8_t value, uint32_t length) {
+    if (!RdramSpanInRange(address, length)) return false;
+    uint32_t i = 0;
+    for (; i < length && ((address + i) & 3) != 0; i++)
+        g_rdram.bytes[(address + i) ^ 3] = value;
+    // Whole words hold the same byte in every lane, whatever their order.
+    const uint32_t words = (length - i) / 4;
+    std::memset(g_rdram.bytes + address + i, value, size_t(words) * 4);
+    for (i += words * 4; i < length; i++)
+        g_rdram.bytes[(address + i) ^ 3] = value;
     return true;
 }

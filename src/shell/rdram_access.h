@@ -47,3 +47,6 @@ uint32_t* RdramWordSpanForWrite(uint32_t address, uint32_t count);
 // span leaves RDRAM.
 bool CopyFromRdram(uint32_t address, uint8_t* out, uint32_t length);
 bool CopyToRdram(uint32_t address, const uint8_t* in, uint32_t length);
+// Sets `length` bytes from `address` on to `value`; false (and nothing written) when the
+// span leaves RDRAM.
+bool FillRdram(uint32_t address, uint8_t value, uint32_t length);

@@ -10,6 +10,7 @@
 #include "recording_render.h"
 #include "render/rsp_state.h"
 #include "shell/options.h"
+#include "texture/texture_cache.h"
 
 namespace {
 
@@ -41,7 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ResetDisplayListState();
     ResetGeometryState();
-    machine.render->ops.clear();
+    // Every recorder is emptied and the texture cache freed, so memory stays flat however
+    // long the run and no input depends on the ones before it.
+    ClearRecordings(machine.render);
+    g_textureCache.FreeAll();
     g_pRender = machine.render;
     const uint8_t flags = data[0];
     g_pluginOptions.EnableHacks = flags & 1;

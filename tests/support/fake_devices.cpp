@@ -10,7 +10,9 @@ bool FakeContext::OpenDisplay(HostHandle, HostHandle, uint32_t w, uint32_t h, bo
     this->windowed = g_deviceLog.startFullScreen ? 0 : 1;
     return !g_deviceLog.failOpenDisplay;
 }
-void FakeContext::CloseDisplay() { g_deviceLog.calls.push_back("CloseDisplay"); }
+void FakeContext::CloseDisplay() {
+    g_deviceLog.calls.push_back("CloseDisplay");
+}
 int FakeContext::SwitchScreenMode() {
     windowed = windowed ? 0 : 1;
     g_deviceLog.calls.push_back(windowed ? "SwitchScreenMode windowed" : "SwitchScreenMode full");
@@ -26,8 +28,12 @@ void FakeContext::PresentFrame(int) {
     g_deviceLog.calls.push_back("PresentFrame");
 }
 
-void FakeRender::SetUpDevice() { g_deviceLog.calls.push_back("SetUpDevice"); }
-void FakeRender::ComputeWindowViewport() { g_deviceLog.calls.push_back("ComputeWindowViewport"); }
+void FakeRender::SetUpDevice() {
+    g_deviceLog.calls.push_back("SetUpDevice");
+}
+void FakeRender::ComputeWindowViewport() {
+    g_deviceLog.calls.push_back("ComputeWindowViewport");
+}
 void FakeRender::DrawRdramFrameBuffer(int useViOrigin, unsigned, unsigned, unsigned, unsigned) {
     g_deviceLog.calls.push_back("DrawRdramFrameBuffer " + std::to_string(useViOrigin));
 }
@@ -78,11 +84,61 @@ DeviceTexture* FakeFactory::MakeTexture(uint32_t width, uint32_t height, int32_t
     return new MemoryDeviceTexture(width, height, usage, g_deviceLog.sixteenBitTextures);
 }
 
+FakeRenderTextureSurface::FakeRenderTextureSurface(uint32_t w, uint32_t h,
+                                                   RenderTextureRecord* owner, int32_t use)
+    : RenderTextureSurface(w, h, owner, use) {
+    width = w;
+    height = h;
+    deviceTexture = new MemoryDeviceTexture(w, h, use);
+    g_deviceLog.surfacesMade++;
+}
+
+FakeRenderTextureSurface::~FakeRenderTextureSurface() {
+    UnbindOnDelete();
+    delete deviceTexture;
+    g_deviceLog.surfacesDeleted++;
+}
+
+bool FakeRenderTextureSurface::BindAsRenderTarget(bool on) {
+    if (usage != kSurfaceUsageRenderTarget) return false;
+    if (on && !boundAsTarget) {
+        if (g_deviceLog.failBind) return false;
+        g_deviceLog.calls.push_back("Bind " + std::to_string(width) + "x" + std::to_string(height));
+    } else if (!on && boundAsTarget) {
+        g_deviceLog.calls.push_back("Unbind");
+    }
+    boundAsTarget = on ? 1 : 0;
+    return true;
+}
+
+void FakeRenderTextureSurface::CopyIntoCachedTexture(CachedTexture*) {
+    g_deviceLog.calls.push_back("CopyIntoCachedTexture");
+}
+
+void FakeRenderTextureSurface::WriteToRdram(int32_t index) {
+    g_deviceLog.calls.push_back("WriteToRdram " + std::to_string(index));
+}
+
+RenderTextureSurface* FakeFactory::MakeRenderTextureSurface(uint32_t width, uint32_t height,
+                                                            RenderTextureRecord* record,
+                                                            int32_t usage) {
+    if (g_deviceLog.failSurfaces) return nullptr;
+    return new FakeRenderTextureSurface(width, height, record, usage);
+}
+
 namespace {
-GraphicsFactory* MakeFakeFactory() { return new FakeFactory; }
+GraphicsFactory* MakeFakeFactory() {
+    return new FakeFactory;
+}
 } // namespace
 
 void UseFakeDevices(bool available) {
     DestroyGraphicsFactory();
     SetGraphicsFactoryCreator(available ? &MakeFakeFactory : nullptr);
+}
+
+void ClearRecordings(RecordingRender* render) {
+    if (render != nullptr) render->ops.clear();
+    if (g_fakeBlender != nullptr) g_fakeBlender->calls.clear();
+    g_deviceLog.Clear();
 }

@@ -6,6 +6,7 @@
 
 #include "backend/graphics_context.h"
 #include "backend/graphics_factory.h"
+#include "backend/render_texture_surface.h"
 #include "recording_render.h"
 #include "render/render.h"
 
@@ -19,6 +20,11 @@ struct DeviceLog {
     bool failTextures = false;
     bool sixteenBitTextures = false;
     int texturesMade = 0;
+    // Render-texture surfaces: none when failSurfaces is set; binding fails with failBind.
+    bool failSurfaces = false;
+    bool failBind = false;
+    int surfacesMade = 0;
+    int surfacesDeleted = 0;
     void Clear() {
         calls.clear();
         presents = 0;
@@ -44,6 +50,17 @@ class FakeRender : public RecordingRender {
     void SaveScreenshot(const char* path) override;
 };
 
+// A surface of plain memory that logs its binds, copies and write-backs.
+class FakeRenderTextureSurface : public RenderTextureSurface {
+  public:
+    FakeRenderTextureSurface(uint32_t width, uint32_t height, RenderTextureRecord* record,
+                             int32_t usage);
+    ~FakeRenderTextureSurface() override;
+    bool BindAsRenderTarget(bool on) override;
+    void CopyIntoCachedTexture(CachedTexture* entry) override;
+    void WriteToRdram(int32_t index) override;
+};
+
 class FakeFactory : public GraphicsFactory {
   public:
     GraphicsContext* MakeContext() override;
@@ -53,6 +70,9 @@ class FakeFactory : public GraphicsFactory {
     ColorCombiner* MakeCombiner(Render* renderer) override;
     AlphaBlender* MakeBlender(Render* renderer) override;
     DeviceTexture* MakeTexture(uint32_t width, uint32_t height, int32_t usage) override;
+    RenderTextureSurface* MakeRenderTextureSurface(uint32_t width, uint32_t height,
+                                                   RenderTextureRecord* record,
+                                                   int32_t usage) override;
 };
 
 // How FakeFactory::MakeTexture makes textures (null: it makes none).
@@ -61,3 +81,7 @@ extern FakeTextureMaker g_fakeTextureMaker;
 
 // Makes GetGraphicsFactory build a FakeFactory (or fail when `available` is false).
 void UseFakeDevices(bool available = true);
+
+// Empties every call list the fakes keep: the renderer's operations, the blender's calls
+// and the device log. Harnesses that run many inputs call it between them.
+void ClearRecordings(RecordingRender* render);

@@ -11,6 +11,21 @@
 #include "shell/platform.h"
 
 class FakePlatform : public PlatformServices {
+    struct ProcessFolder {
+        std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("vant-test-" + std::to_string(getpid()));
+        std::string path;
+        ProcessFolder() {
+            std::error_code ec;
+            std::filesystem::create_directories(dir, ec);
+            path = dir.string() + "/";
+        }
+        ~ProcessFolder() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    };
+
   public:
     FakePlatform() { SetPlatform(this); }
     ~FakePlatform() override { SetPlatform(nullptr); }
@@ -49,15 +64,13 @@ class FakePlatform : public PlatformServices {
     std::set<std::string> files;
     std::set<std::string> directories;
     bool canCreateDirectories = true;
-    // A folder of this test process's own, so parallel test processes never share files.
+    // A folder of this test process's own, so parallel test processes never share files;
+    // removed with everything in it when the process ends.
     std::string moduleDirectory = ProcessDirectory();
 
     static std::string ProcessDirectory() {
-        std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("vant-test-" + std::to_string(getpid()));
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        return dir.string() + "/";
+        static const ProcessFolder folder;
+        return folder.path;
     }
     uint32_t now = 0;
     bool screenSaver = false;

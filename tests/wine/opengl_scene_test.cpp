@@ -59,27 +59,28 @@ INSTANTIATE_TEST_SUITE_P(Combiners, OpenGLScene,
                                     CommonScenes()[std::get<1>(info.param)].name;
                          });
 
-// The OpenGL path is really taken: a setting above 15 keeps OpenGL but makes no combiner and the
-// video does not start, while 8 (the fragment-program combiner) draws.
-TEST(OpenGLSceneSelection, SettingAboveFifteenFailsAndEightDraws) {
-    const ApiSettingsGuard guard;
+// A setting that names no combiner (above 8; above 15 it keeps OpenGL as the device) is
+// the automatic choice: the game starts without a message and draws, as 8 (the
+// fragment-program combiner) does.
+TEST(OpenGLSceneSelection, SettingsAboveEightAndEightDraw) {
     const TemporaryFolder folder("gl_selection");
     const std::string path = folder / "fill.n64cap";
     std::string error;
     ASSERT_TRUE(WriteCaptureFile(path, FillRectangleScene(), false, error)) << error;
 
-    const ScenePlay bad = PlayCaptures({path}, folder / "bad", OpenGLSettings(16));
-    EXPECT_NE(bad.log.find("Creater out of memory"), std::string::npos) << bad.log;
-    EXPECT_NE(bad.log.find("Error to start video"), std::string::npos) << bad.log;
-
-    const ScenePlay good = PlayCaptures({path}, folder / "good", OpenGLSettings(8));
-    EXPECT_TRUE(good.ok) << good.log;
-    EXPECT_EQ(good.log.find("Creater out of memory"), std::string::npos) << good.log;
-    ASSERT_EQ(good.frames.size(), 1u) << good.log;
-    Picture p;
-    ASSERT_TRUE(ReadPicture(good.frames[0], p));
-    EXPECT_TRUE(Near(p.At(0.25, 0.25), 0xFF0000)) << std::hex << p.At(0.25, 0.25);
-    EXPECT_TRUE(Near(p.At(0.75, 0.75), 0x0000FF)) << std::hex << p.At(0.75, 0.75);
+    for (unsigned long setting : {16ul, 0xFFFFFFFFul, 8ul}) {
+        SCOPED_TRACE("OpenGLRenderSetting " + std::to_string(setting));
+        const ScenePlay play =
+            PlayCaptures({path}, folder / ("s" + std::to_string(setting)), OpenGLSettings(setting));
+        EXPECT_TRUE(play.ok) << play.log;
+        EXPECT_EQ(play.log.find("message box: "), std::string::npos) << play.log;
+        EXPECT_EQ(play.log.find("Creater out of memory"), std::string::npos) << play.log;
+        ASSERT_EQ(play.frames.size(), 1u) << play.log;
+        Picture p;
+        ASSERT_TRUE(ReadPicture(play.frames[0], p));
+        EXPECT_TRUE(Near(p.At(0.25, 0.25), 0xFF0000)) << std::hex << p.At(0.25, 0.25);
+        EXPECT_TRUE(Near(p.At(0.75, 0.75), 0x0000FF)) << std::hex << p.At(0.75, 0.75);
+    }
 }
 
 size_t Occurrences(const std::string& text, const std::string& part) {
@@ -140,10 +141,16 @@ class ApiAgreement : public ::testing::TestWithParam<unsigned long> {
         CreateDirectoryA(samples.c_str(), nullptr);
         const ProcessResult made =
             RunProcess(ExecutableFolder() + "make-samples.exe", {samples}, 120000);
-        if (!made.started || made.exitCode != 0) return;
+        if (!made.started || made.exitCode != 0) {
+            *s_problem = "make-samples did not run: " + made.failure + made.err;
+            return;
+        }
         WIN32_FIND_DATAA found;
         HANDLE search = FindFirstFileA((samples + "\\*.n64cap").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) return;
+        if (search == INVALID_HANDLE_VALUE) {
+            *s_problem = "make-samples wrote nothing into " + samples;
+            return;
+        }
         do
             s_captures->push_back(samples + "\\" + found.cFileName);
         while (FindNextFileA(search, &found));
@@ -156,15 +163,17 @@ class ApiAgreement : public ::testing::TestWithParam<unsigned long> {
     static std::unique_ptr<TemporaryFolder> s_folder;
     static std::unique_ptr<std::vector<std::string>> s_captures;
     static std::unique_ptr<ScenePlay> s_direct3d;
+    static std::unique_ptr<std::string> s_problem;
 };
 
 std::unique_ptr<TemporaryFolder> ApiAgreement::s_folder;
 std::unique_ptr<std::vector<std::string>> ApiAgreement::s_captures =
     std::make_unique<std::vector<std::string>>();
 std::unique_ptr<ScenePlay> ApiAgreement::s_direct3d = std::make_unique<ScenePlay>();
+std::unique_ptr<std::string> ApiAgreement::s_problem = std::make_unique<std::string>();
 
 TEST_P(ApiAgreement, EverySampleFrameMatchesDirect3D) {
-    ASSERT_FALSE(s_captures->empty()) << "make-samples wrote nothing";
+    ASSERT_FALSE(s_captures->empty()) << *s_problem;
     ASSERT_TRUE(s_direct3d->ok) << s_direct3d->log;
     const ApiSettingsGuard guard;
     const std::string out = *s_folder / ("opengl" + std::to_string(GetParam()));

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <windows.h>
-#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -14,30 +13,9 @@
 #include "quiet_platform.h"
 #include "shell/host_records.h"
 #include "shell/options.h"
+#include "test_host_window.h"
 
-inline LRESULT CALLBACK TestHostWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return DefWindowProcA(w, m, wp, lp);
-}
-
-class HostWindow {
-  public:
-    HostWindow() {
-        WNDCLASSA wc{};
-        wc.style = CS_OWNDC;
-        wc.lpfnWndProc = &TestHostWindowProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "VantGLTestHost";
-        RegisterClassA(&wc);
-        main = CreateWindowExA(0, "VantGLTestHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                               800, 600, nullptr, nullptr, wc.hInstance, nullptr);
-        InitCommonControls();
-        status = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, main,
-                                 HMENU(7), wc.hInstance, nullptr);
-    }
-    ~HostWindow() { DestroyWindow(main); }
-    HWND main = nullptr;
-    HWND status = nullptr;
-};
+using HostWindow = wine_test::TestHostWindow;
 
 // The plug-in's options and records as a windowed game starts, and a context (not opened)
 // on the host window.

@@ -44,6 +44,11 @@ std::string QuoteArgument(const std::string& argument) {
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          DWORD timeoutMs, const std::string& workingFolder) {
     ProcessResult result;
+    if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        result.failure = "the program is missing: ";
+        result.failure += program;
+        return result;
+    }
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
     if (!CreatePipe(&outRead, &outWrite, &inherit, 0) ||

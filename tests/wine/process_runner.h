@@ -21,7 +21,8 @@ std::string ExecutableFolder();
 // Quotes one command-line argument the way the C runtime splits them.
 std::string QuoteArgument(const std::string& argument);
 
-// Runs `program` with `arguments`; kills it after `timeoutMs`.
+// Runs `program` with `arguments`; kills it after `timeoutMs`. A missing program is not
+// started and `failure` says so.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          DWORD timeoutMs = 60000, const std::string& workingFolder = "");
 

@@ -11,13 +11,15 @@
 #include "capture/capture_file.h"
 #include "capture/scene_builder.h"
 #include "process_runner.h"
+#include "registry_reset.h"
 
 namespace {
 
 constexpr DWORD kRunTimeoutMs = 60000;
 
-std::string ReplayHostPath() { return ExecutableFolder() + "replay-host.exe"; }
-std::string PluginPath() { return ExecutableFolder() + "VantVideoDX9.dll"; }
+std::string ReplayHostPath() {
+    return ExecutableFolder() + "replay-host.exe";
+}
 
 ProcessResult RunReplayHost(const std::vector<std::string>& arguments) {
     ProcessResult result = RunProcess(ReplayHostPath(), arguments, kRunTimeoutMs);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "backend/graphics_factory.h"
+#include "process_runner.h"
 #include "shell/game_database.h"
 #include "shell/host_records.h"
 #include "shell/options.h"
@@ -147,6 +148,36 @@ TEST(WindowsDatabaseTest, SaveReplacesTheExistingFile) {
     RemoveDirectoryA(platform.directory.c_str());
 }
 
+TEST(WindowsDatabaseTest, ReadOnlyFileIsNotReplaced) {
+    TempDirectoryPlatform platform;
+    const TemporaryFolder folder("vant_db_readonly");
+    platform.directory = folder.Path();
+    const std::string file = folder / "VantVideo6.1.0.ini";
+    const std::string old = "// kept\r\n{0000000100000002-03}\r\nName=OLD\r\n";
+    std::ofstream(file, std::ios::binary) << old;
+    SetPlatform(&platform);
+    ClearGameDatabase();
+    SetGameDatabaseFileName(kGameDatabaseFileName);
+    ASSERT_TRUE(LoadGameDatabase());
+    CurrentGameOptions options{};
+    FindOrCreateGameEntry(3, 4, 5, options);
+    ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    EXPECT_FALSE(SaveGameDatabase());
+    EXPECT_TRUE(IsGameDatabaseDirty());
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    EXPECT_EQ(text.str(), old);
+    EXPECT_NE(GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(GetFileAttributesA((file + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetPlatform(nullptr);
+    ClearGameDatabase();
+}
+
 std::string ExecutableDirectory() {
     char path[MAX_PATH] = {};
     DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -157,7 +188,8 @@ std::string ExecutableDirectory() {
 // The module itself: attaching it reads the database beside it and writes the first-run key.
 TEST_F(WindowsRegistryTest, AttachingTheModuleWritesTheFirstRunKey) {
     std::string built = ExecutableDirectory() + "VantVideoDX9.dll";
-    if (GetFileAttributesA(built.c_str()) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << built;
+    ASSERT_NE(GetFileAttributesA(built.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the plug-in is missing: " << built;
     char temp[MAX_PATH];
     ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
     std::string directory = std::string(temp) + "vant_module_test\\";

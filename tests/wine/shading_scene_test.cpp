@@ -14,6 +14,7 @@
 #include "capture/scene_builder.h"
 #include "capture/shading_scenes.h"
 #include "process_runner.h"
+#include "registry_reset.h"
 #include "scene_captures.h"
 #include "scene_player.h"
 #include "shader_device.h"
@@ -247,8 +248,19 @@ void CheckEnvironmentTerm(const Picture& p) {
     EXPECT_TRUE(ColourNear(AtPixel(p, kSecondX, kSecondY), expect(255, 255, 255)));
 }
 
+// Each pass starts from the key a first run leaves, not from what the pass before it set;
+// no settings is the default choice: Direct3D with the best-fit combiner.
 void PlayEnvironmentTermScene(const std::vector<std::string>& settings, const char* what) {
     SCOPED_TRACE(what);
+    std::string error;
+    ASSERT_TRUE(ResetPluginKey(error)) << error;
+    if (settings.empty()) {
+        DWORD engine = 0, combiner = 0;
+        ASSERT_TRUE(ReadPluginDword("RenderEngine", engine));
+        ASSERT_TRUE(ReadPluginDword("DirectXCombiner", combiner));
+        EXPECT_EQ(engine, 9u);
+        EXPECT_EQ(combiner, 1u);
+    }
     const Picture p = PlayScene(EnvironmentTermCapture(), "two_cycle_env_scene", settings);
     ASSERT_GT(p.width, 0u);
     CheckEnvironmentTerm(p);
@@ -258,7 +270,7 @@ TEST(ShadingSceneDirect3D, TwoCycleModeAddsTheEnvironmentTermWithEachCombiner) {
     // 3: the fixed texture stages with every stage the device has; the default choice,
     // and each shader setting.
     PlayEnvironmentTermScene(Direct3DCombinerSettings(3), "stage combiner");
-    PlayEnvironmentTermScene({"RenderEngine=9"}, "default combiner");
+    PlayEnvironmentTermScene({}, "default combiner");
     for (const SceneApi& api : Direct3DShaderApis())
         PlayEnvironmentTermScene(api.settings, api.name.c_str());
 }

@@ -11,26 +11,28 @@ namespace {
 
 constexpr char kMagic[8] = {'N', '6', '4', 'C', 'A', 'P', '0', '1'};
 
-// Fixed part of a frame: kind, registers, DMEM, IMEM, encoding and stored length.
-constexpr size_t kFrameFixedSize =
-    4 + 4 * (kCaptureViCount + kCaptureDpcCount) + 2 * kCaptureSpMemorySize + 4 + 4;
-
 std::string Hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof(text), "0x%X", value);
     return text;
 }
 
-bool IsValidRdramSize(uint32_t size) { return size == 0x400000 || size == 0x800000; }
+bool IsValidRdramSize(uint32_t size) {
+    return size == 0x400000 || size == 0x800000;
+}
 
 bool IsKnownFrameKind(uint32_t kind) {
     return kind == kCaptureKindDisplayList || kind == kCaptureKindRdpList ||
            kind == kCaptureKindScreenUpdate;
 }
 
+bool IsValidHostCall(uint32_t call) {
+    return call >= kHostCallFBRead && call <= kHostCallFBGetFrameBufferInfo;
+}
+
 // Bounds-checked little-endian reader over a byte vector.
 class ByteReader {
-public:
+  public:
     explicit ByteReader(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
 
     size_t Remaining() const { return m_bytes.size() - m_position; }
@@ -57,7 +59,7 @@ public:
         return p;
     }
 
-private:
+  private:
     const std::vector<uint8_t>& m_bytes;
     size_t m_position = 0;
 };
@@ -73,6 +75,28 @@ void AppendBytes(std::vector<uint8_t>& out, const uint8_t* bytes, size_t count) 
     out.insert(out.end(), bytes, bytes + count);
 }
 
+// Why a zlib stream that is not exactly `expected` bytes long failed, once it has filled
+// its output: it is corrupt (a data error, also one found only by the checksum at its end),
+// cut short, or a sound stream that is longer. Inflates the rest into a scratch buffer; the
+// work is bounded by the stored bytes.
+std::string FaultOfLongStream(z_stream& stream, size_t expected) {
+    uint8_t scratch[65536];
+    for (;;) {
+        stream.next_out = scratch;
+        stream.avail_out = sizeof(scratch);
+        const int result = inflate(&stream, Z_FINISH);
+        const bool progress = stream.avail_out != sizeof(scratch);
+        if (result == Z_STREAM_END)
+            return "zlib RDRAM inflates to more than " + Hex(uint32_t(expected)) + " bytes";
+        if (result == Z_DATA_ERROR || result == Z_NEED_DICT)
+            return std::string("zlib RDRAM stream is corrupt (") +
+                   (stream.msg ? stream.msg : "data error") + ")";
+        if (result == Z_BUF_ERROR && !progress) return "zlib RDRAM stream is cut short";
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            return "zlib RDRAM stream fails (error " + std::to_string(result) + ")";
+    }
+}
+
 // Inflates a zlib stream that must fill `target` exactly and end with the stored data.
 bool InflateExactly(const uint8_t* data, size_t size, std::vector<uint8_t>& target,
                     std::string& fault) {
@@ -85,7 +109,7 @@ bool InflateExactly(const uint8_t* data, size_t size, std::vector<uint8_t>& targ
     stream.avail_in = uInt(size);
     stream.next_out = target.data();
     stream.avail_out = uInt(target.size());
-    int result = inflate(&stream, Z_FINISH);
+    const int result = inflate(&stream, Z_FINISH);
     bool ok = false;
     if (result == Z_STREAM_END) {
         if (stream.total_out != target.size()) {
@@ -97,25 +121,15 @@ bool InflateExactly(const uint8_t* data, size_t size, std::vector<uint8_t>& targ
         } else {
             ok = true;
         }
+    } else if (result == Z_DATA_ERROR || result == Z_NEED_DICT) {
+        fault = std::string("zlib RDRAM stream is corrupt (") +
+                (stream.msg ? stream.msg : "data error") + ")";
     } else if (stream.avail_out == 0 && (result == Z_OK || result == Z_BUF_ERROR)) {
-        // Output full but the stream goes on: find out whether it holds more data.
-        uint8_t extra[64];
-        stream.next_out = extra;
-        stream.avail_out = sizeof(extra);
-        int more = inflate(&stream, Z_FINISH);
-        if (stream.avail_out != sizeof(extra)) {
-            fault = "zlib RDRAM inflates to more than " + Hex(uint32_t(target.size())) +
-                    " bytes";
-        } else {
-            fault = std::string("zlib RDRAM data does not inflate (") +
-                    (more == Z_DATA_ERROR ? "corrupt stream" : "stream truncated") + ")";
-        }
+        fault = FaultOfLongStream(stream, target.size());
+    } else if (result == Z_BUF_ERROR) {
+        fault = "zlib RDRAM stream is cut short";
     } else {
-        fault = std::string("zlib RDRAM data does not inflate (") +
-                (result == Z_DATA_ERROR ? "corrupt stream"
-                 : result == Z_BUF_ERROR ? "stream truncated"
-                                         : "error " + std::to_string(result)) +
-                ")";
+        fault = "zlib RDRAM stream fails (error " + std::to_string(result) + ")";
     }
     inflateEnd(&stream);
     return ok;
@@ -123,8 +137,8 @@ bool InflateExactly(const uint8_t* data, size_t size, std::vector<uint8_t>& targ
 
 } // namespace
 
-bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& name,
-                       CaptureFile& out, std::string& error) {
+bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& name, CaptureFile& out,
+                       std::string& error) {
     auto fail = [&](const std::string& fault) {
         error = name + ": " + fault;
         return false;
@@ -150,17 +164,24 @@ bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& nam
         return fail("RDRAM size " + Hex(capture.rdramSize) + " is not 0x400000 or 0x800000");
     }
     if (frameCount == 0) return fail("frame count is 0");
-    // One frame may be cut short (reported as truncated); more cannot fit.
-    if (frameCount - 1 > reader.Remaining() / kFrameFixedSize) {
-        return fail("frame count " + std::to_string(frameCount) + " is absurd for a file of " +
-                    std::to_string(bytes.size()) + " bytes");
-    }
 
+    // Frames are read one at a time, so a count larger than the file holds costs nothing
+    // before the file runs out.
+    const std::string counted = " (the header counts " + std::to_string(frameCount) + " frames)";
     for (uint32_t index = 0; index < frameCount; ++index) {
-        CaptureFrame& frame = capture.frames.emplace_back();
         const std::string where = "frame " + std::to_string(index);
-        const std::string truncated = "truncated " + where;
+        if (reader.Remaining() == 0) return fail("the file ends before " + where + counted);
+        CaptureFrame& frame = capture.frames.emplace_back();
+        const std::string truncated = "the file ends inside " + where;
         if (!reader.ReadWord(frame.kind)) return fail(truncated);
+        if (frame.kind == kCaptureKindHostCall) {
+            if (!reader.ReadWord(frame.hostCall) || !reader.ReadWord(frame.hostAddress) ||
+                !reader.ReadWord(frame.hostSize))
+                return fail(truncated);
+            if (!IsValidHostCall(frame.hostCall))
+                return fail(where + " has unknown host call " + std::to_string(frame.hostCall));
+            continue;
+        }
         if (!IsKnownFrameKind(frame.kind)) {
             return fail(where + " has unknown kind " + std::to_string(frame.kind));
         }
@@ -186,7 +207,7 @@ bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& nam
         }
         const uint8_t* stored = reader.Take(storedLength);
         if (stored == nullptr) {
-            return fail(truncated + " (RDRAM needs " + std::to_string(storedLength) +
+            return fail(truncated + " (its RDRAM needs " + std::to_string(storedLength) +
                         " bytes, " + std::to_string(reader.Remaining()) + " left)");
         }
         frame.rdram.resize(capture.rdramSize);
@@ -224,6 +245,18 @@ bool SerializeCapture(const CaptureFile& capture, bool compress, std::vector<uin
     std::vector<uint8_t> packed;
     for (size_t index = 0; index < capture.frames.size(); ++index) {
         const CaptureFrame& frame = capture.frames[index];
+        if (frame.kind == kCaptureKindHostCall) {
+            if (!IsValidHostCall(frame.hostCall)) {
+                error = "frame " + std::to_string(index) + " has unknown host call " +
+                        std::to_string(frame.hostCall);
+                return false;
+            }
+            AppendWord(bytes, frame.kind);
+            AppendWord(bytes, frame.hostCall);
+            AppendWord(bytes, frame.hostAddress);
+            AppendWord(bytes, frame.hostSize);
+            continue;
+        }
         if (!IsKnownFrameKind(frame.kind)) {
             error = "frame " + std::to_string(index) + " has unknown kind " +
                     std::to_string(frame.kind);
@@ -236,15 +269,17 @@ bool SerializeCapture(const CaptureFile& capture, bool compress, std::vector<uin
             return false;
         }
         AppendWord(bytes, frame.kind);
-        for (uint32_t value : frame.vi) AppendWord(bytes, value);
-        for (uint32_t value : frame.dpc) AppendWord(bytes, value);
+        for (uint32_t value : frame.vi)
+            AppendWord(bytes, value);
+        for (uint32_t value : frame.dpc)
+            AppendWord(bytes, value);
         AppendBytes(bytes, frame.dmem, sizeof(frame.dmem));
         AppendBytes(bytes, frame.imem, sizeof(frame.imem));
         if (compress) {
             uLongf packedSize = compressBound(uLong(frame.rdram.size()));
             packed.resize(packedSize);
-            if (compress2(packed.data(), &packedSize, frame.rdram.data(),
-                          uLong(frame.rdram.size()), Z_BEST_COMPRESSION) != Z_OK) {
+            if (compress2(packed.data(), &packedSize, frame.rdram.data(), uLong(frame.rdram.size()),
+                          Z_BEST_COMPRESSION) != Z_OK) {
                 error = "frame " + std::to_string(index) + " RDRAM does not compress";
                 return false;
             }

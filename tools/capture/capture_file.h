@@ -7,6 +7,14 @@
 
 constexpr uint32_t kCaptureKindDisplayList = 1; // played with ProcessDList
 constexpr uint32_t kCaptureKindRdpList = 2;     // played with ProcessRDPList
+// A host frame-buffer call made between frames: u32 kind = 3, u32 call, u32 address,
+// u32 size, and nothing else (no registers, SP memory or RDRAM follow).
+constexpr uint32_t kCaptureKindHostCall = 3;
+
+// The calls of a host-call frame.
+constexpr uint32_t kHostCallFBRead = 1;
+constexpr uint32_t kHostCallFBWrite = 2;
+constexpr uint32_t kHostCallFBGetFrameBufferInfo = 3;
 // UpdateScreen alone, as while the game's CPU code draws a boot logo.
 constexpr uint32_t kCaptureKindScreenUpdate = 4;
 
@@ -21,13 +29,31 @@ constexpr uint32_t kCaptureHeaderSize = 8 + 4 + 4 + kCaptureRomHeaderSize;
 
 // Indices into CaptureFrame::vi.
 enum CaptureViRegister : uint32_t {
-    kViStatus, kViOrigin, kViWidth, kViInterrupt, kViCurrentLine, kViTiming, kViVSync,
-    kViHSync, kViLeap, kViHStart, kViVStart, kViVBurst, kViXScale, kViYScale
+    kViStatus,
+    kViOrigin,
+    kViWidth,
+    kViInterrupt,
+    kViCurrentLine,
+    kViTiming,
+    kViVSync,
+    kViHSync,
+    kViLeap,
+    kViHStart,
+    kViVStart,
+    kViVBurst,
+    kViXScale,
+    kViYScale
 };
 
 // Indices into CaptureFrame::dpc.
 enum CaptureDpcRegister : uint32_t {
-    kDpcStart, kDpcEnd, kDpcCurrent, kDpcStatus, kDpcClock, kDpcBufferBusy, kDpcPipeBusy,
+    kDpcStart,
+    kDpcEnd,
+    kDpcCurrent,
+    kDpcStatus,
+    kDpcClock,
+    kDpcBufferBusy,
+    kDpcPipeBusy,
     kDpcTmem
 };
 
@@ -38,7 +64,16 @@ struct CaptureFrame {
     uint8_t dmem[kCaptureSpMemorySize] = {}; // 32-bit words in host order
     uint8_t imem[kCaptureSpMemorySize] = {}; // 32-bit words in host order
     std::vector<uint8_t> rdram;              // 32-bit words in host order
+    // Host-call frames only.
+    uint32_t hostCall = 0;
+    uint32_t hostAddress = 0;
+    uint32_t hostSize = 0;
 };
+
+// Whether frames of this kind hold registers, SP memory and RDRAM.
+inline bool CaptureKindHasMemory(uint32_t kind) {
+    return kind != kCaptureKindHostCall;
+}
 
 struct CaptureFile {
     uint32_t rdramSize = 0x400000;
@@ -47,8 +82,8 @@ struct CaptureFile {
 };
 
 // Parses a capture held in memory; `name` is used in messages. On failure `out` is untouched.
-bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& name,
-                       CaptureFile& out, std::string& error);
+bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& name, CaptureFile& out,
+                       std::string& error);
 
 // Serialises a capture; RDRAM images are zlib-compressed when `compress` is set.
 bool SerializeCapture(const CaptureFile& capture, bool compress, std::vector<uint8_t>& out,

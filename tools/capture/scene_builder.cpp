@@ -239,6 +239,17 @@ void CaptureBuilder::AddFrame(CaptureFrame frame) {
     m_file.frames.push_back(std::move(frame));
 }
 
+void CaptureBuilder::AddHostCall(uint32_t call, uint32_t address, uint32_t size) {
+    if (call < kHostCallFBRead || call > kHostCallFBGetFrameBufferInfo)
+        throw std::invalid_argument("unknown host call");
+    CaptureFrame frame;
+    frame.kind = kCaptureKindHostCall;
+    frame.hostCall = call;
+    frame.hostAddress = address;
+    frame.hostSize = size;
+    m_file.frames.push_back(std::move(frame));
+}
+
 namespace {
 
 constexpr uint32_t kSceneMatrixScale = 0x00190000;

@@ -113,8 +113,15 @@ public:
     // Internal name (offset 32, 20 chars, space padded), CRCs (16, 20), country (62).
     void SetRomHeader(const std::string& name, uint32_t crc1, uint32_t crc2, uint8_t country);
 
+    // Frames of the kinds that hold memory: kCaptureKindDisplayList (played with
+    // ProcessDList) and kCaptureKindRdpList (ProcessRDPList), built with NewFrame.
     SceneBuilder NewFrame(uint32_t kind = kCaptureKindDisplayList) const;
     void AddFrame(CaptureFrame frame);
+    // A kCaptureKindHostCall frame: the host calls FBRead(address) (kHostCallFBRead),
+    // FBWrite(address, size) (kHostCallFBWrite) or FBGetFrameBufferInfo
+    // (kHostCallFBGetFrameBufferInfo) between the frames around it; memory stays as the
+    // previous frame left it.
+    void AddHostCall(uint32_t call, uint32_t address = 0, uint32_t size = 0);
 
     const CaptureFile& File() const { return m_file; }
     CaptureFile Finish() const { return m_file; }

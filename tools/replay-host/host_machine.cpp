@@ -39,6 +39,8 @@ void HostMachine::LoadRomHeader(const uint8_t header[kCaptureRomHeaderSize]) {
 }
 
 void HostMachine::LoadFrame(const CaptureFrame& frame) {
+    // A host call leaves memory and registers as they are.
+    if (!CaptureKindHasMemory(frame.kind)) return;
     const size_t size = frame.rdram.size() < m_rdramSize ? frame.rdram.size() : m_rdramSize;
     std::memcpy(m_rdram, frame.rdram.data(), size);
     std::memcpy(m_spMemory, frame.dmem, kCaptureSpMemorySize);
@@ -84,7 +86,9 @@ HostGraphicsInfo HostMachine::MakeGraphicsInfo(HWND mainWindow, HWND statusBar) 
     return info;
 }
 
-void HostMachine::MakeCurrent() { g_currentMachine = this; }
+void HostMachine::MakeCurrent() {
+    g_currentMachine = this;
+}
 
 uint32_t HostMachine::TakeSeenInterrupts() {
     return uint32_t(InterlockedExchange(&m_seenInterrupts, 0));

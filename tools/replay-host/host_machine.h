@@ -10,7 +10,7 @@
 #include "shell/host_records.h"
 
 class HostMachine {
-public:
+  public:
     HostMachine() = default;
     ~HostMachine();
     HostMachine(const HostMachine&) = delete;
@@ -20,7 +20,8 @@ public:
     bool Allocate(uint32_t rdramSize, std::string& error);
 
     void LoadRomHeader(const uint8_t header[kCaptureRomHeaderSize]);
-    // Copies RDRAM, DMEM, IMEM and the registers of a frame into the machine.
+    // Copies RDRAM, DMEM, IMEM and the registers of a frame into the machine (host-call
+    // frames hold none: nothing changes).
     void LoadFrame(const CaptureFrame& frame);
 
     HostGraphicsInfo MakeGraphicsInfo(HWND mainWindow, HWND statusBar);
@@ -36,7 +37,7 @@ public:
     uint8_t* Rdram() const { return m_rdram; }
     uint32_t& MiInterrupt() { return m_miInterrupt; }
 
-private:
+  private:
     static void CheckInterrupts();
 
     uint8_t* m_rdram = nullptr;

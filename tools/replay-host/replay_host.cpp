@@ -1,7 +1,10 @@
 // replay-host: plays the emulator host for VantVideoDX9.dll, feeding it captured frames.
-//   replay-host.exe [--set NAME=VALUE]... [--out DIR] [--time N] [--show-cfb] [--config]
-//                   [--config-at N] [--info] CAPTURE...
+//   replay-host.exe [--set NAME=VALUE]... [--out DIR] [--rdram-out DIR] [--time N]
+//                   [--show-cfb] [--config] [--config-at N] [--info] CAPTURE...
 // --time N plays the frames N times and prints the median time of each plug-in call.
+// --rdram-out DIR writes RDRAM after each frame as <ROM name>-<frame>.rdram, in the
+// console's byte order. Host-call frames call FBRead, FBWrite or FBGetFrameBufferInfo
+// between frames; the last prints one "fbinfo:" line per record.
 // --show-cfb calls ShowCFB before every display list.
 // --config opens the plug-in's configuration (DllConfig over the main window) before the
 // first capture, --config-at N after frame N of each capture, while the game runs; the
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "capture/capture_file.h"
+#include "replay-host/frame_buffer_calls.h"
 #include "replay-host/host_machine.h"
 #include "replay-host/window_picture.h"
 #include "shell/host_records.h"
@@ -49,14 +53,31 @@ using FbInfoFn = void(__cdecl*)(void*);
 using WindowFn = void(__cdecl*)(HWND);
 
 // Every export the host looks up, by its plain name.
-const char* const g_exportNames[] = {
-    "GetDllInfo",       "InitiateGFX",          "RomOpen",       "RomClosed",
-    "CloseDLL",         "ProcessDList",         "ProcessDListCountCycles",
-    "ProcessRDPList",   "UpdateScreen",         "ViStatusChanged", "ViWidthChanged",
-    "ChangeWindow",     "DrawScreen",           "MoveScreen",    "ShowCFB",
-    "CaptureScreen",    "SetOnScreenText",      "GetFullScreenStatus", "FBRead",
-    "FBWrite",          "FBWList",              "FBGetFrameBufferInfo", "DllConfig",
-    "DllAbout",         "DllTest"};
+const char* const g_exportNames[] = {"GetDllInfo",
+                                     "InitiateGFX",
+                                     "RomOpen",
+                                     "RomClosed",
+                                     "CloseDLL",
+                                     "ProcessDList",
+                                     "ProcessDListCountCycles",
+                                     "ProcessRDPList",
+                                     "UpdateScreen",
+                                     "ViStatusChanged",
+                                     "ViWidthChanged",
+                                     "ChangeWindow",
+                                     "DrawScreen",
+                                     "MoveScreen",
+                                     "ShowCFB",
+                                     "CaptureScreen",
+                                     "SetOnScreenText",
+                                     "GetFullScreenStatus",
+                                     "FBRead",
+                                     "FBWrite",
+                                     "FBWList",
+                                     "FBGetFrameBufferInfo",
+                                     "DllConfig",
+                                     "DllAbout",
+                                     "DllTest"};
 constexpr size_t kExportCount = sizeof(g_exportNames) / sizeof(g_exportNames[0]);
 static_assert(kExportCount == 25);
 
@@ -72,6 +93,7 @@ struct PluginExports {
     VoidFn showCfb;
     CaptureScreenFn captureScreen;
     WindowFn dllConfig;
+    FrameBufferExports frameBuffer;
 };
 
 struct RegistrySetting {
@@ -82,6 +104,7 @@ struct RegistrySetting {
 struct Options {
     std::vector<RegistrySetting> settings;
     std::string outDir;
+    std::string rdramOutDir;
     bool info = false;
     uint32_t timeRuns = 0; // --time: repetitions of the frames, 0 plays them once
     bool showCfb = false;
@@ -94,8 +117,9 @@ std::atomic<int> g_messageBoxCount{0};
 std::atomic<bool> g_watcherRunning{false};
 
 void PrintUsage() {
-    std::fprintf(stderr, "usage: replay-host.exe [--set NAME=VALUE]... [--out DIR] [--time N] "
-                         "[--show-cfb] [--config] [--config-at N] [--info] CAPTURE...\n");
+    std::fprintf(stderr,
+                 "usage: replay-host.exe [--set NAME=VALUE]... [--out DIR] [--rdram-out DIR] "
+                 "[--time N] [--show-cfb] [--config] [--config-at N] [--info] CAPTURE...\n");
 }
 
 bool ParseDword(const std::string& text, DWORD& value) {
@@ -105,10 +129,14 @@ bool ParseDword(const std::string& text, DWORD& value) {
     unsigned long long result = 0;
     for (char c : digits) {
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
         result = result * (hex ? 16 : 10) + digit;
     }
     if (result > 0xFFFFFFFFull) return false;
@@ -143,7 +171,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.configAtFrame = frame;
             continue;
         }
-        if (arg == "--set" || arg == "--out") {
+        if (arg == "--set" || arg == "--out" || arg == "--rdram-out") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "replay-host: %s needs a value\n", arg.c_str());
                 return false;
@@ -153,12 +181,18 @@ bool ParseOptions(int argc, char** argv, Options& options) {
                 options.outDir = value;
                 continue;
             }
+            if (arg == "--rdram-out") {
+                options.rdramOutDir = value;
+                continue;
+            }
             const size_t equals = value.find('=');
             RegistrySetting setting;
             if (equals == std::string::npos || equals == 0 ||
                 !ParseDword(value.substr(equals + 1), setting.value)) {
-                std::fprintf(stderr, "replay-host: --set wants NAME=VALUE (decimal or 0x hex), "
-                                     "got \"%s\"\n", value.c_str());
+                std::fprintf(stderr,
+                             "replay-host: --set wants NAME=VALUE (decimal or 0x hex), "
+                             "got \"%s\"\n",
+                             value.c_str());
                 return false;
             }
             setting.name = value.substr(0, equals);
@@ -233,10 +267,10 @@ bool CreateMainWindow(HWND& mainWindow, HWND& statusBar) {
     if (menu != nullptr) AppendMenuA(menu, MF_STRING, 1, "&File");
     RECT rect{0, 0, kClientWidth, kClientHeight};
     AdjustWindowRect(&rect, style, menu != nullptr);
-    mainWindow = CreateWindowExA(0, windowClass.lpszClassName, "Vant replay host", style,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, rect.right - rect.left,
-                                 rect.bottom - rect.top, nullptr, menu,
-                                 windowClass.hInstance, nullptr);
+    mainWindow =
+        CreateWindowExA(0, windowClass.lpszClassName, "Vant replay host", style, CW_USEDEFAULT,
+                        CW_USEDEFAULT, rect.right - rect.left, rect.bottom - rect.top, nullptr,
+                        menu, windowClass.hInstance, nullptr);
     if (mainWindow == nullptr) return false;
     statusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
                                 mainWindow, nullptr, windowClass.hInstance, nullptr);
@@ -367,6 +401,9 @@ bool ResolveExports(HMODULE plugin, PluginExports& exports) {
     exports.showCfb = reinterpret_cast<VoidFn>(lookUp("ShowCFB"));
     exports.captureScreen = reinterpret_cast<CaptureScreenFn>(lookUp("CaptureScreen"));
     exports.dllConfig = reinterpret_cast<WindowFn>(lookUp("DllConfig"));
+    exports.frameBuffer.read = reinterpret_cast<FbReadFn>(lookUp("FBRead"));
+    exports.frameBuffer.write = reinterpret_cast<FbWriteFn>(lookUp("FBWrite"));
+    exports.frameBuffer.getInfo = reinterpret_cast<FbInfoFn>(lookUp("FBGetFrameBufferInfo"));
     return true;
 }
 
@@ -385,8 +422,8 @@ bool WriteSettings(const std::vector<RegistrySetting>& settings) {
         result = RegSetValueExA(key, setting.name.c_str(), 0, REG_DWORD,
                                 reinterpret_cast<const BYTE*>(&setting.value), sizeof(DWORD));
         if (result != ERROR_SUCCESS) {
-            std::fprintf(stderr, "replay-host: cannot set %s (error %ld)\n",
-                         setting.name.c_str(), result);
+            std::fprintf(stderr, "replay-host: cannot set %s (error %ld)\n", setting.name.c_str(),
+                         result);
             ok = false;
         }
     }
@@ -472,7 +509,7 @@ std::string PlayScreenUpdate(const PluginExports& plugin, const CaptureFile& cap
     PumpMessages();
     if (outDir.empty()) return "-";
     const std::string path =
-        outDir + RomFileName(capture.romHeader) + "-" + std::to_string(index) + ".png";
+        outDir + RomName(capture.romHeader) + "-" + std::to_string(index) + ".png";
     std::string error;
     if (!SaveWindowPicture(window, kClientWidth, kClientHeight, path, error)) {
         std::fprintf(stderr, "frame %u: %s\n", unsigned(index), error.c_str());
@@ -482,14 +519,25 @@ std::string PlayScreenUpdate(const PluginExports& plugin, const CaptureFile& cap
 }
 
 void PlayCapture(const PluginExports& plugin, HostMachine& machine, const CaptureFile& capture,
-                 const std::string& outDir, std::vector<char>& outBuffer, HWND mainWindow,
-                 long long configAtFrame, bool showCfb) {
+                 const std::string& outDir, const std::string& rdramOutDir,
+                 std::vector<char>& outBuffer, HWND mainWindow, long long configAtFrame,
+                 bool showCfb) {
     machine.LoadRomHeader(capture.romHeader);
-    machine.LoadFrame(capture.frames.front());
+    machine.LoadFrame(FirstMemoryFrame(capture));
     plugin.romOpen();
     PumpMessages();
+    const std::string romName = RomName(capture.romHeader);
     for (size_t index = 0; index < capture.frames.size(); ++index) {
         const CaptureFrame& frame = capture.frames[index];
+        if (frame.kind == kCaptureKindHostCall) {
+            MakeHostCall(plugin.frameBuffer, frame);
+            PumpMessages();
+            std::printf("frame %u: host call %s 0x%08X %u\n", unsigned(index),
+                        HostCallName(frame.hostCall), frame.hostAddress, frame.hostSize);
+            std::fflush(stdout);
+            DumpRdram(rdramOutDir, romName, index, machine);
+            continue;
+        }
         const std::vector<PngEntry> before =
             outDir.empty() ? std::vector<PngEntry>() : ListPngFiles(outDir);
         machine.LoadFrame(frame);
@@ -517,11 +565,14 @@ void PlayCapture(const PluginExports& plugin, HostMachine& machine, const Captur
         const uint32_t seen = machine.TakeSeenInterrupts();
         const uint32_t pending = machine.TakePendingInterrupts();
         if (pending != 0) {
-            std::fprintf(stderr, "frame %u: interrupts 0x%02x left raised without "
-                                 "check-interrupts\n", unsigned(index), pending);
+            std::fprintf(stderr,
+                         "frame %u: interrupts 0x%02x left raised without "
+                         "check-interrupts\n",
+                         unsigned(index), pending);
         }
         std::printf("frame %u: interrupts 0x%02x file %s\n", unsigned(index), seen, file.c_str());
         std::fflush(stdout);
+        DumpRdram(rdramOutDir, romName, index, machine);
         if (configAtFrame >= 0 && index == size_t(configAtFrame))
             OpenConfiguration(plugin, mainWindow);
     }
@@ -546,7 +597,7 @@ int64_t Now() {
 void TimeCapture(const PluginExports& plugin, HostMachine& machine, const CaptureFile& capture,
                  uint32_t runs) {
     machine.LoadRomHeader(capture.romHeader);
-    machine.LoadFrame(capture.frames.front());
+    machine.LoadFrame(FirstMemoryFrame(capture));
     plugin.romOpen();
     PumpMessages();
     const size_t total = size_t(runs) * capture.frames.size();
@@ -556,11 +607,19 @@ void TimeCapture(const PluginExports& plugin, HostMachine& machine, const Captur
     frame.reserve(total);
     for (uint32_t run = 0; run < runs; ++run) {
         for (const CaptureFrame& f : capture.frames) {
+            // Host calls are made as in play, untimed.
+            if (f.kind == kCaptureKindHostCall) {
+                MakeHostCall(plugin.frameBuffer, f);
+                PumpMessages();
+                continue;
+            }
             machine.LoadFrame(f);
             machine.TakeSeenInterrupts();
             const int64_t start = Now();
-            if (f.kind == kCaptureKindRdpList) plugin.processRdpList();
-            else if (f.kind != kCaptureKindScreenUpdate) plugin.processDList();
+            if (f.kind == kCaptureKindRdpList)
+                plugin.processRdpList();
+            else if (f.kind != kCaptureKindScreenUpdate)
+                plugin.processDList();
             const int64_t walked = Now();
             plugin.updateScreen();
             const int64_t done = Now();
@@ -588,20 +647,26 @@ void TimeCapture(const PluginExports& plugin, HostMachine& machine, const Captur
     PumpMessages();
 }
 
+// An output folder with a trailing separator, made when missing; an empty name stays empty.
+bool PrepareFolder(std::string& dir) {
+    if (dir.empty()) return true;
+    if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+    CreateDirectoryA(dir.c_str(), nullptr);
+    const DWORD attributes = GetFileAttributesA(dir.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        std::fprintf(stderr, "replay-host: cannot use output folder %s\n", dir.c_str());
+        return false;
+    }
+    return true;
+}
+
 int Run(const Options& options) {
     std::vector<CaptureFile> captures;
     if (!ReadAllCaptures(options.captures, captures)) return kExitCapture;
 
     std::string outDir = options.outDir;
-    if (!outDir.empty()) {
-        if (outDir.back() != '\\' && outDir.back() != '/') outDir += '\\';
-        CreateDirectoryA(outDir.c_str(), nullptr);
-        const DWORD attributes = GetFileAttributesA(outDir.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            std::fprintf(stderr, "replay-host: cannot use output folder %s\n", outDir.c_str());
-            return kExitHost;
-        }
-    }
+    std::string rdramOutDir = options.rdramOutDir;
+    if (!PrepareFolder(outDir) || !PrepareFolder(rdramOutDir)) return kExitHost;
 
     HWND mainWindow = nullptr;
     HWND statusBar = nullptr;
@@ -652,7 +717,7 @@ int Run(const Options& options) {
     }
     machine.MakeCurrent();
     machine.LoadRomHeader(captures.front().romHeader);
-    machine.LoadFrame(captures.front().frames.front());
+    machine.LoadFrame(FirstMemoryFrame(captures.front()));
     if (!exports.initiateGfx(machine.MakeGraphicsInfo(mainWindow, statusBar))) {
         std::fprintf(stderr, "replay-host: InitiateGFX failed\n");
         PumpMessages();
@@ -672,7 +737,7 @@ int Run(const Options& options) {
         if (options.timeRuns != 0)
             TimeCapture(exports, machine, captures[i], options.timeRuns);
         else
-            PlayCapture(exports, machine, captures[i], outDir, outBuffer, mainWindow,
+            PlayCapture(exports, machine, captures[i], outDir, rdramOutDir, outBuffer, mainWindow,
                         options.configAtFrame, options.showCfb);
     }
     exports.closeDll();

@@ -49,23 +49,6 @@ bool GrabPicture(HWND window, int width, int height, std::vector<uint8_t>& out,
 
 } // namespace
 
-std::string RomFileName(const uint8_t header[kCaptureRomHeaderSize]) {
-    // The header is held as the host holds it: byte i of the ROM at i ^ 3.
-    std::string name;
-    for (uint32_t i = 32; i < 52; ++i) {
-        const char c = char(header[i ^ 3]);
-        if (c == 0) break;
-        name += c;
-    }
-    while (!name.empty() && name.back() == ' ')
-        name.pop_back();
-    for (char& c : name) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 32 || std::strchr("<>:\"/\\|?*", c) != nullptr) c = '-';
-    }
-    return name;
-}
-
 bool SaveWindowPicture(HWND window, int width, int height, const std::string& path,
                        std::string& error) {
     if (width <= 0 || height <= 0) {

@@ -9,10 +9,6 @@
 
 #include "capture/capture_file.h"
 
-// The game's internal name of a capture's ROM header as the plug-in names its screenshots:
-// trailing spaces dropped, characters a file name cannot hold replaced by '-'.
-std::string RomFileName(const uint8_t header[kCaptureRomHeaderSize]);
-
 // Saves the top `width` x `height` pixels of the window's client area as a PNG file.
 bool SaveWindowPicture(HWND window, int width, int height, const std::string& path,
                        std::string& error);

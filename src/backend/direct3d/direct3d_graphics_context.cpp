@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backend/direct3d/direct3d_frame_buffer_emulator.h"
 #include "backend/direct3d_rules.h"
 #include "backend/frame_buffer_emulator.h"
 #include "render/render.h"
@@ -404,6 +405,7 @@ HRESULT Direct3DGraphicsContext::ReleaseDeviceObjects() {
     ReleaseObject(g_leftEyeDepth);
     ReleaseObject(g_rightEyeDepth);
     if (g_frameBufferEmulator != nullptr) g_frameBufferEmulator->DeleteRenderTextureSurfaces();
+    g_direct3DReadBack.Release();
     g_textureCache.ReturnAllToPool();
     g_textureCache.FreeAll();
     return S_OK;
@@ -461,6 +463,14 @@ void Direct3DGraphicsContext::ComposeEyeImages() {
 
 void Direct3DGraphicsContext::PresentFrame(int) {
     g_runtimeState.framesPresented++;
+    // Areas the host CPU wrote, or a changed colour image, go over the picture first.
+    const EffectiveGameOptions& game = g_effectiveGameOptions;
+    if (g_pRender != nullptr && g_frameBufferEmulator != nullptr &&
+        (game.trackHostWrites || game.frameBufferReload)) {
+        g_pRender->BeginDrawing();
+        g_frameBufferEmulator->DrawCpuWrittenAreas();
+        g_pRender->EndDrawing();
+    }
     {
         ContextLock guard(lock);
         if (device != nullptr) {

@@ -5,7 +5,8 @@
 #include "backend/combiner_choice.h"
 #include "backend/direct3d/direct3d_graphics_context.h"
 #include "backend/display_modes.h"
-#include "backend/frame_buffer_emulator.h"
+#include "backend/direct3d/direct3d_frame_buffer_emulator.h"
+#include "backend/direct3d/direct3d_render_texture_surface.h"
 #include "backend/direct3d/direct3d_renderer.h"
 #include "combiner/direct3d/direct3d_alpha_blender.h"
 #include "combiner/direct3d/direct3d_combiners.h"
@@ -23,7 +24,7 @@ GraphicsContext* Direct3DGraphicsFactory::MakeContext() {
     }
     // One emulation object per call; the previous one is not leaked.
     delete g_frameBufferEmulator;
-    g_frameBufferEmulator = new (std::nothrow) FrameBufferEmulator;
+    g_frameBufferEmulator = new (std::nothrow) Direct3DFrameBufferEmulator;
     return context;
 }
 
@@ -43,6 +44,18 @@ DeviceTexture* Direct3DGraphicsFactory::MakeTexture(uint32_t width, uint32_t hei
         return nullptr;
     }
     return texture;
+}
+
+RenderTextureSurface* Direct3DGraphicsFactory::MakeRenderTextureSurface(uint32_t width,
+                                                                        uint32_t height,
+                                                                        RenderTextureRecord* record,
+                                                                        int32_t usage) {
+    auto* surface = new (std::nothrow) Direct3DRenderTextureSurface(width, height, record, usage);
+    if (surface != nullptr && surface->width == 0) {
+        delete surface;
+        return nullptr;
+    }
+    return surface;
 }
 
 ColorCombiner* Direct3DGraphicsFactory::MakeCombiner(Render* owner) {

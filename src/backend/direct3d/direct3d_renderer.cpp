@@ -8,6 +8,9 @@
 #include "backend/device_state_cache.h"
 #include "backend/direct3d/direct3d_graphics_context.h"
 #include "backend/direct3d/direct3d_vertex_shader.h"
+#include "backend/frame_buffer_emulator.h"
+#include "backend/render_texture_records.h"
+#include "backend/render_texture_surface.h"
 #include "combiner/color_combiner.h"
 #include "dlist/rdp_images.h"
 #include "dlist/rdp_state.h"
@@ -405,7 +408,14 @@ void Direct3DRenderer::SetTextureFactorFromInput(uint8_t inputCode) {
 
 void Direct3DRenderer::SendViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
 
-    const int32_t w = g_displayState.renderWidth, h = g_displayState.renderHeight;
+    int32_t w = g_displayState.renderWidth, h = g_displayState.renderHeight;
+    // Inside the render texture being drawn into, whatever its size.
+    const RenderTextureRecord* target = g_currentRenderTexture;
+    if (g_frameBufferEmulator != nullptr && g_frameBufferEmulator->IsDrawingToRenderTexture() &&
+        target != nullptr && target->surface != nullptr) {
+        w = int32_t(target->surface->width);
+        h = int32_t(target->surface->height);
+    }
     if (x < 0) x = 0;
     if (y < 0) y = 0;
     // Clamped to the render area; an empty rectangle is not sent.

@@ -84,6 +84,9 @@ void ResetOpenGLEntryPoints();
     X(void, glReadPixels,                                                                           \
       (GLint x, GLint y, GLsizei w, GLsizei h, GLenum f, GLenum t, void* p), (x, y, w, h, f, t, p)) \
     X(void, glPixelStorei, (GLenum p, GLint v), (p, v))                                             \
+    X(void, glCopyTexSubImage2D,                                                                    \
+      (GLenum t, GLint l, GLint xo, GLint yo, GLint x, GLint y, GLsizei w, GLsizei h),              \
+      (t, l, xo, yo, x, y, w, h))                                                                   \
     X(void, glGetIntegerv, (GLenum p, GLint * v), (p, v))                                           \
     X(GLenum, glGetError, (), ())                                                                   \
     X(const GLubyte*, glGetString, (GLenum n), (n))

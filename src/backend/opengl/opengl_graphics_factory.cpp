@@ -6,6 +6,7 @@
 #include "backend/frame_buffer_emulator.h"
 #include "backend/opengl/opengl_api.h"
 #include "backend/opengl/opengl_graphics_context.h"
+#include "backend/opengl/opengl_render_texture_surface.h"
 #include "backend/opengl/opengl_renderer.h"
 #include "combiner/opengl/opengl_alpha_blender.h"
 #include "combiner/opengl/opengl_combiners.h"
@@ -54,6 +55,21 @@ Render* OpenGLGraphicsFactory::MakeRenderer() {
     return made;
 }
 
+RenderTextureSurface* OpenGLGraphicsFactory::MakeRenderTextureSurface(uint32_t width,
+                                                                      uint32_t height,
+                                                                      RenderTextureRecord* record,
+                                                                      int32_t usage) {
+    auto* surface = new (std::nothrow) OpenGLRenderTextureSurface(width, height, record, usage);
+    // A back-buffer copy needs its texture; a pixel buffer is made when first bound.
+    if (surface != nullptr && usage == kSurfaceUsageBackBufferCopy &&
+        (surface->ownedTexture == nullptr ||
+         surface->ownedTexture->GetNativeTexture() == nullptr)) {
+        delete surface;
+        return nullptr;
+    }
+    return surface;
+}
+
 DeviceTexture* OpenGLGraphicsFactory::MakeTexture(uint32_t width, uint32_t height, int32_t usage) {
     auto* texture = new (std::nothrow) OpenGLDeviceTexture(width, height, usage);
     if (texture != nullptr && texture->GetNativeTexture() == nullptr) {
@@ -67,7 +83,8 @@ ColorCombiner* OpenGLGraphicsFactory::MakeCombiner(Render* owner) {
     if (combiner != nullptr) return combiner;
     RequireReadyContext(context);
     auto* gl = static_cast<OpenGLGraphicsContext*>(context);
-    g_deviceKind = int32_t(g_pluginOptions.OpenGLRenderSetting);
+    // An out-of-range setting is the automatic choice; the stored option keeps its value.
+    g_deviceKind = int32_t(EffectiveOpenGLCombinerSetting(g_pluginOptions.OpenGLRenderSetting));
     GLint units = 0;
     g_gl.glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
     const OpenGLCombinerKind kind =

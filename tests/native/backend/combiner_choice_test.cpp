@@ -71,7 +71,10 @@ TEST(OpenGLCombinerChoice, Table) {
         {6, "", 2, G::Tnt2},
         {7, "", 2, G::NvRegister},
         {8, "", 2, G::FragmentProgram},
-        {9, "GL_ARB_fragment_program", 4, G::None},
+        // Above 8 names no combiner: the automatic choice.
+        {9, "GL_ARB_fragment_program", 4, G::FragmentProgram},
+        {16, "GL_EXT_texture_env_combine GL_ARB_texture_env_crossbar", 2, G::Extension},
+        {0xFFFFFFFF, "GL_ARB_multitexture", 4, G::Basic},
         {0, "GL_NV_texture_env_combine4 GL_EXT_texture_env_combine", 2, G::Tnt2},
         {0, "GL_NV_texture_env_combine4 GL_NV_register_combiners", 2, G::NvRegister},
         {0, "GL_NV_register_combiners GL_ARB_fragment_program GL_NV_texture_env_combine4", 2,
@@ -99,6 +102,15 @@ TEST(OpenGLCombinerChoice, MesaTakesTheFragmentProgram) {
         EXPECT_EQ(ChooseOpenGLCombiner(0, kMesaExtensions, units), G::FragmentProgram) << units;
     EXPECT_EQ(ChooseOpenGLCombiner(7, kMesaExtensions, 8), G::NvRegister);
     EXPECT_EQ(ChooseOpenGLCombiner(6, kMesaExtensions, 8), G::Tnt2);
+    // Above 8 names no combiner: the automatic choice.
+    EXPECT_EQ(ChooseOpenGLCombiner(9, kMesaExtensions, 8), G::FragmentProgram);
+}
+
+TEST(OpenGLCombinerChoice, SettingsAboveEightAreTheAutomaticChoice) {
+    for (uint32_t setting = 0; setting <= 8; ++setting)
+        EXPECT_EQ(EffectiveOpenGLCombinerSetting(setting), setting);
+    for (uint32_t setting : {9u, 15u, 16u, 1000u, 0xFFFFFFFFu})
+        EXPECT_EQ(EffectiveOpenGLCombinerSetting(setting), 0u) << setting;
 }
 
 } // namespace

@@ -141,15 +141,25 @@ TEST_F(FactoryTest, CreateReturnsTheExistingFactoryWhateverTheKind) {
     EXPECT_EQ(g_made, 1);
 }
 
-TEST_F(FactoryTest, RepeatedMakeContextKeepsOneContextAndOneEmulator) {
+TEST_F(FactoryTest, DestroyContextDeletesTheContextAndTheEmulatorOnce) {
     GraphicsFactory* f = GetGraphicsFactory();
-    GraphicsContext* c = f->MakeContext();
-    EXPECT_EQ(f->MakeContext(), c);
-    EXPECT_EQ(g_emulatorsDeleted, 1); // the first one was replaced, not leaked
+    f->MakeContext();
+    f->DestroyContext();
+    EXPECT_EQ(g_contextsDeleted, 1);
+    EXPECT_EQ(g_emulatorsDeleted, 1);
+    EXPECT_EQ(f->context, nullptr);
+    EXPECT_EQ(g_currentGraphicsContext, nullptr);
+    EXPECT_EQ(g_frameBufferEmulator, nullptr);
+    f->DestroyContext(); // nothing left, nothing deleted twice
+    EXPECT_EQ(g_contextsDeleted, 1);
+    EXPECT_EQ(g_emulatorsDeleted, 1);
+
+    // An emulator without a context goes as well.
+    g_frameBufferEmulator = new CountingEmulator;
     f->DestroyContext();
     EXPECT_EQ(g_contextsDeleted, 1);
     EXPECT_EQ(g_emulatorsDeleted, 2);
-    EXPECT_EQ(f->context, nullptr);
+    EXPECT_EQ(g_frameBufferEmulator, nullptr);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "dlist_fixture.h"
 
-#include "dlist/pending_commands.h"
+#include "dlist/rdp_commands.h"
 #include "dlist/rsp_commands.h"
 #include "dlist/s2dex_commands.h"
 #include "dlist/variant_commands.h"

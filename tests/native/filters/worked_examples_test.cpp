@@ -141,7 +141,7 @@ TEST(Lq2xSExamples, BaseColourAndRuleTable) {
                      });
 }
 
-TEST(Lq2xExamples, EdgeCasesOfThePart) {
+TEST(Lq2xExamples, LoneTexelCornersUnequalNeighboursAlphaAndStraightEdges) {
     const FilterCase& lq = Filter("LQ2x");
     // Black among white: pattern 0xFF, (14 w5 + w2 + w4) / 16.
     Image<uint32_t> img(3, 3, 0xFFFFFFFFu);

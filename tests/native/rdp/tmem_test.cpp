@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "backend/frame_buffer_writeback.h"
 #include "combiner/combiner_mux.h"
 #include "texture/memory_device_texture.h"
 #include "rdp_fixture.h"

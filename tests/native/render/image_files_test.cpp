@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -55,10 +56,16 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 class ImageFilesTest : public ::testing::Test {
   protected:
+    // A folder of the test's own inside the process's folder, removed afterwards.
     void SetUp() override {
-        dir_ = ::testing::TempDir() + "vant_images_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_";
+        dir_ = platform.moduleDirectory + "images_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        std::filesystem::create_directories(dir_);
         g_rdp = RdpState{};
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
     }
     std::string Path(const char* name) { return dir_ + name; }
     FakePlatform platform;

@@ -237,6 +237,60 @@ TEST_F(GameDatabaseTest, FailedSaveLeavesTheOldFileAndTheDirtyFlag) {
     EXPECT_EQ(ReadFile(), old);
 }
 
+TEST_F(GameDatabaseTest, ReadOnlyFileIsLeftAsItIsAndTheSaveFails) {
+    const std::string old = "// keep me\n{0000000100000002-03}\nName=OLD\n";
+    Load(old);
+    CurrentGameOptions options{};
+    FindOrCreateGameEntry(7, 8, 9, options);
+    std::filesystem::permissions(File(), std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    EXPECT_FALSE(SaveGameDatabase());
+    EXPECT_TRUE(IsGameDatabaseDirty());
+    EXPECT_EQ(ReadFile(), old);
+    EXPECT_FALSE(std::filesystem::exists(directory / "VantVideo6.1.0.ini.tmp"));
+
+    // Writable again, the next save writes the new game.
+    std::filesystem::permissions(File(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_TRUE(SaveGameDatabase());
+    EXPECT_FALSE(IsGameDatabaseDirty());
+    EXPECT_EQ(ReadFile(), "// keep me\n{0000000100000002-03}\nName=OLD\n\n"
+                          "{0000000700000008-09}\nName=\n\n");
+}
+
+TEST_F(GameDatabaseTest, SectionLineWithoutItsBracketKeepsItsWholeKey) {
+    struct Case {
+        const char* line;
+        const char* key;
+    } cases[] = {
+        {"{0000000100000002-03", "0000000100000002-03"},
+        {"{0000000100000002-03   ", "0000000100000002-03"},
+        {"{0000000100000002-03}  ", "0000000100000002-03"},
+        {"{0000000100000002-03}}", "0000000100000002-03}"},
+        {"{}", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_STREQ(Load(std::string(c.line) + "\nName=GAME\nZHack\n").key, c.key);
+    }
+
+    // The player's settings are found under the game's key; a save writes the section
+    // with its bracket and no empty twin.
+    Load("{0000000100000002-03\r\nName=GAME\r\nZHack\r\n");
+    CurrentGameOptions options{};
+    EXPECT_EQ(FindOrCreateGameEntry(1, 2, 3, options), 0u);
+    EXPECT_FALSE(IsGameDatabaseDirty());
+    options.crc1 = 1;
+    options.crc2 = 2;
+    options.country = 3;
+    CopyGameEntryToCurrentOptions(options);
+    EXPECT_EQ(options.ZHack, 1);
+    EXPECT_EQ(g_gameDatabase.size(), 1u);
+    EXPECT_TRUE(SaveGameDatabase());
+    EXPECT_EQ(ReadFile(), "{0000000100000002-03}\nName=GAME\nZHack\n\n");
+}
+
 TEST_F(GameDatabaseTest, EntryValuesReachTheCurrentOptionsByName) {
     CurrentGameOptions options{};
     options.crc1 = 0x11111111;

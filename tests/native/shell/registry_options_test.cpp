@@ -9,6 +9,7 @@
 
 #include "backend/graphics_factory.h"
 #include "fake_platform.h"
+#include "first_run_registry.h"
 #include "memory_registry_store.h"
 #include "render/render.h"
 #include "render/vertex_buffer.h"
@@ -42,68 +43,13 @@ class RegistryOptionsTest : public ::testing::Test {
 
 using Writes = std::vector<std::pair<std::string, uint32_t>>;
 
-// The first-run values in the order they are written.
-Writes FirstRunWrites(uint32_t deviceKind) {
-    return {{"WinModeWidth", 640},
-            {"WinModeHeight", 480},
-            {"FulScreenWidth", 640},
-            {"FulScreenHeight", 480},
-            {"EnableHacks", 1},
-            {"FrameBufferSetting", 0},
-            {"FrameBufferWriteBackControl", 0},
-            {"RenderToTexture", 0},
-            {"ScreenUpdateSetting", 2},
-            {"DirectXDepthBufferSetting", 0},
-            {"DirectXAntiAliasingValue", 0},
-            {"DirectXMaxFSAA", 16},
-            {"FPSColor", 0xFFFFFFFF},
-            {"DirectXMaxAnisotropy", 16},
-            {"DirectXAnisotropyValue", 0},
-            {"OpenGLDepthBufferSetting", 16},
-            {"ColorQuality", 0},
-            {"OpenGLRenderSetting", 0},
-            {"NormalAlphaBlender", 0},
-            {"EnableFog", 1},
-            {"WinFrameMode", 0},
-            {"FullTMEMEmulation", 0},
-            {"ForceSoftwareTnL", 1},
-            {"ForceSoftwareClipper", 1},
-            {"OpenGLVertexClipper", 0},
-            {"EnableSSE", 1},
-            {"EnableVertexShader", 0},
-            {"SkipFrame", 0},
-            {"DisplayTooltip", 0},
-            {"HideAdvancedOptions", 1},
-            {"DisplayOnscreenFPS", 0},
-            {"FrameBufferType", 1},
-            {"FulScreenHeight", 480},
-            {"FastTextureLoading", 0},
-            {"RenderEngine", deviceKind},
-            {"DirectXCombiner", 1},
-            {"DirectXDevice", 0},
-            {"ForceTextureFilter", 0},
-            {"TextureQuality", 0},
-            {"TexRectOnly", 0},
-            {"SmallTextureOnly", 0},
-            {"LoadHiResTextures", 0},
-            {"DumpTexturesToFiles", 0},
-            {"TextureEnhancement", 0},
-            {"TextureEnhancementControl", 0},
-            {"FullScreenFrequency", 0},
-            {"AccurateTextureMapping", 1},
-            {"InN64Resolution", 0},
-            {"SaveVRAM", 0},
-            {"OverlapAutoWriteBack", 0},
-            {"DoubleSizeForSmallTxtrBuf", 0}};
-}
-
 TEST_F(RegistryOptionsTest, FirstRunWritesEveryDefaultInOrder) {
     for (int32_t kind : {9, 3}) {
         store.keys.clear();
         store.writes.clear();
         SelectDeviceKind(kind);
         ReadRegistryOptions();
-        EXPECT_EQ(store.writes, FirstRunWrites(uint32_t(kind))) << "kind " << kind;
+        EXPECT_EQ(store.writes, FirstRunRegistryWrites(uint32_t(kind))) << "kind " << kind;
         EXPECT_EQ(GetDeviceKind(), kind);
         ASSERT_EQ(store.keys.count(kRegistryKeyPath), 1u);
     }
@@ -266,13 +212,13 @@ TEST_F(LoadAllSettingsTest, MissingDatabaseIsReportedCreatedAndTheRegistryStillR
     EXPECT_TRUE(std::filesystem::exists(file));
     // The key did not exist: the first run writes the defaults, so the options in
     // memory are never left at zero.
-    EXPECT_EQ(store.writes, FirstRunWrites(9));
+    EXPECT_EQ(store.writes, FirstRunRegistryWrites(9));
     EXPECT_EQ(g_displayState.windowedWidth, 640);
 
     platform.messages.clear();
     EXPECT_TRUE(LoadAllSettings());
     EXPECT_TRUE(platform.messages.empty());
-    EXPECT_EQ(store.writes, FirstRunWrites(9)); // the key exists now: nothing more written
+    EXPECT_EQ(store.writes, FirstRunRegistryWrites(9)); // the key exists now: nothing more written
 }
 
 TEST_F(LoadAllSettingsTest, UnreadableDatabaseKeepsTheStoredOptions) {

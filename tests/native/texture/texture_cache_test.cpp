@@ -1,4 +1,8 @@
+#include <algorithm>
+
+#include "backend/frame_buffer_emulator.h"
 #include "backend/graphics_factory.h"
+#include "backend/render_texture_records.h"
 #include "fake_devices.h"
 #include "texture/texel_conversions.h"
 #include "texture_fixture.h"
@@ -319,6 +323,63 @@ TEST_F(CacheTest, GreyConversion) {
     MakeCachedTextureGrey(&entry, false);
     EXPECT_EQ(t->TexelAt(0, 0), 0x60606060u);
     delete t;
+}
+
+// A render texture at 0x2000 (16-bit RGBA, 16 x 8) with a fake surface.
+class RenderTextureCacheTest : public CacheTest {
+  protected:
+    void SetUp() override {
+        CacheTest::SetUp();
+        g_frameBufferEmulator = &emulator;
+        g_effectiveGameOptions.checkRenderTextures = 1;
+        RenderTextureRecord& r = g_renderTextures[3];
+        r.image = ImageDescriptor{0, 2, 16, 0x2000, 32};
+        r.imageWidth = r.bufferWidth = 16;
+        r.imageHeight = r.bufferHeight = 8;
+        r.bufferScaleX = r.bufferScaleY = 1.0f;
+        r.heightSource = 0xED;
+        r.inUse = 1;
+        r.checksumFrame = g_runtimeState.displayListCount;
+        r.surface = GetGraphicsFactory()->MakeRenderTextureSurface(16, 8, &r, 1);
+        r.cachedTexture.deviceTexture = r.surface->deviceTexture;
+        r.cachedTexture.renderTextureIndex = 4;
+    }
+    void TearDown() override {
+        emulator.ResetTracking();
+        g_frameBufferEmulator = nullptr;
+        CacheTest::TearDown();
+    }
+    FrameBufferEmulator emulator;
+};
+
+TEST_F(RenderTextureCacheTest, TextureInsideARenderTextureIsServedFromIt) {
+    const TextureSourceDesc d = Desc(0, 2, 8, 4, 32, 0x2000 + 2 * 32);
+    CachedTexture* e = cache->LookUpEntry(d, true, true, true);
+    EXPECT_EQ(e, &g_renderTextures[3].cachedTexture);
+    EXPECT_EQ(e->key.address, d.address);
+    EXPECT_EQ(e->key.convertWidth, 8u);
+    // Another format there: a cache entry of its own, filled from the render texture.
+    g_deviceLog.calls.clear();
+    const TextureSourceDesc ia = Desc(3, 2, 8, 4, 32, 0x2000);
+    CachedTexture* own = cache->LookUpEntry(ia, true, true, true);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, &g_renderTextures[3].cachedTexture);
+    EXPECT_EQ(
+        std::count(g_deviceLog.calls.begin(), g_deviceLog.calls.end(), "CopyIntoCachedTexture"), 1);
+}
+
+TEST_F(RenderTextureCacheTest, WriteBackOrNoLookUpsReadRdramInstead) {
+    WriteRdramHalf(0x2000, 0xF801);
+    const TextureSourceDesc d = Desc(0, 2, 8, 4, 32, 0x2000);
+    g_effectiveGameOptions.frameBufferWriteBack = 1;
+    CachedTexture* e = cache->LookUpEntry(d, true, true, true);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->renderTextureIndex, 0);
+    EXPECT_EQ(Tex(e)->TexelAt(0, 0), 0xFFFF0000u);
+    g_effectiveGameOptions.frameBufferWriteBack = 0;
+    g_effectiveGameOptions.checkRenderTextures = 0;
+    NextList();
+    EXPECT_EQ(cache->LookUpEntry(d, true, true, true), e);
 }
 
 } // namespace

@@ -227,7 +227,7 @@ TEST_F(Enhancement, MismatchedTargetDepthIsLeftUnwritten) {
         ASSERT_EQ(b, 0xCD);
 }
 
-TEST_F(Enhancement, FailuresKeepOrDropAsSpecified) {
+TEST_F(Enhancement, FailedLockIsRetriedAndFailedCreationIsNot) {
     MemoryTexture* src = Source(8, 8);
     src->failLock = true;
     g_pluginOptions.TextureEnhancement = 3;

@@ -29,14 +29,17 @@ uint32_t LoadLe(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 void StoreLe(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = uint8_t(value >> (8 * i));
 }
 
 CaptureFrame MakeFrame(uint32_t kind, uint32_t rdramSize, uint32_t seed) {
     CaptureFrame frame;
     frame.kind = kind;
-    for (uint32_t i = 0; i < 14; ++i) frame.vi[i] = seed * 1000 + i;
-    for (uint32_t i = 0; i < 8; ++i) frame.dpc[i] = seed * 2000 + i;
+    for (uint32_t i = 0; i < 14; ++i)
+        frame.vi[i] = seed * 1000 + i;
+    for (uint32_t i = 0; i < 8; ++i)
+        frame.dpc[i] = seed * 2000 + i;
     for (uint32_t i = 0; i < 4096; ++i) {
         frame.dmem[i] = uint8_t(i * 7 + seed);
         frame.imem[i] = uint8_t(i * 13 + seed);
@@ -54,7 +57,8 @@ CaptureFrame MakeFrame(uint32_t kind, uint32_t rdramSize, uint32_t seed) {
 CaptureFile MakeCapture(uint32_t rdramSize, size_t frameCount) {
     CaptureFile capture;
     capture.rdramSize = rdramSize;
-    for (uint32_t i = 0; i < 64; ++i) capture.romHeader[i] = uint8_t(0xA0 + i);
+    for (uint32_t i = 0; i < 64; ++i)
+        capture.romHeader[i] = uint8_t(0xA0 + i);
     for (size_t i = 0; i < frameCount; ++i) {
         capture.frames.push_back(
             MakeFrame(i % 2 == 0 ? kCaptureKindDisplayList : kCaptureKindRdpList, rdramSize,
@@ -83,6 +87,9 @@ void ExpectSameCapture(const CaptureFile& a, const CaptureFile& b) {
         EXPECT_EQ(0, std::memcmp(x.dmem, y.dmem, sizeof(x.dmem))) << "frame " << i;
         EXPECT_EQ(0, std::memcmp(x.imem, y.imem, sizeof(x.imem))) << "frame " << i;
         EXPECT_TRUE(x.rdram == y.rdram) << "frame " << i;
+        EXPECT_EQ(x.hostCall, y.hostCall) << "frame " << i;
+        EXPECT_EQ(x.hostAddress, y.hostAddress) << "frame " << i;
+        EXPECT_EQ(x.hostSize, y.hostSize) << "frame " << i;
     }
 }
 
@@ -97,9 +104,9 @@ TEST(CaptureFile, RawLayoutFollowsTheFormat) {
     EXPECT_EQ(bytes[16 + 63], 0xA0 + 63);
     const size_t frame = kHeaderSize;
     EXPECT_EQ(LoadLe(bytes, frame + kFrameKind), 1u);
-    EXPECT_EQ(LoadLe(bytes, frame + kFrameVi), 1000u);         // status
+    EXPECT_EQ(LoadLe(bytes, frame + kFrameVi), 1000u);          // status
     EXPECT_EQ(LoadLe(bytes, frame + kFrameVi + 13 * 4), 1013u); // y-scale
-    EXPECT_EQ(LoadLe(bytes, frame + kFrameDpc), 2000u);        // start
+    EXPECT_EQ(LoadLe(bytes, frame + kFrameDpc), 2000u);         // start
     EXPECT_EQ(LoadLe(bytes, frame + kFrameDpc + 7 * 4), 2007u); // TMEM
     EXPECT_EQ(bytes[frame + kFrameDmem + 5], uint8_t(5 * 7 + 1));
     EXPECT_EQ(bytes[frame + kFrameImem + 5], uint8_t(5 * 13 + 1));
@@ -122,6 +129,69 @@ TEST(CaptureFile, ZlibLayoutHoldsAStreamThatInflatesToTheImage) {
     ASSERT_EQ(uncompress(image.data(), &size, bytes.data() + frame + kFrameRdram, stored), Z_OK);
     EXPECT_EQ(size, 0x800000u);
     EXPECT_TRUE(image == capture.frames[0].rdram);
+}
+
+CaptureFrame HostCall(uint32_t call, uint32_t address, uint32_t size) {
+    CaptureFrame frame;
+    frame.kind = kCaptureKindHostCall;
+    frame.hostCall = call;
+    frame.hostAddress = address;
+    frame.hostSize = size;
+    return frame;
+}
+
+TEST(CaptureFile, HostCallFramesAreFourWordsBetweenMemoryFrames) {
+    CaptureFile capture = MakeCapture(0x400000, 2);
+    capture.frames.insert(capture.frames.begin() + 1, HostCall(kHostCallFBWrite, 0x100280, 4));
+    capture.frames.push_back(HostCall(kHostCallFBGetFrameBufferInfo, 0, 0));
+    const std::vector<uint8_t> bytes = Serialize(capture, false);
+    const size_t call = kHeaderSize + kFrameRdram + 0x400000;
+    ASSERT_EQ(bytes.size(), kHeaderSize + 2 * (kFrameRdram + 0x400000) + 2 * 16);
+    EXPECT_EQ(LoadLe(bytes, 12), 4u);
+    EXPECT_EQ(LoadLe(bytes, call), 3u);
+    EXPECT_EQ(LoadLe(bytes, call + 4), 2u);
+    EXPECT_EQ(LoadLe(bytes, call + 8), 0x100280u);
+    EXPECT_EQ(LoadLe(bytes, call + 12), 4u);
+    EXPECT_EQ(LoadLe(bytes, call + 16), kCaptureKindRdpList); // the next memory frame
+    CaptureFile back;
+    std::string error;
+    ASSERT_TRUE(ParseCaptureBytes(bytes, "calls", back, error)) << error;
+    ExpectSameCapture(capture, back);
+    ASSERT_EQ(back.frames.size(), 4u);
+    EXPECT_EQ(back.frames[1].hostCall, kHostCallFBWrite);
+    EXPECT_EQ(back.frames[1].hostAddress, 0x100280u);
+    EXPECT_EQ(back.frames[1].hostSize, 4u);
+    EXPECT_TRUE(back.frames[1].rdram.empty());
+    EXPECT_EQ(back.frames[3].hostCall, kHostCallFBGetFrameBufferInfo);
+    // Compressed captures hold them the same way.
+    ASSERT_TRUE(ParseCaptureBytes(Serialize(capture, true), "calls", back, error)) << error;
+    ExpectSameCapture(capture, back);
+}
+
+TEST(CaptureFile, HostCallFramesAreChecked) {
+    CaptureFile capture = MakeCapture(0x400000, 1);
+    capture.frames.push_back(HostCall(4, 0, 0));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(SerializeCapture(capture, false, bytes, error));
+    EXPECT_NE(error.find("frame 1 has unknown host call 4"), std::string::npos) << error;
+    capture.frames.back().hostCall = kHostCallFBRead;
+    bytes = Serialize(capture, false);
+    const size_t call = kHeaderSize + kFrameRdram + 0x400000;
+    CaptureFile back;
+    StoreLe(bytes, call + 4, 0);
+    EXPECT_FALSE(ParseCaptureBytes(bytes, "calls", back, error));
+    EXPECT_NE(error.find("frame 1 has unknown host call 0"), std::string::npos) << error;
+    StoreLe(bytes, call + 4, 1);
+    bytes.resize(bytes.size() - 2);
+    EXPECT_FALSE(ParseCaptureBytes(bytes, "calls", back, error));
+    EXPECT_NE(error.find("the file ends inside frame 1"), std::string::npos) << error;
+    // Many host calls after one memory frame are read.
+    capture.frames.resize(1);
+    for (int i = 0; i < 100; i++)
+        capture.frames.push_back(HostCall(kHostCallFBRead, 0x100000, 4));
+    ASSERT_TRUE(ParseCaptureBytes(Serialize(capture, false), "calls", back, error)) << error;
+    EXPECT_EQ(back.frames.size(), 101u);
 }
 
 TEST(CaptureFile, RoundTripRaw) {
@@ -215,6 +285,12 @@ std::vector<uint8_t> ZlibOf(size_t size) {
     return packed;
 }
 
+// The stream with a byte of its closing checksum changed.
+std::vector<uint8_t> WithBadChecksum(std::vector<uint8_t> stream) {
+    stream.back() ^= 0x55;
+    return stream;
+}
+
 struct MalformedCase {
     const char* label;
     size_t frames;
@@ -233,17 +309,24 @@ const MalformedCase g_malformedCases[] = {
     {"rdram size", 1, false, [](auto& b) { StoreLe(b, 8, 0x200000); },
      "RDRAM size 0x200000 is not"},
     {"zero frames", 1, false, [](auto& b) { StoreLe(b, 12, 0); }, "frame count is 0"},
-    {"absurd frame count", 1, false, [](auto& b) { StoreLe(b, 12, 1000000); },
-     "frame count 1000000 is absurd"},
-    {"huge frame count", 1, false, [](auto& b) { StoreLe(b, 12, 0xFFFFFFFF); }, "is absurd"},
-    {"frames missing", 2, false, [](auto& b) { b.resize(kFrame1); }, "truncated frame 1"},
+    {"large frame count", 1, false, [](auto& b) { StoreLe(b, 12, 1000000); },
+     "the file ends before frame 1 (the header counts 1000000 frames)"},
+    {"huge frame count", 1, false, [](auto& b) { StoreLe(b, 12, 0xFFFFFFFF); },
+     "the file ends before frame 1 (the header counts 4294967295 frames)"},
+    {"frames missing", 2, false, [](auto& b) { b.resize(kFrame1); },
+     "the file ends before frame 1 (the header counts 2 frames)"},
     {"cut in registers", 1, false, [](auto& b) { b.resize(kFrame0 + kFrameVi + 10); },
-     "truncated frame 0"},
+     "the file ends inside frame 0"},
     {"cut in imem", 2, false, [](auto& b) { b.resize(kFrame1 + kFrameImem + 100); },
-     "truncated frame 1"},
-    {"cut in rdram", 1, false, [](auto& b) { b.resize(b.size() - 5); }, "truncated frame 0"},
+     "the file ends inside frame 1"},
+    {"cut in rdram", 1, false, [](auto& b) { b.resize(b.size() - 5); },
+     "the file ends inside frame 0 (its RDRAM needs 4194304 bytes, 4194299 left)"},
     {"second frame cut", 2, false, [](auto& b) { b.resize(b.size() - 0x300000); },
-     "truncated frame 1"},
+     "the file ends inside frame 1"},
+    // Cut inside the first of three frames: too short for the frames counted, and the
+    // message says where it ends.
+    {"first of three frames cut", 3, false, [](auto& b) { b.resize(kFrame0 + kFrameRdram + 10); },
+     "the file ends inside frame 0"},
     {"unknown kind", 1, false, [](auto& b) { StoreLe(b, kFrame0 + kFrameKind, 9); },
      "frame 0 has unknown kind 9"},
     {"unknown kind in frame 1", 2, false, [](auto& b) { StoreLe(b, kFrame1 + kFrameKind, 0); },
@@ -253,16 +336,31 @@ const MalformedCase g_malformedCases[] = {
     {"raw length", 1, false, [](auto& b) { StoreLe(b, kFrame0 + kFrameLength, 0x3FFFFC); },
      "frame 0 raw RDRAM length 0x3FFFFC differs"},
     {"stored length beyond file", 1, true,
-     [](auto& b) { StoreLe(b, kFrame0 + kFrameLength, 0x7FFFFFFF); }, "truncated frame 0"},
-    {"zlib garbage", 1, true,
-     [](auto& b) { ReplaceZlibData(b, std::vector<uint8_t>(100, 0xEE)); }, "does not inflate"},
+     [](auto& b) { StoreLe(b, kFrame0 + kFrameLength, 0x7FFFFFFF); },
+     "the file ends inside frame 0"},
+    {"zlib garbage", 1, true, [](auto& b) { ReplaceZlibData(b, std::vector<uint8_t>(100, 0xEE)); },
+     "stream is corrupt"},
     {"zlib stream cut", 1, true,
      [](auto& b) {
          std::vector<uint8_t> s = ZlibOf(0x400000);
          s.resize(s.size() / 2);
          ReplaceZlibData(b, s);
      },
-     "does not inflate"},
+     "zlib RDRAM stream is cut short"},
+    {"zlib stream cut after the image", 1, true,
+     [](auto& b) {
+         std::vector<uint8_t> s = ZlibOf(0x800000);
+         s.resize(s.size() - 8);
+         ReplaceZlibData(b, s);
+     },
+     "zlib RDRAM stream is cut short"},
+    // A longer image whose checksum is damaged: corrupt, not merely too long.
+    {"zlib too large with a bad checksum", 1, true,
+     [](auto& b) { ReplaceZlibData(b, WithBadChecksum(ZlibOf(0x400010))); },
+     "zlib RDRAM stream is corrupt (incorrect data check)"},
+    {"zlib right size with a bad checksum", 1, true,
+     [](auto& b) { ReplaceZlibData(b, WithBadChecksum(ZlibOf(0x400000))); },
+     "zlib RDRAM stream is corrupt (incorrect data check)"},
     {"zlib too small", 1, true, [](auto& b) { ReplaceZlibData(b, ZlibOf(0x1000)); },
      "inflates to 0x1000 bytes, expected 0x400000"},
     {"zlib too large", 1, true, [](auto& b) { ReplaceZlibData(b, ZlibOf(0x400010)); },
@@ -274,7 +372,10 @@ const MalformedCase g_malformedCases[] = {
          ReplaceZlibData(b, s);
      },
      "after the end of the stream"},
-    {"trailing bytes", 1, false, [](auto& b) { b.insert(b.end(), {1, 2, 3}); },
+    {"trailing bytes", 1, false,
+     [](auto& b) {
+         b.insert(b.end(), {1, 2, 3});
+     },
      "3 trailing bytes"},
 };
 

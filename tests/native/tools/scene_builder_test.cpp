@@ -214,4 +214,22 @@ TEST(CaptureBuilder, CollectsFramesOfItsSize) {
     EXPECT_THROW(capture.AddFrame(SceneBuilder(0x400000).Finish()), std::invalid_argument);
 }
 
+TEST(CaptureBuilder, HostCallsGoBetweenFramesWithoutMemory) {
+    CaptureBuilder capture;
+    capture.AddFrame(capture.NewFrame().Finish());
+    capture.AddHostCall(kHostCallFBWrite, 0x100280, 4);
+    capture.AddHostCall(kHostCallFBGetFrameBufferInfo);
+    const CaptureFile file = capture.Finish();
+    ASSERT_EQ(file.frames.size(), 3u);
+    EXPECT_EQ(file.frames[1].kind, kCaptureKindHostCall);
+    EXPECT_EQ(file.frames[1].hostCall, kHostCallFBWrite);
+    EXPECT_EQ(file.frames[1].hostAddress, 0x100280u);
+    EXPECT_EQ(file.frames[1].hostSize, 4u);
+    EXPECT_TRUE(file.frames[1].rdram.empty());
+    EXPECT_EQ(file.frames[2].hostCall, kHostCallFBGetFrameBufferInfo);
+    EXPECT_FALSE(CaptureKindHasMemory(file.frames[1].kind));
+    EXPECT_TRUE(CaptureKindHasMemory(file.frames[0].kind));
+    EXPECT_THROW(capture.AddHostCall(0), std::invalid_argument);
+}
+
 } // namespace
