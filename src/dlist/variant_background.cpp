@@ -2,6 +2,7 @@
 // one game decodes straight into its colour image.
 #include "dlist/variant_background.h"
 
+#include "backend/frame_buffer_writeback.h"
 #include "dlist/display_list.h"
 #include "dlist/rdp_commands.h"
 #include "dlist/rdp_images.h"
@@ -47,6 +48,14 @@ void DrawBackgroundRectangle(const uint32_t* command) {
     BindDrawTextures();
     g_pRender->DrawObjectSpriteWithMatrix(record, 0, tile, 0, 0, float(record.ImageW() >> 5),
                                           float(record.ImageH() >> 5));
+}
+
+void Type14DrawBackground(const uint32_t*) {
+    BindDrawTextures();
+    const TileTextureInfo& tile0 = g_tileTextures[0];
+    TexRectToN64FrameBuffer_16b(uint32_t(int32_t(g_objectMatrix.X)),
+                                uint32_t(int32_t(g_objectMatrix.Y)), tile0.width, tile0.height,
+                                g_rsp.currentTile);
 }
 
 uint16_t ConvertYuvToRgba16(int32_t y, int32_t u, int32_t v) {

@@ -3,6 +3,7 @@
 #include "dlist/rdp_commands.h"
 #include "dlist/rsp_commands.h"
 #include "dlist/s2dex_commands.h"
+#include "dlist/variant_background.h"
 #include "dlist/variant_commands.h"
 #include "dlist/variant_sprite2d.h"
 
@@ -155,6 +156,9 @@ TEST_F(DlistTest, PatchTableReplacesExactlyItsSlots) {
         {13,
          g_s2dex1CommandMap,
          {{0x03, RspMoveMemory}, {0x04, Gbi1LoadVertices}, {0xE4, RdpTexRect}}},
+        {14,
+         g_f3dex2CommandMap,
+         {{0xDA, Type14DrawBackground}, {0xDC, S2dexObjMoveMem}}},
         {15,
          g_f3dCommandMap,
          {{0x09, SetSpriteBase}, {0xBD, DrawSprite}, {0xBE, SetSpriteScaleFlip}}},

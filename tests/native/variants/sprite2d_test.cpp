@@ -196,4 +196,33 @@ TEST_F(Sprite2DVariantTest, BackgroundFormOfTheYuvGameDecodesIntoTheColourImage)
     EXPECT_EQ(image_->quads.size(), 1u);
 }
 
+// Type 14 copies tile 0's texture into the 16-bit colour image at the matrix position.
+TEST_F(Sprite2DVariantTest, Type14BackgroundCopiesTheTileTextureIntoTheColourImage) {
+    g_fakeCombiner->UseTextures(true, false);
+    const uint32_t image[2] = {0xFD100000 | 3, 0x120000};
+    RdpSetTextureImage(image);
+    const uint32_t tile[2] = {0xF5100000 | (1 << 9), 0};
+    RdpSetTile(tile);
+    Run(RdpLoadTile, 0xF4000000, 0x0000C004); // 4 x 2 texels
+    Run(RdpSetTileSize, 0xF2000000, 0x0000C004);
+    ServeTexture(4, 2);
+    const uint32_t texels[2][4] = {{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x00FFFFFF},
+                                   {0xFF808080, 0xFF000000, 0xFFFFFFFF, 0xFF08F800}};
+    for (uint32_t y = 0; y < 2; y++)
+        for (uint32_t x = 0; x < 4; x++)
+            texture_->SetTexel(x, y, texels[y][x]);
+    g_colorImage = {0, 2, 320, 0x100000, 640};
+    g_objectMatrix = {1, 0, 0, 1, 10.9f, 5.5f, 1, 1};
+    UseType(14);
+    RunInMap(0xDA000000, 0);
+    // The top five bits of each colour and the top bit of alpha.
+    const uint16_t want[2][4] = {{0xF801, 0x07C1, 0x003F, 0xFFFE},
+                                 {0x8421, 0x0001, 0xFFFF, 0x0FC1}};
+    for (uint32_t y = 0; y < 2; y++)
+        for (uint32_t x = 0; x < 4; x++)
+            EXPECT_EQ(ReadRdramHalf(0x100000 + ((5 + y) * 320 + 10 + x) * 2), want[y][x]) << x << y;
+    EXPECT_EQ(ReadRdramHalf(0x100000 + (5 * 320 + 14) * 2), 0);
+    EXPECT_TRUE(image_->rects.empty() && image_->quads.empty()) << "nothing is drawn";
+}
+
 } // namespace
