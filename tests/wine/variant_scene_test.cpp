@@ -13,27 +13,6 @@
 namespace {
 
 using namespace variant_scenes;
-using texture_scenes::Rgb5551ToRgb;
-
-// Colour at N64 pixel (x, y) of the 320 x 240 picture, sampled at its centre.
-uint32_t AtPixel(const Picture& p, double x, double y) {
-    return p.Pixel(uint32_t((x + 0.5) / 320 * p.width), uint32_t((y + 0.5) / 240 * p.height));
-}
-
-void ExpectTexel(const Picture& p, double x, double y, uint16_t texel) {
-    EXPECT_TRUE(ColourNear(AtPixel(p, x, y), Rgb5551ToRgb(texel))) << "pixel " << x << ", " << y;
-}
-
-// A w x h picture of four quadrants (top-left, top-right, bottom-left, bottom-right) at
-// (left, top): each quadrant's centre, and blue just outside the left and right edges.
-void ExpectQuadrants(const Picture& p, double left, double top, double w, double h,
-                     const uint16_t (&quadrants)[4]) {
-    for (int q = 0; q < 4; q++)
-        ExpectTexel(p, left + (q % 2 ? 0.75 : 0.25) * w, top + (q / 2 ? 0.75 : 0.25) * h,
-                    quadrants[q]);
-    ExpectTexel(p, left - 3, top + h / 2, kBlue);
-    ExpectTexel(p, left + w + 3, top + h / 2, kBlue);
-}
 
 std::vector<SceneApi> VariantApis() {
     return {{"Direct3D", Direct3DSettings()},
@@ -55,27 +34,28 @@ TEST_P(VariantScene, FramesMatchTheirScenes) {
         // Red over (35, 26)-(135, 101) through slot 0, green 150 pixels on through slot 1.
         for (double x : {45.0, 85.0, 125.0})
             for (double y : {36.0, 63.0, 91.0}) {
-                ExpectTexel(p, x, y, kRed);
-                ExpectTexel(p, x + 150, y, kGreen);
+                ExpectTexelAt(p, x, y, kRed);
+                ExpectTexelAt(p, x + 150, y, kGreen);
             }
         for (const auto& xy : {std::pair{160.0, 63.0}, {85.0, 150.0}, {235.0, 150.0}, {20.0, 63.0}})
-            ExpectTexel(p, xy.first, xy.second, kBlue);
+            ExpectTexelAt(p, xy.first, xy.second, kBlue);
     }
     {
         SCOPED_TRACE("Sprite2D of the type-8 record");
-        ExpectQuadrants(pictures[1], kType8X, kType8Y, 32, 16, s2dex_scenes::kSpriteQuadrants);
+        ExpectQuadrants(pictures[1], kType8X, kType8Y, 32, 16, s2dex_scenes::kSpriteQuadrants,
+                        kBlue);
     }
     {
         SCOPED_TRACE("Sprite2D of the self-patching sprite base, flipped in x");
         const uint16_t* q = s2dex_scenes::kSpriteQuadrants;
         const uint16_t flipped[4] = {q[1], q[0], q[3], q[2]};
-        ExpectQuadrants(pictures[2], kSpriteBaseX, kSpriteBaseY, 32, 16, flipped);
+        ExpectQuadrants(pictures[2], kSpriteBaseX, kSpriteBaseY, 32, 16, flipped, kBlue);
     }
     {
         SCOPED_TRACE("YUV background decoded into the colour image, shown as a texture");
-        ExpectQuadrants(pictures[3], kYuvShownX, kYuvShownY, 16, 16, kYuvQuadrants);
+        ExpectQuadrants(pictures[3], kYuvShownX, kYuvShownY, 16, 16, kYuvQuadrants, kBlue);
         // The decode went into RDRAM only: the screen there keeps the background.
-        ExpectTexel(pictures[3], kYuvX + 8, kYuvY + 8, kBlue);
+        ExpectTexelAt(pictures[3], kYuvX + 8, kYuvY + 8, kBlue);
     }
 }
 
