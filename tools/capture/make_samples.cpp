@@ -94,10 +94,6 @@ CaptureFile BuildS2dexObjects() { return s2dex_scenes::S2dexCapture("S2DEX OBJEC
 // placed through two of its four matrix slots, drawn by one DMA triangle list.
 CaptureFile BuildMatrixSlots() { return variant_scenes::MatrixSlotCapture(); }
 
-// A YUV block decoded into the colour image by the background command of the game that
-// does so, then shown from there as a texture.
-CaptureFile BuildYuvBackground() { return variant_scenes::YuvBackgroundCapture(); }
-
 struct SampleScene {
     const char* fileName;
     CaptureFile (*build)();
@@ -112,7 +108,6 @@ const SampleScene g_sampleScenes[] = {
     {"lit_model.n64cap", BuildLitModel, true},
     {"s2dex_objects.n64cap", BuildS2dexObjects, true},
     {"matrix_slots.n64cap", BuildMatrixSlots, true},
-    {"yuv_background.n64cap", BuildYuvBackground, true},
 };
 
 } // namespace
