@@ -142,9 +142,10 @@ bool WriteRgbaPngFile(std::string& path, const uint8_t* pixels, int32_t width, i
 
 bool SaveCITextureAsBmp(CachedTexture* entry, std::string& path, bool open, bool whole) {
     if (entry == nullptr) return false;
-    if (((g_rdp.otherModeHigh >> 14) & 3) < 2) return false;
     const TextureSourceDesc& key = entry->key;
-    if (key.format != 2 && key.format != 0) return false;
+    // A palette is in use (TLUT on) or the texels are colour indexes by format.
+    const bool tlutOn = ((g_rdp.otherModeHigh >> 14) & 3) >= 2;
+    if (!tlutOn && key.format != 2 && key.format != 0) return false;
     if (key.size > 1) return false;
     if (key.tlutType != 0x8000 && key.tlutType != 0xC000) return false;
     DeviceTexture* texture = entry->deviceTexture;

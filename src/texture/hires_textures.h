@@ -17,7 +17,8 @@ struct TextureFileRecord {
     int32_t format, size;
     uint32_t crc, paletteCrc;
     char* folder;         // heap copy of the file's folder; null in dump records
-    char fileSuffix[24];  // the name after its four "#" fields, e.g. "_all.png"
+    char fileSuffix[24];  // the name after its four "#" fields, e.g. "_all.png"; room for
+                          // the 22 characters of "#<palette crc>_ciByRGBA.png"
     char alphaSuffix[20]; // "_a.png" for an RGB file with an alpha file
     int32_t fileType;     // TextureFileType
     uint8_t hasAlphaFile;

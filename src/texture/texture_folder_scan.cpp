@@ -43,6 +43,21 @@ template <size_t N> void CopyInto(char (&target)[N], const std::string& text) {
     target[n] = '\0';
 }
 
+unsigned char AsCapital(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
+bool ListsBefore(const DirectoryEntry& a, const DirectoryEntry& b) {
+    const size_t n = std::min(a.name.size(), b.name.size());
+    for (size_t i = 0; i < n; i++) {
+        const unsigned char ca = AsCapital(a.name[i]), cb = AsCapital(b.name[i]);
+        if (ca != cb) return ca < cb;
+    }
+    if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+    return a.name < b.name;
+}
+
 // Adds the record of one file when it is a usable texture image of the game.
 void AddTextureFile(const std::string& folder, const std::string& name, const std::string& game,
                     TextureFileList& list, bool checkSizes) {
@@ -87,9 +102,9 @@ void ScanFolder(const std::string& folder, TextureFileList& list, bool checkSize
     if (!platform.DirectoryExists(folder)) return;
     DrawTextureFolderMessage(("Processing folder: " + folder).c_str(), 200, 300);
     std::vector<DirectoryEntry> entries = platform.ListDirectory(folder);
-    // Name order, so that every system lists a pack the same way.
-    std::sort(entries.begin(), entries.end(),
-              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    // Name order, so that every system lists a pack the same way: letters compared
+    // as capitals, as Windows lists an NTFS folder.
+    std::sort(entries.begin(), entries.end(), ListsBefore);
     int count = 0;
     for (const DirectoryEntry& entry : entries) {
         if (entry.name.empty() || entry.name[0] == '.') continue;

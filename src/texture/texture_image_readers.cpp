@@ -36,6 +36,7 @@ bool UsableSide(uint32_t side) {
 
 struct BmpHeader {
     uint32_t dataOffset;
+    uint32_t headerSize; // of the information header
     uint32_t width, height;
     bool topDown;
     uint32_t bitsPerPixel;
@@ -46,7 +47,8 @@ struct BmpHeader {
 bool ParseBmpHeader(const uint8_t* bytes, size_t size, BmpHeader& h) {
     if (size < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
     h.dataOffset = Little32(bytes + 10);
-    if (Little32(bytes + 14) < 40) return false;
+    h.headerSize = Little32(bytes + 14);
+    if (h.headerSize < 40) return false;
     const int32_t width = int32_t(Little32(bytes + 18));
     const int32_t height = int32_t(Little32(bytes + 22));
     if (width <= 0 || height == 0 || height == INT32_MIN) return false;
@@ -161,8 +163,14 @@ bool DecodePalettedBmp(const std::vector<uint8_t>& file, const TextureSourceDesc
     if (h.dataOffset < 54 || h.dataOffset > file.size() || file.size() - h.dataOffset < dataBytes)
         return false;
 
+    // The file's own palette lies between the headers and the pixel data; the
+    // texture's palette replaces its first 16 or 256 entries.
+    uint32_t palette[256] = {};
+    const uint32_t fileEntries = h.bitsPerPixel == 8 ? 256 : 16;
+    const uint64_t paletteOffset = 14 + uint64_t(h.headerSize);
+    for (uint32_t j = 0; j < fileEntries && paletteOffset + 4 * (j + 1) <= h.dataOffset; j++)
+        palette[j] = Little32(file.data() + paletteOffset + 4 * j);
     const uint32_t count = key.size == 0 ? 16 : 256;
-    uint32_t palette[256];
     for (uint32_t j = 0; j < count; j++) {
         const uint16_t word = key.palette[j ^ 1];
         palette[j] = key.tlutType == 0x8000 ? ConvertRgba5551To8888(word) : ConvertIa88To8888(word);
@@ -177,7 +185,7 @@ bool DecodePalettedBmp(const std::vector<uint8_t>& file, const TextureSourceDesc
             const uint32_t index = h.bitsPerPixel == 8 ? row[x]
                                    : (x & 1) == 0      ? uint32_t(row[x / 2] >> 4)
                                                        : uint32_t(row[x / 2] & 15);
-            target[x] = index < count ? palette[index] : 0;
+            target[x] = palette[index];
         }
     }
     pixels.swap(out);

@@ -36,7 +36,8 @@ bool ReadPngPixels(const std::string& path, std::vector<uint8_t>& pixels, int32_
 
 // A 4- or 8-bit uncompressed BMP whose indexes select entries of the texture's own
 // N64 palette: 32-bit A8R8G8B8 texels, rows in file order. Indexes beyond the
-// texture's palette (16 or 256 entries) give texel 0.
+// texture's palette (16 or 256 entries) take the file's own palette entry as it is
+// stored (0 when the file has no such entry).
 bool ReadPalettedBmpPixels(const std::string& path, const TextureSourceDesc& key,
                            std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
 // The same over a BMP file held in memory.

@@ -53,7 +53,6 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-
 class ImageFilesTest : public ::testing::Test {
   protected:
     // A folder of the test's own inside the process's folder, removed afterwards.
@@ -262,8 +261,11 @@ TEST_F(CiBmpTest, UnsuitableTexturesAndExistingFilesGiveFalse) {
         const char* what;
         void (*change)(CachedTexture&);
     } cases[] = {
-        {"tlut off", [](CachedTexture&) { g_rdp.otherModeHigh = 0; }},
-        {"IA format", [](CachedTexture& e) { e.key.format = 3; }},
+        {"tlut off and IA format",
+         [](CachedTexture& e) {
+             g_rdp.otherModeHigh = 0;
+             e.key.format = 3;
+         }},
         {"16-bit", [](CachedTexture& e) { e.key.size = 2; }},
         {"no tlut type", [](CachedTexture& e) { e.key.tlutType = 0; }},
         {"no texture", [](CachedTexture& e) { e.deviceTexture = nullptr; }},
@@ -282,6 +284,25 @@ TEST_F(CiBmpTest, UnsuitableTexturesAndExistingFilesGiveFalse) {
     platform.files.insert(path);
     EXPECT_FALSE(SaveCITextureAsBmp(&entry_, path, false, false));
     EXPECT_EQ(ReadFile(path), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+}
+
+// Either a palette in use or a colour-index format is enough.
+TEST_F(CiBmpTest, TlutOnOrAnIndexFormatIsEnough) {
+    struct Case {
+        const char* what;
+        uint32_t otherModeHigh, format;
+    } cases[] = {
+        {"tlut on, CI", 2u << 14, 2}, {"tlut off, CI", 0, 2},      {"tlut off, RGBA", 0, 0},
+        {"tlut on, IA", 2u << 14, 3}, {"tlut on, I", 3u << 14, 4},
+    };
+    for (const Case& c : cases) {
+        CachedTexture e = entry_;
+        g_rdp.otherModeHigh = c.otherModeHigh;
+        e.key.format = c.format;
+        std::string path = Path((std::string("suitable-") + c.what).c_str());
+        EXPECT_TRUE(SaveCITextureAsBmp(&e, path, false, false)) << c.what;
+        EXPECT_EQ(ReadFile(path).size(), 126u) << c.what;
+    }
 }
 
 TEST_F(CiBmpTest, FailedLockWritesIndexZero) {

@@ -224,6 +224,40 @@ TEST_F(HiResListTest, SameKeyKeepsTheFirstFileOfATypeAndTakesAnotherType) {
     EXPECT_EQ(g_hiResList.GetCount(), 2);
 }
 
+TEST_F(HiResListTest, EntriesAreTakenInNameOrderWithLettersAsCapitals) {
+    // Listed as A, EXTRA, GAMENAME#..., _B: each folder is scanned where it stands.
+    for (const char* sub : {"a/", "extra/", "_b/"})
+        MakeFolder(HiResFolder() + sub);
+    WriteFilledPng(HiResFolder() + "GAMENAME#00000001#0#2_all.png", 8, 8, 0xFF000000, true);
+    WriteFilledPng(HiResFolder() + "extra/GAMENAME#00000001#0#2_all.png", 16, 16, 0xFF000000, true);
+    WriteFilledPng(HiResFolder() + "a/GAMENAME#00000002#0#2_all.png", 8, 8, 0xFF000000, true);
+    WriteFilledPng(HiResFolder() + "_b/GAMENAME#00000002#0#2_all.png", 16, 16, 0xFF000000, true);
+    g_pluginOptions.LoadHiResTextures = 1;
+    ScanHiResTextureFolder();
+
+    const std::vector<std::string> expected = {
+        "Finding all hires textures",
+        "Checking 1: a",
+        "Checking 1: GAMENAME#00000002#0#2_all.png",
+        "Checking 2: extra",
+        "Checking 1: GAMENAME#00000001#0#2_all.png",
+        "Checking 3: GAMENAME#00000001#0#2_all.png",
+        "Checking 4: _b",
+        "Checking 1: GAMENAME#00000002#0#2_all.png",
+    };
+    EXPECT_EQ(windows.status, expected);
+    // The first file of a type is kept.
+    ASSERT_EQ(g_hiResList.GetCount(), 2);
+    const TextureFileRecord* first =
+        g_hiResList.GetValueAt(g_hiResList.FindIndex(0x00000001FFFFFF02ull));
+    EXPECT_EQ(first->imageWidth, 16);
+    EXPECT_STREQ(first->folder, (HiResFolder() + "extra/").c_str());
+    const TextureFileRecord* second =
+        g_hiResList.GetValueAt(g_hiResList.FindIndex(0x00000002FFFFFF02ull));
+    EXPECT_EQ(second->imageWidth, 8);
+    EXPECT_STREQ(second->folder, (HiResFolder() + "a/").c_str());
+}
+
 TEST_F(HiResListTest, OptionsOffScanNothingAndMakeNoFolder) {
     ScanHiResTextureFolder();
     ScanDumpedTextureFolder();

@@ -16,10 +16,12 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 // A BMP of `bits` per pixel with `rows` as stored (first stored row first), each
-// padded to four bytes; the file's own palette is grey ramps that must not be used.
+// padded to four bytes; the file's own palette is a grey ramp, entry i
+// 0xFF000000 | i * 0x010101, of `entries` entries (all of them by default).
 std::vector<uint8_t> Bmp(int32_t width, int32_t height, uint32_t bits,
-                         const std::vector<std::vector<uint8_t>>& rows, uint32_t compression = 0) {
-    const uint32_t entries = 1u << bits;
+                         const std::vector<std::vector<uint8_t>>& rows, uint32_t compression = 0,
+                         uint32_t entries = 0) {
+    if (entries == 0) entries = 1u << bits;
     const uint32_t stride = (uint32_t(width) * bits + 31) / 32 * 4;
     const uint32_t dataSize = stride * uint32_t(rows.size());
     std::vector<uint8_t> f;
@@ -100,13 +102,30 @@ TEST_F(ImageReaderTest, TopDownBmpIsTurnedBottomUp) {
     EXPECT_EQ(texels[2], ConvertRgba5551To8888(uint16_t((1 << 1) | 1)));
 }
 
-TEST_F(ImageReaderTest, IndexesBeyondAFourBitTexturePaletteGiveZero) {
+TEST_F(ImageReaderTest, IndexesBeyondAFourBitTexturePaletteTakeTheFilesOwnEntries) {
     for (uint32_t j = 0; j < 256; j++)
         SetEntry(j, 0xFFFF);
-    const std::vector<uint8_t> file = Bmp(2, 1, 8, {{15, 16}});
+    // Index 15 is the texture's last entry; 16 and 200 are the file's grey entries.
+    const std::vector<uint8_t> file = Bmp(3, 1, 8, {{15, 16, 200}});
     std::vector<uint32_t> texels;
     int32_t w = 0, h = 0;
     ASSERT_TRUE(DecodePalettedBmp(file, Key(0), texels, w, h));
+    EXPECT_EQ(texels[0], 0xFFFFFFFFu);
+    EXPECT_EQ(texels[1], 0xFF101010u);
+    EXPECT_EQ(texels[2], 0xFFC8C8C8u);
+
+    // A file palette of 20 entries: index 200 has no entry and gives 0.
+    const std::vector<uint8_t> shortPalette = Bmp(3, 1, 8, {{15, 19, 200}}, 0, 20);
+    ASSERT_TRUE(DecodePalettedBmp(shortPalette, Key(0), texels, w, h));
+    EXPECT_EQ(texels[0], 0xFFFFFFFFu);
+    EXPECT_EQ(texels[1], 0xFF131313u);
+    EXPECT_EQ(texels[2], 0u);
+
+    // An information header that claims to run past the pixel data leaves no file palette.
+    std::vector<uint8_t> hugeHeader = file;
+    for (int i = 0; i < 4; i++)
+        hugeHeader[14 + i] = uint8_t(0xFFFFFFF0u >> (8 * i));
+    ASSERT_TRUE(DecodePalettedBmp(hugeHeader, Key(0), texels, w, h));
     EXPECT_EQ(texels[0], 0xFFFFFFFFu);
     EXPECT_EQ(texels[1], 0u);
 }
