@@ -2,10 +2,11 @@
 #include <cstring>
 
 #include "dlist/display_list.h"
-#include "dlist/pending_commands.h"
 #include "dlist/rdp_commands.h"
 #include "dlist/rsp_commands.h"
 #include "dlist/s2dex_commands.h"
+#include "dlist/variant_background.h"
+#include "dlist/variant_commands.h"
 #include "dlist/variant_sprite2d.h"
 #include "shell/host_records.h"
 
@@ -46,49 +47,6 @@ const uint32_t g_vertexIndexDivisorForType[kMicrocodeTypeCount] = {
 };
 
 namespace {
-
-// Handlers of the microcode variants are placed here by name once they exist; until
-// then their slots trace.
-
-constexpr CommandHandler Gbi1SpriteBase = UnimplementedVariantCommand;
-constexpr CommandHandler DrawSkyRectangle = UnimplementedVariantCommand;
-constexpr CommandHandler Type4LoadVertices = UnimplementedVariantCommand;
-constexpr CommandHandler DkrLoadMatrix = UnimplementedVariantCommand;
-constexpr CommandHandler DkrLoadVertices = UnimplementedVariantCommand;
-constexpr CommandHandler DkrLoadVerticesNoOffset = UnimplementedVariantCommand;
-constexpr CommandHandler DkrDrawDmaTriangles = UnimplementedVariantCommand;
-constexpr CommandHandler DkrCallDisplayListCounted = UnimplementedVariantCommand;
-constexpr CommandHandler DkrMoveWord = UnimplementedVariantCommand;
-constexpr CommandHandler DkrSetAddresses = UnimplementedVariantCommand;
-constexpr CommandHandler Type8SetSpriteBase = UnimplementedVariantCommand;
-constexpr CommandHandler Type9LoadVertices = UnimplementedVariantCommand;
-constexpr CommandHandler Type9SetVertexColorBase = UnimplementedVariantCommand;
-constexpr CommandHandler Type9DrawTriangles4 = UnimplementedVariantCommand;
-constexpr CommandHandler Type10LoadVertices = UnimplementedVariantCommand;
-constexpr CommandHandler Type10DrawTriangles4 = UnimplementedVariantCommand;
-constexpr CommandHandler Type10MoveWord = UnimplementedVariantCommand;
-constexpr CommandHandler Type10MoveMemory = UnimplementedVariantCommand;
-constexpr CommandHandler Type16LoadVertices = UnimplementedVariantCommand;
-constexpr CommandHandler Type17CallDisplayListAt = UnimplementedVariantCommand;
-constexpr CommandHandler Type17LoadVertices = UnimplementedVariantCommand;
-constexpr CommandHandler Type17MoveMemory = UnimplementedVariantCommand;
-constexpr CommandHandler Type17SetVertexBase = UnimplementedVariantCommand;
-constexpr CommandHandler Type17SkipIfSet = UnimplementedVariantCommand;
-constexpr CommandHandler Type17CallDisplayList = UnimplementedVariantCommand;
-constexpr CommandHandler Type17BranchDisplayList = UnimplementedVariantCommand;
-constexpr CommandHandler Type17NoOp = UnimplementedVariantCommand;
-constexpr CommandHandler Type17HalfOne = UnimplementedVariantCommand;
-constexpr CommandHandler Type17EndAfterNext = UnimplementedVariantCommand;
-constexpr CommandHandler Type17EndDisplayList = UnimplementedVariantCommand;
-constexpr CommandHandler Type17MoveWord = UnimplementedVariantCommand;
-constexpr CommandHandler Type17SkipPairIfSet = UnimplementedVariantCommand;
-constexpr CommandHandler Type17SkipNext = UnimplementedVariantCommand;
-constexpr CommandHandler Type17SkipByKind = UnimplementedVariantCommand;
-constexpr CommandHandler DrawTexRectVariant = UnimplementedVariantCommand;
-constexpr CommandHandler Type18EndDisplayList = UnimplementedVariantCommand;
-constexpr CommandHandler Type18CallDisplayList = UnimplementedVariantCommand;
-constexpr CommandHandler Type19DisplayListCommand = UnimplementedVariantCommand;
-constexpr CommandHandler Type19SkipPair = UnimplementedVariantCommand;
 
 struct MapSlot {
     uint8_t opcode;
@@ -228,8 +186,11 @@ const TypePatch kTypePatches[] = {
       {0xBF, DkrSetAddresses}},
      6},
     {12, g_f3dex1CommandMap, {}, 0},
-    {13, g_f3dex1CommandMap, {}, 0},
-    {14, g_f3dex1CommandMap, {}, 0},
+    {13,
+     g_s2dex1CommandMap,
+     {{0x03, RspMoveMemory}, {0x04, Gbi1LoadVertices}, {0xE4, RdpTexRect}},
+     3},
+    {14, g_f3dex2CommandMap, {{0xDA, Type14DrawBackground}, {0xDC, S2dexObjMoveMem}}, 2},
     {15, g_f3dCommandMap, {{0x09, SetSpriteBase}, {0xBD, DrawSprite}, {0xBE, SetSpriteScaleFlip}}, 3},
     {16, g_f3dCommandMap, {{0x04, Type16LoadVertices}}, 1},
     {17,

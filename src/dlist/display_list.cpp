@@ -71,9 +71,6 @@ void RdpNoOp(const uint32_t*) {}
 void UnimplementedRdpCommand(const uint32_t* command) {
     EmitDebugTrace("Unimplemented RDP command 0x%02X", command[0] >> 24);
 }
-void UnimplementedVariantCommand(const uint32_t* command) {
-    EmitDebugTrace("Unimplemented microcode-variant command 0x%02X", command[0] >> 24);
-}
 
 void PopDisplayListLevel() {
     if (gDlistStackPointer >= 0) gDlistStackPointer--;

@@ -86,10 +86,8 @@ bool ConsumeNextCommand();
 uint32_t PrecedingCommandWord1();
 
 void RdpNoOp(const uint32_t* command);
-// Handlers of RDP and variant slots that have no command of their own; each leaves a
-// debug trace.
+// Handler of RDP slots that have no command of their own; it leaves a debug trace.
 void UnimplementedRdpCommand(const uint32_t* command);
-void UnimplementedVariantCommand(const uint32_t* command);
 
 // The interpreter's debug sink; discards the text.
 void EmitDebugMessage(const char* text);

@@ -22,6 +22,10 @@ void RdpTriShadeTexture(const uint32_t* command);
 void RdpTriShadeTextureZ(const uint32_t* command);
 void RdpTexRect(const uint32_t* command);
 void RdpTexRectFlip(const uint32_t* command);
+// The texture rectangle of `command` with its s,t and dsdx,dtdy words already read; with
+// `skipIntoDepthImage` nothing is drawn while the colour image is the depth image.
+void DrawTexRectWithOperands(const uint32_t* command, uint32_t stWord, uint32_t slopeWord,
+                             bool skipIntoDepthImage);
 void RdpLoadSync(const uint32_t* command);
 void RdpPipeSync(const uint32_t* command);
 void RdpTileSync(const uint32_t* command);

@@ -185,13 +185,20 @@ void RdpFillRect(const uint32_t* command) {
 }
 
 void RdpTexRect(const uint32_t* command) {
+    uint32_t stWord = 0, slopeWord = 0;
+    ReadTexRectOperands(stWord, slopeWord, true);
+    DrawTexRectWithOperands(command, stWord, slopeWord, true);
+}
+
+void DrawTexRectWithOperands(const uint32_t* command, uint32_t stWord, uint32_t slopeWord,
+                             bool skipIntoDepthImage) {
     const uint32_t w0 = command[0], w1 = command[1];
     PluginRuntimeState& rs = g_runtimeState;
     ActivateRenderTextureUnlessDrawn();
     rs.lastPrimitiveKind = 5;
-    uint32_t stWord = 0, slopeWord = 0;
-    ReadTexRectOperands(stWord, slopeWord, true);
-    if (!rs.renderTextureActive && g_colorImage.address == g_depthImage.address) return;
+    if (skipIntoDepthImage && !rs.renderTextureActive &&
+        g_colorImage.address == g_depthImage.address)
+        return;
 
     auto [ulx, uly, lrx, lry, tileNo] = DecodeTexRect(w0, w1);
     const RdpScissor& sc = g_rdpScissor;

@@ -1,8 +1,8 @@
 // Display-list control, half words, no-ops and microcode switches.
 #include "dlist/display_list.h"
 #include "dlist/microcode_detect.h"
-#include "dlist/pending_commands.h"
 #include "dlist/rsp_commands.h"
+#include "dlist/s2dex_commands.h"
 #include "shell/host_records.h"
 #include "shell/messages.h"
 #include "shell/options.h"

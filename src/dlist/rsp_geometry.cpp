@@ -1,7 +1,9 @@
 // Vertex loads, triangles, quads and lines.
 #include "dlist/display_list.h"
-#include "dlist/pending_commands.h"
+#include "dlist/rdp_commands.h"
 #include "dlist/rsp_commands.h"
+#include "dlist/s2dex_commands.h"
+#include "dlist/triangle_batch.h"
 #include "render/render.h"
 #include "render/render_vertex.h"
 #include "render/rsp_state.h"
@@ -22,18 +24,10 @@ void LoadVertices(uint32_t address, uint32_t first, uint32_t count) {
 
 bool IsObjectAddress(uint32_t w1) { return w1 >= 0x80000000u && w1 <= 0x80FFFFFFu; }
 
-// Up to four triangles decoded from one command.
-struct TriangleSet {
-    uint32_t index[4][3];
-    int count;
-};
+} // namespace
 
-using TriangleDecoder = void (*)(uint32_t w0, uint32_t w1, uint32_t div, TriangleSet& out);
-
-// Draws the triangles of the command and of every directly following command with
-// the same opcode, as one batch.
 void RunTriangleBatch(const uint32_t* command, int32_t primitiveKind, TriangleDecoder decode,
-                      bool (*continues)(uint32_t w0, uint32_t w1) = nullptr) {
+                      BatchContinues continues) {
     g_runtimeState.lastPrimitiveKind = primitiveKind;
     const uint32_t opcode = command[0] >> 24;
     const uint32_t div = g_vertexIndexDivisor ? g_vertexIndexDivisor : 1;
@@ -64,14 +58,16 @@ void RunTriangleBatch(const uint32_t* command, int32_t primitiveKind, TriangleDe
             added = true;
         }
         uint32_t n0, n1;
-        if (!PeekNextCommand(n0, n1) || (n0 >> 24) != opcode) break;
-        if (continues && !continues(n0, n1)) break;
+        if (!PeekNextCommand(n0, n1)) break;
+        if (continues ? !continues(n0, n1) : (n0 >> 24) != opcode) break;
         if (!ConsumeNextCommand()) break;
         w0 = n0;
         w1 = n1;
     }
     if (added) g_pRender->FlushTriangles();
 }
+
+namespace {
 
 void DecodeTri1(uint32_t, uint32_t w1, uint32_t div, TriangleSet& out) {
     out.count = 1;
@@ -88,6 +84,8 @@ void DecodeGbi1Tri2(uint32_t w0, uint32_t w1, uint32_t div, TriangleSet& out) {
     out.index[1][2] = (w0 & 0xFF) / div;
 }
 
+} // namespace
+
 void DecodeTri4(uint32_t w0, uint32_t w1, uint32_t, TriangleSet& out) {
     out.count = 4;
     for (int i = 0; i < 4; i++) {
@@ -96,6 +94,8 @@ void DecodeTri4(uint32_t w0, uint32_t w1, uint32_t, TriangleSet& out) {
         out.index[i][2] = (w1 >> (8 * i)) & 0xF;
     }
 }
+
+namespace {
 
 void DecodeQuad(uint32_t, uint32_t w1, uint32_t div, TriangleSet& out) {
     const uint32_t a = ((w1 >> 16) & 0xFF) / div, b = ((w1 >> 8) & 0xFF) / div,
@@ -134,6 +134,9 @@ void DecodeGbi2Quad(uint32_t w0, uint32_t w1, uint32_t div, TriangleSet& out) {
 
 // A 0xB5 command whose w1 fits 24 bits is a line, not a quad.
 bool IsQuadCommand(uint32_t, uint32_t w1) { return w1 > 0x00FFFFFF; }
+bool NextIsQuad(uint32_t w0, uint32_t w1) {
+    return (w0 >> 24) == 0xB5 && IsQuadCommand(w0, w1);
+}
 
 } // namespace
 
@@ -183,7 +186,7 @@ void RspDrawTriangles4(const uint32_t* command) {
 void RspDrawLineOrQuads(const uint32_t* command) {
     const uint32_t w1 = command[1];
     if (IsQuadCommand(command[0], w1)) {
-        RunTriangleBatch(command, 4, DecodeQuad, IsQuadCommand);
+        RunTriangleBatch(command, 4, DecodeQuad, NextIsQuad);
         return;
     }
     const uint32_t div = g_vertexIndexDivisor ? g_vertexIndexDivisor : 1;

@@ -3,11 +3,12 @@
 #include <cstdlib>
 
 #include "dlist/display_list.h"
-#include "dlist/pending_commands.h"
 #include "dlist/rsp_commands.h"
+#include "dlist/variant_background.h"
 #include "render/lighting.h"
 #include "render/render.h"
 #include "render/rsp_state.h"
+#include "render/special_vertex_loaders.h"
 #include "shell/host_records.h"
 #include "shell/messages.h"
 #include "shell/options.h"

@@ -1,9 +1,10 @@
 // Move-word, move-memory, geometry-mode, other-mode, texture and vertex-edit commands.
 #include "dlist/display_list.h"
 #include "dlist/microcode_detect.h"
-#include "dlist/pending_commands.h"
 #include "dlist/rdp_state.h"
 #include "dlist/rsp_commands.h"
+#include "dlist/s2dex_commands.h"
+#include "dlist/variant_background.h"
 #include "render/lighting.h"
 #include "render/render.h"
 #include "render/rsp_state.h"

@@ -73,7 +73,7 @@ void TransformNormalSse() {
     lighting_sse::TransformNormal(_mm_load_ps(&g_currentNormal.x));
 }
 
-uint32_t LightVertex(const Vector4& n, uint32_t slot) {
+uint32_t LightVertex(const Vector4& n, uint32_t slot, bool pointLights) {
     float r = g_rsp.ambientColor[0], g = g_rsp.ambientColor[1], b = g_rsp.ambientColor[2];
     bool haveEye = false;
     Vector4 eye{};
@@ -81,7 +81,7 @@ uint32_t LightVertex(const Vector4& n, uint32_t slot) {
     for (uint32_t j = 0; j < count; j++) {
         const LightRecord& l = g_lights[j];
         float weight;
-        if (g_gameHackId == 34 && l.pointValue != 0.0f) {
+        if (pointLights && g_gameHackId == 34 && l.pointValue != 0.0f) {
             if (!haveEye) {
                 const Vector4& p = g_modelPositions[slot < kVertexSlotCount ? slot : 0];
                 eye = TransformPoint(p.x, p.y, p.z, g_modelViewMatrix);

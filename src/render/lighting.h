@@ -21,6 +21,7 @@ void StoreLightColor(uint32_t light, uint32_t colorWord);
 void StoreLightDirection(uint32_t light, float x, float y, float z, float pointValue);
 void TransformNormal();
 void TransformNormalSse();
-uint32_t LightVertex(const Vector4& normal, uint32_t slot);
+// Plain lighting of a normal; the point lights of GameHackId 34 only when `pointLights`.
+uint32_t LightVertex(const Vector4& normal, uint32_t slot, bool pointLights = true);
 uint32_t LightVertexSse();
 void ComputeTexGenCoords(float& s, float& t);

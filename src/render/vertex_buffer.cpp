@@ -52,18 +52,30 @@ bool ClampVertexRange(uint32_t& first, uint32_t& count) {
     return count > 0;
 }
 
-namespace {
-
-uint32_t VertexOwnColor(const N64Vertex& v) {
-    return (uint32_t(v.a) << 24) | (uint32_t(v.r) << 16) | (uint32_t(v.g) << 8) | v.b;
-}
-
 bool UsesPrimitiveDepth() {
     return (g_currentGameOptions.PrimaryDepthHack || g_gameHackId == 12) &&
            (g_rdp.otherModeLow & 0x4) != 0;
 }
 
-} // namespace
+void StoreExactProjection(uint32_t i, const Vector4& clip) {
+    Vector4& p = g_projectedPositions[i];
+    if (clip.w != 0.0f) {
+        const float rhw = 1.0f / clip.w;
+        p = {clip.x * rhw, clip.y * rhw, clip.z * rhw, rhw};
+    } else {
+        p = {0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    g_clipPositions[i] = clip;
+}
+
+void ProjectVertexExactly(uint32_t i, bool primitiveDepth) {
+    const Vector4& m = g_modelPositions[i];
+    StoreExactProjection(i, TransformPoint(m.x, m.y, m.z, g_combinedMatrix));
+    if (primitiveDepth) {
+        g_projectedPositions[i].z = g_rdp.primitiveDepthFloat;
+        g_clipPositions[i].z = g_projectedPositions[i].z * g_clipPositions[i].w;
+    }
+}
 
 void StoreFogDepth(uint32_t i) {
     if (!g_rsp.fogOn) return;
@@ -114,19 +126,7 @@ void ProcessVertexDataGeneric(uint32_t address, uint32_t first, uint32_t count) 
         if (!ReadN64Vertex(address + n * 16, v)) return;
         g_runtimeState.rspCycles += 40;
         g_modelPositions[i] = {float(v.x), float(v.y), float(v.z), 1.0f};
-        Vector4 c = TransformPoint(float(v.x), float(v.y), float(v.z), g_combinedMatrix);
-        Vector4& p = g_projectedPositions[i];
-        if (c.w != 0.0f) {
-            const float rhw = 1.0f / c.w;
-            p = {c.x * rhw, c.y * rhw, c.z * rhw, rhw};
-        } else {
-            p = {0.0f, 0.0f, 0.0f, 0.0f};
-        }
-        if (primDepth) {
-            p.z = g_rdp.primitiveDepthFloat;
-            c.z = p.z * c.w;
-        }
-        g_clipPositions[i] = c;
+        ProjectVertexExactly(i, primDepth);
         StoreFogDepth(i);
         SetVertexClipFlags(i);
         StoreVertexColorAndTexCoords(i, v, false);

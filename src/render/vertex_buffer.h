@@ -58,6 +58,22 @@ bool ReadN64Vertex(uint32_t address, N64Vertex& out);
 // The slot range a load may touch, cut to the buffer; false when nothing is left.
 bool ClampVertexRange(uint32_t& first, uint32_t& count);
 
+// Steps 2-3 of the plain form for slot i: clip position by the combined matrix (from the
+// model position) and exact projection, with the primitive depth when asked.
+void ProjectVertexExactly(uint32_t i, bool primitiveDepth);
+// Exact projection of a clip position into slot i: rhw = 1 / w; w = 0 projects to the
+// origin with rhw 0.
+void StoreExactProjection(uint32_t i, const Vector4& clip);
+// Whether the plain form takes projected z from the primitive depth.
+bool UsesPrimitiveDepth();
+// 0xAARRGGBB from 8-bit channels.
+inline uint32_t PackColor(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+inline uint32_t VertexOwnColor(const N64Vertex& v) {
+    return PackColor(v.a, v.r, v.g, v.b);
+}
+
 // Steps shared by the loader forms: fog depth (4), colour, fog alpha and texture
 // coordinates (6-8).
 void StoreFogDepth(uint32_t i);

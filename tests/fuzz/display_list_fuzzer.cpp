@@ -67,10 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(task + kTaskMicrocodeDataSize, data + 16, 4);
     std::memcpy(task + kTaskDisplayListAddress, data + 20, 4);
 
-    // Either identification runs, or a chosen type is selected beforehand.
+    // Either identification runs, or a type (each of the 21, variants included) is
+    // selected beforehand.
     if (flags & 0x10) {
         g_currentTask = task;
-        SelectMicrocode(int32_t(int8_t(data[2])), Word(data + 4), Word(data + 12), Word(data + 8));
+        SelectMicrocode(int32_t(data[2] % kMicrocodeTypeCount), Word(data + 4), Word(data + 12),
+                        Word(data + 8));
     }
     g_segmentTable[data[3] & 0xF] = Word(data + 24) & 0xFFFF;
 

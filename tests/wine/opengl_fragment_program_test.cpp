@@ -40,7 +40,8 @@ uint32_t LoadWord(const uint8_t* base, size_t size, uint32_t offset, bool& ok) {
 }
 
 // The set-combine commands of one frame's display list (F3DEX2: 0xDE calls and branches,
-// 0xDF ends a list), or false when the walk leaves RDRAM or never ends.
+// 0xDF ends a list; 0xB8 ends one in every map), or false when the walk leaves RDRAM or
+// never ends.
 bool CollectCombineModes(const CaptureFrame& frame, std::set<Mode>& modes) {
     if (frame.kind != kCaptureKindDisplayList) return true;
     bool ok = true;
@@ -62,6 +63,7 @@ bool CollectCombineModes(const CaptureFrame& frame, std::set<Mode>& modes) {
             stack.push_back(w1 & 0x00FFFFFF);
             break;
         case 0xDF:
+        case 0xB8:
             stack.pop_back();
             break;
         default:

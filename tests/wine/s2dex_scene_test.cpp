@@ -15,16 +15,6 @@
 namespace {
 
 using namespace s2dex_scenes;
-using texture_scenes::Rgb5551ToRgb;
-
-// Colour at N64 pixel (x, y) of the 320 x 240 picture, sampled at its centre.
-uint32_t AtPixel(const Picture& p, double x, double y) {
-    return p.Pixel(uint32_t((x + 0.5) / 320 * p.width), uint32_t((y + 0.5) / 240 * p.height));
-}
-
-void CheckPoint(const Picture& p, double x, double y, uint16_t texel) {
-    EXPECT_TRUE(ColourNear(AtPixel(p, x, y), Rgb5551ToRgb(texel))) << "pixel " << x << ", " << y;
-}
 
 // Frame pixel (fx, fy) shows texel ((fx + 16) mod 64, (fy + 8) mod 32): the frame is cut
 // where the image edge falls, at 48 and 24. Block centres of every part are checked.
@@ -32,32 +22,19 @@ void CheckBackground(const Picture& p) {
     for (uint32_t s : {8u, 24u, 40u, 56u}) {
         for (uint32_t t : {4u, 12u, 20u, 28u}) {
             const uint32_t fx = (s + 64 - kImageX) % 64, fy = (t + 32 - kImageY) % 32;
-            CheckPoint(p, kFrameX + fx, kFrameY + fy, BackgroundTexel(s, t));
+            ExpectTexelAt(p, kFrameX + fx, kFrameY + fy, BackgroundTexel(s, t));
         }
     }
-    CheckPoint(p, kFrameX - 3, kFrameY + 10, kBlue);
-    CheckPoint(p, kFrameX + 67, kFrameY + 10, kBlue);
-    CheckPoint(p, kFrameX + 10, kFrameY + 35, kBlue);
-}
-
-// A texture of four quadrants over (left, top) + (width, height): the quadrant centres,
-// and the blue left of, right of and below it.
-void CheckQuadrants(const Picture& p, double left, double top, double width, double height,
-                    const uint16_t (&quadrants)[4]) {
-    const double x[2] = {left + width / 4, left + 3 * width / 4};
-    const double y[2] = {top + height / 4, top + 3 * height / 4};
-    for (int q = 0; q < 4; q++)
-        CheckPoint(p, x[q % 2], y[q / 2], quadrants[q]);
-    CheckPoint(p, left - 4, top + height / 2, kBlue);
-    CheckPoint(p, left + width + 4, top + height / 2, kBlue);
-    CheckPoint(p, left + width / 2, top + height + 4, kBlue);
+    ExpectTexelAt(p, kFrameX - 3, kFrameY + 10, kBlue);
+    ExpectTexelAt(p, kFrameX + 67, kFrameY + 10, kBlue);
+    ExpectTexelAt(p, kFrameX + 10, kFrameY + 35, kBlue);
 }
 
 void CheckCpuPicture(const Picture& p) {
     const double at[][2] = {{80, 40},  {240, 40},  {160, 120}, {105, 85}, {214, 154},
                             {95, 120}, {225, 120}, {10, 230},  {310, 230}};
     for (const auto& xy : at)
-        CheckPoint(p, xy[0], xy[1], CpuPictureTexel(uint32_t(xy[0]), uint32_t(xy[1])));
+        ExpectTexelAt(p, xy[0], xy[1], CpuPictureTexel(uint32_t(xy[0]), uint32_t(xy[1])));
 }
 
 // Each play sets the device choice it needs; the values it leaves behind are the ones the
@@ -83,17 +60,17 @@ TEST_P(S2dexScene, ImagesMatchTheirTexels) {
     {
         SCOPED_TRACE("object rectangle of a loaded object texture");
         // 32 x 16 texels over (200, 40)-(231, 55).
-        CheckQuadrants(pictures[0], kRectX, kRectY, 31, 15, kObjectQuadrants);
+        ExpectQuadrants(pictures[0], kRectX, kRectY, 31, 15, kObjectQuadrants, kBlue);
     }
     {
         SCOPED_TRACE("object sprite through the object matrix");
         // 16 x 8 texels at twice their size: (100, 120)-(132, 136).
-        CheckQuadrants(pictures[0], kSpriteX, kSpriteY, 32, 16, kSpriteQuadrants);
+        ExpectQuadrants(pictures[0], kSpriteX, kSpriteY, 32, 16, kSpriteQuadrants, kBlue);
     }
     {
         SCOPED_TRACE("Sprite2D");
         // 16 x 8 texels at scale 0.5: (160, 60)-(192, 76).
-        CheckQuadrants(pictures[1], kSprite2DX, kSprite2DY, 32, 16, kSpriteQuadrants);
+        ExpectQuadrants(pictures[1], kSprite2DX, kSprite2DY, 32, 16, kSpriteQuadrants, kBlue);
     }
     {
         SCOPED_TRACE("CPU picture before the first list");

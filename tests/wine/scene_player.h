@@ -8,6 +8,7 @@
 
 #include "capture/capture_file.h"
 #include "capture/common_scenes.h"
+#include "capture/texture_scenes.h"
 
 struct ScenePlay {
     bool ok = false;
@@ -90,4 +91,29 @@ std::vector<SceneApi> SceneApis();
 inline ::testing::AssertionResult ColourNear(uint32_t got, uint32_t want, int tolerance = 8) {
     if (Near(got, want, tolerance)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << std::hex << "got " << got << ", want " << want;
+}
+
+// Colour at N64 pixel (x, y) of a 320 x 240 picture, sampled at the pixel's centre.
+inline uint32_t AtN64Pixel(const Picture& p, double x, double y) {
+    return p.Pixel(uint32_t((x + 0.5) / 320 * p.width), uint32_t((y + 0.5) / 240 * p.height));
+}
+
+// N64 pixel (x, y) shows the RGBA 5551 texel.
+inline void ExpectTexelAt(const Picture& p, double x, double y, uint16_t texel) {
+    EXPECT_TRUE(ColourNear(AtN64Pixel(p, x, y), texture_scenes::Rgb5551ToRgb(texel)))
+        << "pixel " << x << ", " << y;
+}
+
+// A texture of four quadrants (top-left, top-right, bottom-left, bottom-right) over (left,
+// top) + (width, height): the quadrant centres, and `background` left of, right of and
+// below it.
+inline void ExpectQuadrants(const Picture& p, double left, double top, double width, double height,
+                            const uint16_t (&quadrants)[4], uint16_t background) {
+    const double x[2] = {left + width / 4, left + 3 * width / 4};
+    const double y[2] = {top + height / 4, top + 3 * height / 4};
+    for (int q = 0; q < 4; q++)
+        ExpectTexelAt(p, x[q % 2], y[q / 2], quadrants[q]);
+    ExpectTexelAt(p, left - 4, top + height / 2, background);
+    ExpectTexelAt(p, left + width + 4, top + height / 2, background);
+    ExpectTexelAt(p, left + width / 2, top + height + 4, background);
 }

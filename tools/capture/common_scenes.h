@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,9 @@ inline bool Near(uint32_t a, uint32_t b, int tolerance = 8) {
     return ChannelDistance(a, b) <= tolerance;
 }
 
-// The PNG files named by the "frame N: ... file PATH" lines of a replay-host run, in order.
-inline std::vector<std::string> FrameFiles(const std::string& out) {
-    std::vector<std::string> files;
+// The "frame N: ..." lines of a replay-host run, in order, without line ends.
+inline std::vector<std::string> FrameLineTexts(const std::string& out) {
+    std::vector<std::string> lines;
     size_t start = 0;
     while (start < out.size()) {
         size_t end = out.find('\n', start);
@@ -64,11 +65,30 @@ inline std::vector<std::string> FrameFiles(const std::string& out) {
         std::string line = out.substr(start, end - start);
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("frame ", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+// The PNG files named by the "frame N: ... file PATH" lines of a replay-host run, in order.
+inline std::vector<std::string> FrameFiles(const std::string& out) {
+    std::vector<std::string> files;
+    for (const std::string& line : FrameLineTexts(out)) {
         const size_t at = line.find(" file ");
-        if (line.rfind("frame ", 0) == 0 && at != std::string::npos)
-            files.push_back(line.substr(at + 6));
+        if (at != std::string::npos) files.push_back(line.substr(at + 6));
     }
     return files;
+}
+
+// The interrupt bits of the "frame N: interrupts 0xXX ..." lines of a replay-host run.
+inline std::vector<uint32_t> FrameInterrupts(const std::string& out) {
+    std::vector<uint32_t> bits;
+    for (const std::string& line : FrameLineTexts(out)) {
+        const size_t at = line.find(": interrupts 0x");
+        if (at != std::string::npos)
+            bits.push_back(uint32_t(std::strtoul(line.c_str() + at + 15, nullptr, 16)));
+    }
+    return bits;
 }
 
 using SceneData = void (*)(SceneBuilder& scene);

@@ -7,6 +7,7 @@
 #include "capture/s2dex_scenes.h"
 #include "capture/scene_builder.h"
 #include "capture/shading_scenes.h"
+#include "capture/variant_scenes.h"
 
 namespace {
 
@@ -89,6 +90,10 @@ CaptureFile BuildLitModel() {
 // object sprite scaled through the object matrix.
 CaptureFile BuildS2dexObjects() { return s2dex_scenes::S2dexCapture("S2DEX OBJECTS"); }
 
+// A game-specific microcode named by its code's CRC: two squares of 10-byte vertices
+// placed through two of its four matrix slots, drawn by one DMA triangle list.
+CaptureFile BuildMatrixSlots() { return variant_scenes::MatrixSlotCapture(); }
+
 struct SampleScene {
     const char* fileName;
     CaptureFile (*build)();
@@ -102,6 +107,7 @@ const SampleScene g_sampleScenes[] = {
     {"shaded_triangle.n64cap", BuildShadedTriangle, true},
     {"lit_model.n64cap", BuildLitModel, true},
     {"s2dex_objects.n64cap", BuildS2dexObjects, true},
+    {"matrix_slots.n64cap", BuildMatrixSlots, true},
 };
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "dlist_fixture.h"
 
-#include "dlist/pending_commands.h"
+#include "dlist/rdp_commands.h"
 #include "dlist/rsp_commands.h"
 #include "dlist/s2dex_commands.h"
+#include "dlist/variant_background.h"
+#include "dlist/variant_commands.h"
 #include "dlist/variant_sprite2d.h"
 
 namespace {
@@ -11,14 +13,13 @@ CommandHandler* const kMaps[5] = {g_f3dex1CommandMap, g_f3dCommandMap, g_f3dex2C
                                   g_s2dex1CommandMap, g_s2dex2CommandMap};
 
 constexpr CommandHandler U = RspUnknownCommand;
-constexpr CommandHandler V = UnimplementedVariantCommand;
 
 struct Row {
     uint8_t opcode;
     CommandHandler map[5];
 };
 
-// The RSP range of the five base maps (V: a variant command still to come).
+// The RSP range of the five base maps.
 const Row kExpectedRsp[] = {
     {0x00, {RspNoOp, RspNoOp, RdpNoOp, RspNoOp, RdpNoOp}},
     {0x01, {RspLoadMatrix, RspLoadMatrix, ProcessVertexData, S2dex1MatrixOrBg1Cycle, S2dexObjRectangle}},
@@ -29,7 +30,7 @@ const Row kExpectedRsp[] = {
     {0x06, {RspCallDisplayList, RspCallDisplayList, RSP_GBI2_Tri2, RspCallDisplayList, SPObjLoadTxSprite}},
     {0x07, {RspReservedCommand, RspReservedCommand, Gbi2DrawQuads, RspReservedCommand, S2dexObjLdTxRect}},
     {0x08, {RspReservedCommand, RspReservedCommand, Gbi2DrawLine, RspReservedCommand, S2dexObjLdTxRectR}},
-    {0x09, {V, Gbi0SpriteBase, S2dexBg1Cycle, U, S2dexBg1Cycle}},
+    {0x09, {Gbi1SpriteBase, Gbi0SpriteBase, S2dexBg1Cycle, U, S2dexBg1Cycle}},
     {0x0A, {U, U, S2dexBgCopy, U, S2dexBgCopy}},
     {0x0B, {U, U, S2dexObjRenderMode, U, S2dexObjRenderMode}},
     {0x0C, {U, U, U, U, U}},
@@ -128,26 +129,61 @@ TEST_F(DlistTest, PatchTableReplacesExactlyItsSlots) {
         std::vector<std::pair<int, CommandHandler>> slots;
     };
     std::vector<std::pair<int, CommandHandler>> tri4;
-    for (int op = 0x10; op <= 0x1F; op++) tri4.push_back({op, V});
-    tri4.insert(tri4.end(), {{0x01, V}, {0xDB, V}, {0xDC, V}});
+    for (int op = 0x10; op <= 0x1F; op++) tri4.push_back({op, Type10DrawTriangles4});
+    tri4.insert(tri4.end(),
+                {{0x01, Type10LoadVertices}, {0xDB, Type10MoveWord}, {0xDC, Type10MoveMemory}});
+    const std::vector<std::pair<int, CommandHandler>> matrixSlots = {
+        {0x01, DkrLoadMatrix},   {0x04, DkrLoadVertices},           {0x05, DkrDrawDmaTriangles},
+        {0x07, DkrCallDisplayListCounted}, {0xBC, DkrMoveWord},     {0xBF, DkrSetAddresses}};
+    std::vector<std::pair<int, CommandHandler>> matrixSlotsNoOffset = matrixSlots;
+    matrixSlotsNoOffset[1].second = DkrLoadVerticesNoOffset;
     const Case cases[] = {
-        {2, g_f3dCommandMap, {{0xB4, V}}},
-        {4, g_f3dCommandMap, {{0x04, V}, {0xB1, Gbi1DrawTriangles2}}},
-        {6, g_f3dCommandMap, {{0x01, V}, {0x04, V}, {0x05, V}, {0x07, V}, {0xBC, V}, {0xBF, V}}},
-        {8, g_f3dCommandMap, {{0x09, V}, {0xBD, DrawSprite}, {0xBE, SetSpriteScaleFlip}}},
-        {9, g_f3dCommandMap, {{0x04, V}, {0x07, V}, {0xB1, V}, {0xB4, V}}},
+        {2, g_f3dCommandMap, {{0xB4, DrawSkyRectangle}}},
+        {4, g_f3dCommandMap, {{0x04, Type4LoadVertices}, {0xB1, Gbi1DrawTriangles2}}},
+        {6, g_f3dCommandMap, matrixSlots},
+        {8,
+         g_f3dCommandMap,
+         {{0x09, Type8SetSpriteBase}, {0xBD, DrawSprite}, {0xBE, SetSpriteScaleFlip}}},
+        {9,
+         g_f3dCommandMap,
+         {{0x04, Type9LoadVertices},
+          {0x07, Type9SetVertexColorBase},
+          {0xB1, Type9DrawTriangles4},
+          {0xB4, DrawSkyRectangle}}},
         {10, g_f3dex2CommandMap, tri4},
-        {11, g_f3dCommandMap, {{0x01, V}, {0x04, V}, {0x05, V}, {0x07, V}, {0xBC, V}, {0xBF, V}}},
+        {11, g_f3dCommandMap, matrixSlotsNoOffset},
         {12, g_f3dex1CommandMap, {}},
-        {15, g_f3dCommandMap, {{0x09, SetSpriteBase}, {0xBD, DrawSprite}, {0xBE, SetSpriteScaleFlip}}},
-        {16, g_f3dCommandMap, {{0x04, V}}},
+        {13,
+         g_s2dex1CommandMap,
+         {{0x03, RspMoveMemory}, {0x04, Gbi1LoadVertices}, {0xE4, RdpTexRect}}},
+        {14,
+         g_f3dex2CommandMap,
+         {{0xDA, Type14DrawBackground}, {0xDC, S2dexObjMoveMem}}},
+        {15,
+         g_f3dCommandMap,
+         {{0x09, SetSpriteBase}, {0xBD, DrawSprite}, {0xBE, SetSpriteScaleFlip}}},
+        {16, g_f3dCommandMap, {{0x04, Type16LoadVertices}}},
         {17,
          g_f3dex1CommandMap,
-         {{0x00, V}, {0x02, V}, {0x03, V}, {0x04, V}, {0x05, V}, {0x06, V}, {0x07, V},
-          {0x08, U}, {0x09, U}, {0x0A, U}, {0x0B, U}, {0x80, V}, {0xB4, V}, {0xB5, V},
-          {0xB8, V}, {0xBC, V}, {0xBD, V}, {0xBE, V}, {0xBF, V}, {0xE4, V}}},
-        {18, g_f3dex1CommandMap, {{0x02, V}, {0x06, U}, {0x0E, V}, {0xDF, V}}},
-        {19, g_f3dex1CommandMap, {{0x00, V}, {0x80, V}, {0xE4, V}}},
+         {{0x00, Type17CallDisplayListAt}, {0x02, Type17LoadVertices},
+          {0x03, Type17MoveMemory},        {0x04, Type17SetVertexBase},
+          {0x05, Type17SkipIfSet},         {0x06, Type17CallDisplayList},
+          {0x07, Type17BranchDisplayList}, {0x08, U},
+          {0x09, U},                       {0x0A, U},
+          {0x0B, U},                       {0x80, Type17NoOp},
+          {0xB4, Type17HalfOne},           {0xB5, Type17EndAfterNext},
+          {0xB8, Type17EndDisplayList},    {0xBC, Type17MoveWord},
+          {0xBD, Type17SkipPairIfSet},     {0xBE, Type17SkipNext},
+          {0xBF, Type17SkipByKind},        {0xE4, DrawTexRectVariant}}},
+        {18,
+         g_f3dex1CommandMap,
+         {{0x02, Type18EndDisplayList},
+          {0x06, U},
+          {0x0E, Type18CallDisplayList},
+          {0xDF, Type18EndDisplayList}}},
+        {19,
+         g_f3dex1CommandMap,
+         {{0x00, Type19DisplayListCommand}, {0x80, Type19SkipPair}, {0xE4, DrawTexRectVariant}}},
         {25, g_f3dex2CommandMap, {}},
     };
     for (const Case& c : cases) {
