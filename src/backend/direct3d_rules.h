@@ -21,22 +21,23 @@ uint32_t DepthBufferFormat(uint32_t depthSetting);
 
 // Tries the depth-stencil formats in their order; `check` tells whether the device takes one.
 using DepthFormatCheck = bool (*)(void* user, uint32_t format);
-bool ChooseDepthStencilFormatFrom(uint32_t minDepthBits, uint32_t minStencilBits, DepthFormatCheck check,
-                                  void* user, uint32_t* chosen);
+bool ChooseDepthStencilFormatFrom(uint32_t minDepthBits, uint32_t minStencilBits,
+                                  DepthFormatCheck check, void* user, uint32_t* chosen);
 
 struct ModeSize {
     uint32_t width, height, format;
 };
-// Index of the full-screen mode: right size and colour class, else right size, else 640 x 480, else 0.
+// Index of the full-screen mode: right size and colour class, else right size, else 640 x 480, else
+// 0.
 uint32_t FindFullScreenModeIn(const ModeSize* modes, size_t count, uint32_t width, uint32_t height,
                               uint32_t colorQuality);
 
 // The settings the present parameters are made from.
 struct PresentInputs {
     bool windowed;
-    uint32_t frameBufferType;  // FrameBufferType
-    uint32_t depthSetting;     // DirectXDepthBufferSetting
-    uint32_t multisampleType;  // the device record's type
+    uint32_t frameBufferType; // FrameBufferType
+    uint32_t depthSetting;    // DirectXDepthBufferSetting
+    uint32_t multisampleType; // the device record's type
     int32_t maxMultisampleType;
     bool multisampleSupported; // CheckDeviceMultiSampleType of the mode's format succeeded
     int32_t frameBufferLevel;  // EffectiveGameOptions
@@ -73,3 +74,23 @@ int CompareAdapterModes(const void* a, const void* b);
 // "HAL (hw vp): description" and the like, cut to the 92-byte field.
 void DescribeDirect3DDevice(char* out, size_t size, uint32_t deviceType, uint32_t behaviorFlags,
                             const char* adapterDescription);
+
+// One text drawn over the picture at a present: where and how it is aligned
+// (0 centre, 1 left, 2 right).
+struct OverlayText {
+    char text[256];
+    int32_t left, top, right, bottom;
+    int alignment;
+};
+
+// The rate and the host's text for `DisplayOnscreenFPS`; returns how many of the two slots
+// are filled.
+struct OverlayInputs {
+    uint32_t displayOnscreenFps;
+    float listsPerSecond, framesPerSecond;
+    uint32_t renderWidth, renderHeight;
+    int32_t toolbarHeight;
+    bool onScreenTextSet;
+    const char* onScreenText;
+};
+size_t ChooseOverlayTexts(const OverlayInputs& in, OverlayText out[2]);

@@ -62,24 +62,30 @@ struct DepthCheckContext {
 
 bool CheckDepthFormat(void* user, uint32_t candidate) {
     auto* c = static_cast<DepthCheckContext*>(user);
-    return SUCCEEDED(c->d3d->CheckDeviceFormat(c->adapter, c->type, c->format, D3DUSAGE_DEPTHSTENCIL,
-                                               D3DRTYPE_SURFACE, D3DFORMAT(candidate))) &&
+    return SUCCEEDED(c->d3d->CheckDeviceFormat(c->adapter, c->type, c->format,
+                                               D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                               D3DFORMAT(candidate))) &&
            SUCCEEDED(c->d3d->CheckDepthStencilMatch(c->adapter, c->type, c->format, c->format,
                                                     D3DFORMAT(candidate)));
 }
 
-bool AcceptAnyDeviceBehavior(const D3DCAPS9&, DWORD, D3DFORMAT) { return true; }
+bool AcceptAnyDeviceBehavior(const D3DCAPS9&, DWORD, D3DFORMAT) {
+    return true;
+}
 
 } // namespace
 
-bool CheckDirect3DResult(HRESULT hr) { return SUCCEEDED(hr); }
+bool CheckDirect3DResult(HRESULT hr) {
+    return SUCCEEDED(hr);
+}
 
 HRESULT ReportDirect3DError(HRESULT code, int kind) {
     char text[512];
     FormatDirect3DError(text, sizeof text, uint32_t(code), kind);
     OutputDebugStringA(text);
     GraphicsContext* context = GetCurrentGraphicsContext();
-    if (g_runtimeState.windowSwitchRequested == 0 && context != nullptr && context->IsWindowedMode())
+    if (g_runtimeState.windowSwitchRequested == 0 && context != nullptr &&
+        context->IsWindowedMode())
         GetPlatform().ShowMessageBox("str", text, true);
     else
         ShowStatusBarText(text);
@@ -110,7 +116,8 @@ bool Direct3DGraphicsContext::ChooseDepthStencilFormat(UINT adapter, D3DDEVTYPE 
                                                        D3DFORMAT adapterFormat, D3DFORMAT* chosen) {
     DepthCheckContext check{direct3D, adapter, type, adapterFormat};
     uint32_t format = 0;
-    if (!ChooseDepthStencilFormatFrom(minDepthBits, minStencilBits, &CheckDepthFormat, &check, &format))
+    if (!ChooseDepthStencilFormatFrom(minDepthBits, minStencilBits, &CheckDepthFormat, &check,
+                                      &format))
         return false;
     *chosen = D3DFORMAT(format);
     return true;
@@ -139,21 +146,26 @@ HRESULT Direct3DGraphicsContext::EnumerateAdapters() {
             bool merged = false;
             for (uint32_t s = 0; s < scratchCount; s++) {
                 AdapterMode& known = scratch[s];
-                if (known.width == mode.Width && known.height == mode.Height && known.format == uint32_t(mode.Format)) {
+                if (known.width == mode.Width && known.height == mode.Height &&
+                    known.format == uint32_t(mode.Format)) {
                     if (mode.RefreshRate > known.refreshRate) known.refreshRate = mode.RefreshRate;
                     merged = true;
                     break;
                 }
             }
             if (merged || scratchCount >= kMaxScratchModes) continue;
-            scratch[scratchCount++] = {mode.Width, mode.Height, uint32_t(mode.Format), mode.RefreshRate};
+            scratch[scratchCount++] = {mode.Width, mode.Height, uint32_t(mode.Format),
+                                       mode.RefreshRate};
             bool knownFormat = false;
-            for (uint32_t f = 0; f < formatCount; f++) knownFormat |= formats[f] == mode.Format;
-            if (!knownFormat && formatCount < kMaxAdapterFormats) formats[formatCount++] = mode.Format;
+            for (uint32_t f = 0; f < formatCount; f++)
+                knownFormat |= formats[f] == mode.Format;
+            if (!knownFormat && formatCount < kMaxAdapterFormats)
+                formats[formatCount++] = mode.Format;
         }
         std::qsort(scratch, scratchCount, sizeof scratch[0], &CompareAdapterModes);
 
-        g_pluginOptions.DirectXAntiAliasingValue = NormalizeAntiAliasing(g_pluginOptions.DirectXAntiAliasingValue);
+        g_pluginOptions.DirectXAntiAliasingValue =
+            NormalizeAntiAliasing(g_pluginOptions.DirectXAntiAliasingValue);
         const D3DDEVTYPE types[2] = {D3DDEVTYPE_HAL, D3DDEVTYPE_REF};
         for (D3DDEVTYPE type : types) {
             Direct3DDeviceInfo& dev = info.devices[info.deviceCount];
@@ -162,13 +174,18 @@ HRESULT Direct3DGraphicsContext::EnumerateAdapters() {
             if (FAILED(direct3D->GetDeviceCaps(a, type, &dev.caps))) continue;
             dev.typeName = type == D3DDEVTYPE_HAL ? "HAL" : "REF";
             uint32_t wanted = g_pluginOptions.DirectXAntiAliasingValue;
-            dev.multisampleType = g_maxMultisampleType < 1 ? 0 : (wanted < uint32_t(g_maxMultisampleType) ? wanted : uint32_t(g_maxMultisampleType));
+            dev.multisampleType =
+                g_maxMultisampleType < 1
+                    ? 0
+                    : (wanted < uint32_t(g_maxMultisampleType) ? wanted
+                                                               : uint32_t(g_maxMultisampleType));
 
             DWORD flagsOf[kMaxAdapterFormats] = {};
             D3DFORMAT depthOf[kMaxAdapterFormats] = {};
             bool confirmed[kMaxAdapterFormats] = {};
             for (uint32_t f = 0; f < formatCount; f++) {
-                if (FAILED(direct3D->CheckDeviceType(a, type, formats[f], formats[f], FALSE))) continue;
+                if (FAILED(direct3D->CheckDeviceType(a, type, formats[f], formats[f], FALSE)))
+                    continue;
                 if (type == D3DDEVTYPE_HAL) {
                     halPresent = halCompatible = true;
                     if (f == 0) halDesktopFormat = true;
@@ -181,7 +198,8 @@ HRESULT Direct3DGraphicsContext::EnumerateAdapters() {
                         tries[tryCount++] = D3DCREATE_MIXED_VERTEXPROCESSING;
                     }
                     if (dev.caps.DevCaps & D3DDEVCAPS_PUREDEVICE)
-                        tries[tryCount++] = D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE;
+                        tries[tryCount++] =
+                            D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE;
                     tries[tryCount++] = D3DCREATE_HARDWARE_VERTEXPROCESSING;
                     tries[tryCount++] = D3DCREATE_MIXED_VERTEXPROCESSING;
                 }
@@ -199,8 +217,9 @@ HRESULT Direct3DGraphicsContext::EnumerateAdapters() {
             for (uint32_t s = 0; s < scratchCount && dev.modeCount < 150; s++) {
                 for (uint32_t f = 0; f < formatCount; f++) {
                     if (!confirmed[f] || uint32_t(formats[f]) != scratch[s].format) continue;
-                    dev.modes[dev.modeCount++] = {scratch[s].width, scratch[s].height, scratch[s].format,
-                                                  scratch[s].refreshRate, flagsOf[f], uint32_t(depthOf[f])};
+                    dev.modes[dev.modeCount++] = {scratch[s].width,  scratch[s].height,
+                                                  scratch[s].format, scratch[s].refreshRate,
+                                                  flagsOf[f],        uint32_t(depthOf[f])};
                     if (type == D3DDEVTYPE_HAL) halMode = true;
                     break;
                 }
@@ -219,8 +238,11 @@ HRESULT Direct3DGraphicsContext::EnumerateAdapters() {
             currentAdapter = int32_t(a);
             windowed = 1;
             if (dev.deviceType == D3DDEVTYPE_REF) {
-                HRESULT code = !halPresent ? 0x82000005 : !halMode ? 0x82000006 : !halCompatible ? 0x82000007
-                               : !halDesktopFormat ? 0x82000008 : 0x82000009;
+                HRESULT code = !halPresent         ? 0x82000005
+                               : !halMode          ? 0x82000006
+                               : !halCompatible    ? 0x82000007
+                               : !halDesktopFormat ? 0x82000008
+                                                   : 0x82000009;
                 ReportDirect3DError(code, 2);
             }
             return S_OK;
@@ -232,7 +254,8 @@ HRESULT Direct3DGraphicsContext::EnumerateAdapters() {
 uint32_t Direct3DGraphicsContext::FindFullScreenMode() {
     const Direct3DDeviceInfo& dev = CurrentDevice();
     ModeSize sizes[150];
-    for (uint32_t i = 0; i < dev.modeCount; i++) sizes[i] = {dev.modes[i].width, dev.modes[i].height, dev.modes[i].format};
+    for (uint32_t i = 0; i < dev.modeCount; i++)
+        sizes[i] = {dev.modes[i].width, dev.modes[i].height, dev.modes[i].format};
     return FindFullScreenModeIn(sizes, dev.modeCount, g_displayState.fullScreenWidth,
                                 g_displayState.fullScreenHeight, g_pluginOptions.ColorQuality);
 }
@@ -240,7 +263,8 @@ uint32_t Direct3DGraphicsContext::FindFullScreenMode() {
 void Direct3DGraphicsContext::ApplyWindowStyle() {
     HWND main = HWND(g_hostMainWindow);
     if (windowed) {
-        SetWindowLongA(main, GWL_STYLE, LONG(g_savedMainWindowStyle & ~(WS_THICKFRAME | WS_MAXIMIZEBOX)));
+        SetWindowLongA(main, GWL_STYLE,
+                       LONG(g_savedMainWindowStyle & ~(WS_THICKFRAME | WS_MAXIMIZEBOX)));
         if (IsWindow(HWND(g_hostStatusBar)))
             SetWindowLongA(HWND(g_hostStatusBar), GWL_STYLE, LONG(g_savedStatusBarStyle & ~0x100u));
     } else {
@@ -250,7 +274,8 @@ void Direct3DGraphicsContext::ApplyWindowStyle() {
 
 void Direct3DGraphicsContext::ReadBackBufferDesc() {
     IDirect3DSurface9* back = nullptr;
-    if (device != nullptr && SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) {
+    if (device != nullptr &&
+        SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) {
         back->GetDesc(&backBufferDesc);
         back->Release();
     }
@@ -270,10 +295,10 @@ HRESULT Direct3DGraphicsContext::CreateRenderDevice() {
     in.depthSetting = g_pluginOptions.DirectXDepthBufferSetting;
     in.multisampleType = dev.multisampleType;
     in.maxMultisampleType = g_maxMultisampleType;
-    in.multisampleSupported =
-        dev.multisampleType != 0 && g_maxMultisampleType > 0 &&
-        SUCCEEDED(direct3D->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFORMAT(mode.format), windowed,
-                                                       D3DMULTISAMPLE_TYPE(dev.multisampleType), nullptr));
+    in.multisampleSupported = dev.multisampleType != 0 && g_maxMultisampleType > 0 &&
+                              SUCCEEDED(direct3D->CheckDeviceMultiSampleType(
+                                  0, D3DDEVTYPE_HAL, D3DFORMAT(mode.format), windowed,
+                                  D3DMULTISAMPLE_TYPE(dev.multisampleType), nullptr));
     in.frameBufferLevel = g_effectiveGameOptions.frameBufferLevel;
     in.windowedWidth = g_displayState.windowedWidth;
     in.windowedHeight = g_displayState.windowedHeight;
@@ -286,7 +311,8 @@ HRESULT Direct3DGraphicsContext::CreateRenderDevice() {
     PresentSettings s = BuildPresentSettings(in);
 
     multisampleActive = s.multisampleActive ? 1 : 0;
-    if (s.fsaaTurnedOffForFrameBuffer) ShowStatusBarText("FSAA is turned off in order to use BackBuffer emulation");
+    if (s.fsaaTurnedOffForFrameBuffer)
+        ShowStatusBarText("FSAA is turned off in order to use BackBuffer emulation");
     if (!in.windowed) g_displayState.fullScreenFrequency = s.fullScreenFrequency;
     g_displayState.renderWidth = uint16_t(s.backBufferWidth);
     g_displayState.renderHeight = uint16_t(s.backBufferHeight);
@@ -306,14 +332,16 @@ HRESULT Direct3DGraphicsContext::CreateRenderDevice() {
     presentParameters.BackBufferHeight = s.backBufferHeight;
     displayFormat = adapter.desktopMode.Format;
 
-    HRESULT hr = direct3D->CreateDevice(currentAdapter, D3DDEVTYPE(dev.deviceType), HWND(g_hostMainWindow),
-                                        mode.behaviorFlags, &presentParameters, &device);
+    HRESULT hr =
+        direct3D->CreateDevice(currentAdapter, D3DDEVTYPE(dev.deviceType), HWND(g_hostMainWindow),
+                               mode.behaviorFlags, &presentParameters, &device);
     if (FAILED(hr) && presentParameters.MultiSampleType != D3DMULTISAMPLE_NONE) {
         ShowStatusBarText("Can not initialize DX8, try again without FSAA");
         presentParameters.MultiSampleType = D3DMULTISAMPLE_NONE;
         multisampleActive = 0;
-        hr = direct3D->CreateDevice(currentAdapter, D3DDEVTYPE(dev.deviceType), HWND(g_hostMainWindow),
-                                    mode.behaviorFlags, &presentParameters, &device);
+        hr = direct3D->CreateDevice(currentAdapter, D3DDEVTYPE(dev.deviceType),
+                                    HWND(g_hostMainWindow), mode.behaviorFlags, &presentParameters,
+                                    &device);
     }
     if (FAILED(hr) || device == nullptr) {
         device = nullptr;
@@ -328,8 +356,9 @@ HRESULT Direct3DGraphicsContext::CreateRenderDevice() {
     g_deviceStateCache.AttachDevice(sink_.get());
     behaviorFlags = mode.behaviorFlags;
     if (windowed)
-        SetWindowPos(HWND(g_hostMainWindow), HWND_NOTOPMOST, savedWindowRect.left, savedWindowRect.top,
-                     savedWindowRect.right - savedWindowRect.left, savedWindowRect.bottom - savedWindowRect.top,
+        SetWindowPos(HWND(g_hostMainWindow), HWND_NOTOPMOST, savedWindowRect.left,
+                     savedWindowRect.top, savedWindowRect.right - savedWindowRect.left,
+                     savedWindowRect.bottom - savedWindowRect.top,
                      SWP_SHOWWINDOW | SWP_FRAMECHANGED);
     DescribeDirect3DDevice(descriptionText, sizeof descriptionText, dev.deviceType, behaviorFlags,
                            adapter.identifier.Description);
@@ -351,8 +380,8 @@ HRESULT Direct3DGraphicsContext::StartRenderDevice(bool windowedArgument) {
     return ReportDirect3DError(hr, 1);
 }
 
-bool Direct3DGraphicsContext::OpenDisplay(HostHandle mainWindow, HostHandle statusBar, uint32_t width,
-                                          uint32_t height, bool windowedArgument) {
+bool Direct3DGraphicsContext::OpenDisplay(HostHandle mainWindow, HostHandle statusBar,
+                                          uint32_t width, uint32_t height, bool windowedArgument) {
     ShowStatusBarText("Initializing DirectX Device, please wait");
     HRESULT started;
     {
@@ -382,13 +411,18 @@ bool Direct3DGraphicsContext::OpenDisplay(HostHandle mainWindow, HostHandle stat
                 PresentFrame(0);
             }
         }
-        DeviceViewport vp{0, uint32_t(g_displayState.renderAreaTopOffset), g_displayState.renderWidth,
-                          g_displayState.renderHeight, 0.0f, 1.0f};
+        DeviceViewport vp{0,
+                          uint32_t(g_displayState.renderAreaTopOffset),
+                          g_displayState.renderWidth,
+                          g_displayState.renderHeight,
+                          0.0f,
+                          1.0f};
         g_deviceStateCache.CacheViewport(vp);
     }
     if (device != nullptr) {
         device->GetDeviceCaps(&g_direct3DCaps);
-        supportsMirrorAddressing = (g_direct3DCaps.TextureAddressCaps & D3DPTADDRESSCAPS_MIRROR) ? 1 : 0;
+        supportsMirrorAddressing =
+            (g_direct3DCaps.TextureAddressCaps & D3DPTADDRESSCAPS_MIRROR) ? 1 : 0;
         device->SetSoftwareVertexProcessing(g_pluginOptions.ForceSoftwareTnL != 0);
     }
     ShowStatusBarText("DirectX device is ready");
@@ -433,10 +467,11 @@ void Direct3DGraphicsContext::ClearTargets(uint32_t flags, uint32_t color, float
 
 void Direct3DGraphicsContext::ComposeEyeImages() {
     UINT w = presentParameters.BackBufferWidth, h = presentParameters.BackBufferHeight;
-    if (g_stereoSurface != nullptr && g_stereoSurfaceWindowed != windowed) ReleaseObject(g_stereoSurface);
+    if (g_stereoSurface != nullptr && g_stereoSurfaceWindowed != windowed)
+        ReleaseObject(g_stereoSurface);
     if (g_stereoSurface == nullptr) {
-        if (FAILED(device->CreateRenderTarget(2 * w, h + 1, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE,
-                                              &g_stereoSurface, nullptr)))
+        if (FAILED(device->CreateRenderTarget(2 * w, h + 1, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0,
+                                              TRUE, &g_stereoSurface, nullptr)))
             g_stereoSurface = nullptr;
         g_stereoSurfaceWindowed = windowed;
     }
@@ -446,7 +481,8 @@ void Direct3DGraphicsContext::ComposeEyeImages() {
     device->StretchRect(g_rightEyeTarget, nullptr, g_stereoSurface, &right, D3DTEXF_NONE);
     D3DLOCKED_RECT locked;
     if (SUCCEEDED(g_stereoSurface->LockRect(&locked, nullptr, 0))) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + locked.Pitch * h);
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + locked.Pitch * h);
         row[0] = 0x4433564E;
         row[1] = 2 * w;
         row[2] = h;
@@ -461,14 +497,34 @@ void Direct3DGraphicsContext::ComposeEyeImages() {
     }
 }
 
+// No overlay font is made: the texts are chosen but not drawn.
+bool Direct3DGraphicsContext::CreateOverlayFont() {
+    return true;
+}
+
+void Direct3DGraphicsContext::DrawOverlayText(const OverlayText&) {
+    if (!overlayFontReady) overlayFontReady = CreateOverlayFont() ? 1 : 0;
+    // Without a font object there is nothing to draw the text with.
+}
+
 void Direct3DGraphicsContext::PresentFrame(int) {
     g_runtimeState.framesPresented++;
     // Areas the host CPU wrote, or a changed colour image, go over the picture first.
     const EffectiveGameOptions& game = g_effectiveGameOptions;
-    if (g_pRender != nullptr && g_frameBufferEmulator != nullptr &&
-        (game.trackHostWrites || game.frameBufferReload)) {
+    const bool cpuAreas =
+        g_frameBufferEmulator != nullptr && (game.trackHostWrites || game.frameBufferReload);
+    const DisplayState& ds = g_displayState;
+    OverlayText texts[2];
+    const size_t textCount =
+        ChooseOverlayTexts({g_pluginOptions.DisplayOnscreenFPS, ds.listsPerSecond,
+                            ds.framesPerSecond, ds.renderWidth, ds.renderHeight, ds.toolbarHeight,
+                            g_runtimeState.onScreenTextSet != 0, g_runtimeState.onScreenText},
+                           texts);
+    if (g_pRender != nullptr && (cpuAreas || textCount != 0)) {
         g_pRender->BeginDrawing();
-        g_frameBufferEmulator->DrawCpuWrittenAreas();
+        if (cpuAreas) g_frameBufferEmulator->DrawCpuWrittenAreas();
+        for (size_t i = 0; i < textCount; i++)
+            DrawOverlayText(texts[i]);
         g_pRender->EndDrawing();
     }
     {
@@ -484,7 +540,8 @@ void Direct3DGraphicsContext::PresentFrame(int) {
                     ComposeEyeImages();
                     composed = g_stereoSurface != nullptr;
                 }
-                if (presentParameters.Windowed && presentParameters.SwapEffect != D3DSWAPEFFECT_DISCARD) {
+                if (presentParameters.Windowed &&
+                    presentParameters.SwapEffect != D3DSWAPEFFECT_DISCARD) {
                     RECT source{0, 0, g_displayState.renderWidth, g_displayState.renderHeight};
                     RECT dest{0, g_displayState.toolbarHeight, g_displayState.renderWidth,
                               g_displayState.renderHeight + g_displayState.toolbarHeight};
@@ -499,7 +556,8 @@ void Direct3DGraphicsContext::PresentFrame(int) {
                         device->SetRenderTarget(0, eyes[i]);
                         device->SetRenderTarget(1, nullptr);
                         device->SetDepthStencilSurface(depths[i]);
-                        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+                        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000,
+                                      1.0f, 0);
                     }
                     IDirect3DSurface9* back = nullptr;
                     IDirect3DSurface9* depth = nullptr;
@@ -584,8 +642,9 @@ HRESULT Direct3DGraphicsContext::RebuildForScreenMode() {
         CreateRenderDevice();
     }
     if (windowed)
-        SetWindowPos(HWND(g_hostMainWindow), HWND_NOTOPMOST, savedWindowRect.left, savedWindowRect.top,
-                     savedWindowRect.right - savedWindowRect.left, savedWindowRect.bottom - savedWindowRect.top,
+        SetWindowPos(HWND(g_hostMainWindow), HWND_NOTOPMOST, savedWindowRect.left,
+                     savedWindowRect.top, savedWindowRect.right - savedWindowRect.left,
+                     savedWindowRect.bottom - savedWindowRect.top,
                      SWP_SHOWWINDOW | SWP_FRAMECHANGED);
     ready = 1;
     return S_OK;
@@ -601,7 +660,8 @@ int Direct3DGraphicsContext::SwitchScreenMode() {
     return windowed ? 0 : 1;
 }
 
-void Direct3DGraphicsContext::WriteSurfaceImage(const char* path, IDirect3DSurface9* surface, bool open) {
+void Direct3DGraphicsContext::WriteSurfaceImage(const char* path, IDirect3DSurface9* surface,
+                                                bool open) {
     if (path == nullptr || surface == nullptr || device == nullptr || g_pRender == nullptr) return;
     std::string name = path;
     D3DSURFACE_DESC desc{};

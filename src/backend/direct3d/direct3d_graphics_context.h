@@ -8,6 +8,8 @@
 #include "backend/direct3d/direct3d_device_sink.h"
 #include "backend/graphics_context.h"
 
+struct OverlayText;
+
 struct Direct3DModeInfo {
     uint32_t width, height, format, refreshRate, behaviorFlags, depthStencilFormat;
 };
@@ -80,6 +82,8 @@ class Direct3DGraphicsContext : public GraphicsContext {
     Direct3DDeviceInfo& CurrentDevice();
     void ReadBackBufferDesc();
     void ComposeEyeImages();
+    bool CreateOverlayFont();
+    void DrawOverlayText(const OverlayText& text);
     std::unique_ptr<Direct3DDeviceSink> sink_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "backend/direct3d_rules.h"
@@ -52,8 +53,8 @@ TEST(PresentSettings, SwapEffectByWindowFsaaAndFrameBufferLevel) {
         in.multisampleSupported = c.supported;
         in.frameBufferLevel = c.frameBufferLevel;
         PresentSettings p = BuildPresentSettings(in);
-        SCOPED_TRACE(::testing::Message() << c.windowed << " fb" << c.frameBufferType << " ms" << c.multisample
-                                          << " lvl" << c.frameBufferLevel);
+        SCOPED_TRACE(::testing::Message() << c.windowed << " fb" << c.frameBufferType << " ms"
+                                          << c.multisample << " lvl" << c.frameBufferLevel);
         EXPECT_EQ(p.swapEffect, c.swap);
         EXPECT_EQ(p.multiSampleType, c.sampleType);
         EXPECT_EQ(p.multisampleActive, c.active);
@@ -132,8 +133,10 @@ TEST(FullScreenMode, SizeColourClassAndFallbacks) {
 }
 
 TEST(Direct3DRules, ColorBitsAndAntiAliasing) {
-    for (uint32_t f : {0u, 20u, 21u, 22u, 31u, 34u, 71u, 75u, 77u, 79u, 102u}) EXPECT_EQ(GetFormatColorBits(f), 32u) << f;
-    for (uint32_t f : {1u, 23u, 26u, 80u, 101u}) EXPECT_EQ(GetFormatColorBits(f), 16u) << f;
+    for (uint32_t f : {0u, 20u, 21u, 22u, 31u, 34u, 71u, 75u, 77u, 79u, 102u})
+        EXPECT_EQ(GetFormatColorBits(f), 32u) << f;
+    for (uint32_t f : {1u, 23u, 26u, 80u, 101u})
+        EXPECT_EQ(GetFormatColorBits(f), 16u) << f;
     EXPECT_EQ(NormalizeAntiAliasing(1), 0u);
     EXPECT_EQ(NormalizeAntiAliasing(0), 0u);
     EXPECT_EQ(NormalizeAntiAliasing(4), 4u);
@@ -143,7 +146,10 @@ TEST(Direct3DRules, ColorBitsAndAntiAliasing) {
 
 TEST(Direct3DRules, ErrorTextsByCodeAndKind) {
     char text[512];
-    struct Case { uint32_t code; const char* start; };
+    struct Case {
+        uint32_t code;
+        const char* start;
+    };
     const Case cases[] = {
         {0x82000001, "Could not initialize Direct3D. You may\nwant"},
         {0x82000003, "Could not find any compatible Direct3D\ndevices."},
@@ -161,19 +167,23 @@ TEST(Direct3DRules, ErrorTextsByCodeAndKind) {
     };
     for (const Case& c : cases) {
         FormatDirect3DError(text, sizeof text, c.code, 0);
-        EXPECT_EQ(std::strncmp(text, c.start, std::strlen(c.start)), 0) << std::hex << c.code << ": " << text;
+        EXPECT_EQ(std::strncmp(text, c.start, std::strlen(c.start)), 0)
+            << std::hex << c.code << ": " << text;
     }
     FormatDirect3DError(text, sizeof text, 0x8200000C, 1);
     EXPECT_STREQ(text, "Could not reset the Direct3D device.\n\nThis program will now exit.");
     FormatDirect3DError(text, sizeof text, 0x8007000E, 2);
-    EXPECT_STREQ(text, "Not enough memory.\n\nSwitching to the reference rasterizer,\na software device that "
-                       "implements the entire\nDirect3D feature set, but runs very slowly.");
+    EXPECT_STREQ(
+        text,
+        "Not enough memory.\n\nSwitching to the reference rasterizer,\na software device that "
+        "implements the entire\nDirect3D feature set, but runs very slowly.");
     FormatDirect3DError(text, sizeof text, 0x8007000E, 3);
     EXPECT_STREQ(text, "Not enough memory.");
 }
 
 TEST(Direct3DRules, AdapterModeOrder) {
-    std::vector<AdapterMode> modes = {{800, 600, 22, 60}, {640, 480, 23, 60}, {640, 480, 22, 60}, {800, 400, 22, 60}};
+    std::vector<AdapterMode> modes = {
+        {800, 600, 22, 60}, {640, 480, 23, 60}, {640, 480, 22, 60}, {800, 400, 22, 60}};
     std::qsort(modes.data(), modes.size(), sizeof modes[0], &CompareAdapterModes);
     EXPECT_EQ(modes[0].format, 23u);
     EXPECT_EQ(modes[1].width, 640u);
@@ -183,11 +193,15 @@ TEST(Direct3DRules, AdapterModeOrder) {
 
 TEST(Direct3DRules, DeviceDescription) {
     char text[92];
-    struct Case { uint32_t type, flags; const char* text; };
+    struct Case {
+        uint32_t type, flags;
+        const char* text;
+    };
     const Case cases[] = {
-        {1, 0x50, "HAL (pure hw vp): Card"}, {1, 0x40, "HAL (hw vp): Card"}, {1, 0x80, "HAL (mixed vp): Card"},
-        {1, 0x20, "HAL (sw vp): Card"},      {2, 0x50, "REF (simulated pure hw vp)"},
-        {2, 0x40, "REF (simulated hw vp)"},  {3, 0x80, "SW (simulated mixed vp)"}, {2, 0x20, "REF (sw vp)"},
+        {1, 0x50, "HAL (pure hw vp): Card"},     {1, 0x40, "HAL (hw vp): Card"},
+        {1, 0x80, "HAL (mixed vp): Card"},       {1, 0x20, "HAL (sw vp): Card"},
+        {2, 0x50, "REF (simulated pure hw vp)"}, {2, 0x40, "REF (simulated hw vp)"},
+        {3, 0x80, "SW (simulated mixed vp)"},    {2, 0x20, "REF (sw vp)"},
     };
     for (const Case& c : cases) {
         DescribeDirect3DDevice(text, sizeof text, c.type, c.flags, "Card");
@@ -196,6 +210,52 @@ TEST(Direct3DRules, DeviceDescription) {
     std::string longName(200, 'x');
     DescribeDirect3DDevice(text, sizeof text, 1, 0x40, longName.c_str());
     EXPECT_EQ(std::strlen(text), 91u); // cut to the field
+}
+
+// 640 x 480 render area under a 20-row toolbar: the rate sits in the lower right corner,
+// the host's text in the lower left.
+TEST(Direct3DRules, OverlayTextsByDisplayOnscreenFps) {
+    struct Case {
+        uint32_t mode;
+        float lists, frames;
+        bool textSet;
+        const char* text;
+        std::vector<std::string> expected; // text, then alignment, per slot
+    } cases[] = {
+        {0, 50, 60, true, "host", {}},
+        {1, 50.24f, 60, false, "", {"50.2 dps|2"}},
+        {2, 50, 59.96f, false, "", {"60.0 fps|2"}},
+        {1, 0, 60, false, "", {}}, // no rate yet
+        {2, 50, 0, false, "", {}},
+        {3, 50, 60, true, "host", {}},
+        {4, 50, 60, true, "host", {"host|1"}},
+        {5, 50, 60, true, "host", {"50.0 dps|2", "host|1"}},
+        {6, 50, 60, true, "host", {"60.0 fps|2", "host|1"}},
+        {7, 50, 60, true, "host", {"host|1"}},
+        {6, 50, 60, false, "host", {"60.0 fps|2"}}, // no text set
+        {6, 50, 60, true, "", {"60.0 fps|2"}},      // empty text
+        {6, 0, 60, true, "host", {"60.0 fps|2"}},   // the text waits for a list rate
+    };
+    for (const Case& c : cases) {
+        OverlayText out[2];
+        const size_t n =
+            ChooseOverlayTexts({c.mode, c.lists, c.frames, 640, 480, 20, c.textSet, c.text}, out);
+        std::vector<std::string> got;
+        for (size_t i = 0; i < n; i++)
+            got.push_back(std::string(out[i].text) + "|" + std::to_string(out[i].alignment));
+        EXPECT_EQ(got, c.expected) << "mode " << c.mode;
+        for (size_t i = 0; i < n; i++) {
+            EXPECT_EQ(out[i].top, 400) << c.mode;
+            EXPECT_EQ(out[i].bottom, 500) << c.mode;
+            if (out[i].alignment == 2) {
+                EXPECT_EQ(out[i].left, 540);
+                EXPECT_EQ(out[i].right, 630);
+            } else {
+                EXPECT_EQ(out[i].left, 10);
+                EXPECT_EQ(out[i].right, 540);
+            }
+        }
+    }
 }
 
 } // namespace
