@@ -203,15 +203,16 @@ TEST_P(HostCallScene, FrameBufferInfoListsTheRecentColourImages) {
     const CaptureRun on = Play(folder, capture.Finish(), "FB INFO", Settings(OpenGL(), {1, 0}));
     // The two images in the records they took (the last of the five, then the one before),
     // listed in storage order; an image's height is the RDP scissor's bottom when it was
-    // recorded (640 at the start of the game, then the scene's 240); the sixth is the depth
-    // image (none) with the size of the last one listed.
+    // recorded, at most the screen's 240 rows (at the start of the game the renderer's
+    // scissor of 640 x 640 is in force); the sixth is the depth image (none) with the size
+    // of the last one listed.
     const std::vector<std::string> expected = {
         "fbinfo: address 0x00000000 size 0 width 0 height 0",
         "fbinfo: address 0x00000000 size 0 width 0 height 0",
         "fbinfo: address 0x00000000 size 0 width 0 height 0",
         "fbinfo: address 0x00126000 size 2 width 320 height 240",
-        "fbinfo: address 0x00100000 size 2 width 320 height 640",
-        "fbinfo: address 0x00000000 size 2 width 320 height 640",
+        "fbinfo: address 0x00100000 size 2 width 320 height 240",
+        "fbinfo: address 0x00000000 size 2 width 320 height 240",
     };
     EXPECT_EQ(Lines(on.play.log, "fbinfo:"), expected) << on.play.log;
     EXPECT_EQ(Lines(on.play.log, "frame 2: host call FBGetFrameBufferInfo").size(), 1u)
@@ -247,8 +248,10 @@ TEST_F(Direct3DHostCalls, ReadOfARecentImageBringsThePictureIntoRdram) {
     ASSERT_EQ(rdram.size(), 0x400000u) << on.play.log;
     EXPECT_EQ(Half(rdram, ScreenPixel(0, 0)) & 0xFFFE, kRed & 0xFFFE);
     EXPECT_EQ(Half(rdram, ScreenPixel(319, 239)) & 0xFFFE, kRed & 0xFFFE);
-    // The image was recorded with the scissor of the game's start (640 rows): nothing after it.
-    EXPECT_EQ(Half(rdram, ScreenPixel(0, 640)), 0);
+    // Recorded at the game's start, under the renderer's scissor of 640 rows, the image is
+    // still no taller than the screen: nothing after its 240 rows.
+    EXPECT_EQ(Half(rdram, ScreenPixel(0, 240)), 0);
+    EXPECT_EQ(Half(rdram, ScreenPixel(319, 479)), 0);
     const CaptureRun off = Play(folder, capture.Finish(), "FB READ", Settings(false, {0, 0}));
     EXPECT_EQ(Half(off.Rdram(2), ScreenPixel(0, 0)), 0);
     // Write-only tracking serves no reads.
