@@ -270,10 +270,13 @@ void YellowRow(SceneBuilder& scene) {
         scene.WriteHalf(SecondPixel(x, 10), kYellow);
 }
 
-// The areas written are drawn over the next picture; here the RDRAM side shows it: the
-// written block is zeroed once drawn, the pixels next to it are not. Two images take turns,
-// so that every frame is presented (a new VI origin).
-TEST_F(Direct3DHostCalls, WrittenAreaIsTakenAtTheNextPresent) {
+// The areas written are drawn over the next picture and then zeroed in RDRAM. Two images
+// take turns, so that every frame is presented (a new VI origin). Pixels 20 to 23 of row 10
+// of the second image are yellow in RDRAM; the host reports writes of 4 bytes at pixels 20
+// and 22, so the block drawn runs from the first written pixel to the last: 20 to 22. The
+// window's back buffer is kept by the copy at each present, so the picture of the frame after
+// (which draws only a red square elsewhere) shows what was presented.
+CaptureFile WrittenAreaCapture() {
     CaptureBuilder capture;
     capture.SetRomHeader("FB WRITE", 1, 2, 'E');
     capture.AddFrame(FilledFrame(capture, kBlue, kSceneColorImage));
@@ -282,18 +285,59 @@ TEST_F(Direct3DHostCalls, WrittenAreaIsTakenAtTheNextPresent) {
     capture.AddHostCall(kHostCallFBWrite, SecondPixel(20, 10), 4);
     capture.AddHostCall(kHostCallFBWrite, SecondPixel(22, 10), 4);
     capture.AddFrame(FilledFrame(capture, kBlue, kSecondImage, &YellowRow));
-    const CaptureRun on = Play(folder, capture.Finish(), "FB WRITE", Settings(false, {9, 0}));
-    const std::vector<uint8_t> rdram = on.Rdram(5);
+    SceneBuilder after = capture.NewFrame();
+    SetUpSceneFrame(
+        after, {FillCycleCommand(), FillColorCommand(kRed), FillRectCommand(200, 200, 209, 209)});
+    capture.AddFrame(after.Finish());
+    return capture.Finish();
+}
+
+constexpr size_t kWrittenFrame = 5;
+constexpr uint32_t kRgbYellow = 0xFFFF00;
+
+TEST_F(Direct3DHostCalls, WrittenAreaIsTakenAtTheNextPresent) {
+    const CaptureFile capture = WrittenAreaCapture();
+    const CaptureRun on = Play(folder, capture, "FB WRITE", Settings(false, {9, 0}));
+    const std::vector<uint8_t> rdram = on.Rdram(kWrittenFrame);
     ASSERT_EQ(rdram.size(), 0x400000u) << on.play.log;
     EXPECT_EQ(Half(rdram, SecondPixel(20, 10)), 0) << on.play.log;
     EXPECT_EQ(Half(rdram, SecondPixel(21, 10)), 0);
     EXPECT_EQ(Half(rdram, SecondPixel(22, 10)), 0);
     EXPECT_EQ(Half(rdram, SecondPixel(23, 10)), kYellow);
-    const CaptureRun off = Play(folder, capture.Finish(), "FB WRITE", Settings(false, {0, 0}));
-    EXPECT_EQ(Half(off.Rdram(5), SecondPixel(20, 10)), kYellow);
+    // The picture: the written block in yellow over the blue screen, nothing around it.
+    ASSERT_EQ(on.pictures.size(), 5u) << on.play.log;
+    const Picture& after = on.pictures.back();
+    EXPECT_TRUE(ColourNear(At(after, 205, 205), kRgbRed)); // the frame after was drawn
+    for (uint32_t x = 20; x <= 22; x++)
+        EXPECT_TRUE(ColourNear(At(after, x, 10), kRgbYellow)) << "pixel " << x;
+    EXPECT_TRUE(ColourNear(At(after, 23, 10), kRgbBlue)); // yellow in RDRAM, not written
+    EXPECT_TRUE(ColourNear(At(after, 19, 10), kRgbBlue));
+    EXPECT_TRUE(ColourNear(At(after, 21, 9), kRgbBlue));
+    EXPECT_TRUE(ColourNear(At(after, 21, 11), kRgbBlue));
+    // The written frame's own picture is taken before it is presented: blue there.
+    EXPECT_TRUE(ColourNear(At(on.pictures[3], 21, 10), kRgbBlue));
+
+    const CaptureRun off = Play(folder, capture, "FB WRITE", Settings(false, {0, 0}));
+    EXPECT_EQ(Half(off.Rdram(kWrittenFrame), SecondPixel(20, 10)), kYellow);
+    ASSERT_EQ(off.pictures.size(), 5u) << off.play.log;
+    EXPECT_TRUE(ColourNear(At(off.pictures.back(), 21, 10), kRgbBlue));
     // Read-only tracking takes no writes.
-    const CaptureRun readOnly = Play(folder, capture.Finish(), "FB WRITE", Settings(false, {8, 0}));
-    EXPECT_EQ(Half(readOnly.Rdram(5), SecondPixel(20, 10)), kYellow);
+    const CaptureRun readOnly = Play(folder, capture, "FB WRITE", Settings(false, {8, 0}));
+    EXPECT_EQ(Half(readOnly.Rdram(kWrittenFrame), SecondPixel(20, 10)), kYellow);
+    ASSERT_EQ(readOnly.pictures.size(), 5u) << readOnly.play.log;
+    EXPECT_TRUE(ColourNear(At(readOnly.pictures.back(), 21, 10), kRgbBlue));
+}
+
+// OpenGL offers no frame-buffer level above "Hide Framebuffer Effects": the write-only level
+// tracks nothing there, and the written pixels stay in RDRAM.
+TEST(OpenGLHostCalls, WrittenAreaIsNotTrackedWithoutTheLevel) {
+    const ApiSettingsGuard guard;
+    const TemporaryFolder folder{"fb_calls_gl"};
+    const CaptureRun on = Play(folder, WrittenAreaCapture(), "FB WRITE", Settings(true, {9, 0}));
+    const std::vector<uint8_t> rdram = on.Rdram(kWrittenFrame);
+    ASSERT_EQ(rdram.size(), 0x400000u) << on.play.log;
+    for (uint32_t x = 20; x <= 23; x++)
+        EXPECT_EQ(Half(rdram, SecondPixel(x, 10)), kYellow) << "pixel " << x;
 }
 
 // The sample captures use no frame-buffer effect: every level gives their pictures unchanged.
