@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture/frame_buffer_scenes.h"
+#include "capture/s2dex_scenes.h"
 #include "process_runner.h"
 #include "scene_player.h"
 
@@ -170,6 +171,83 @@ TEST_F(Direct3DRenderToTexture, PeriodicWriteBackPutsTheScreenIntoRdram) {
     const CaptureRun off = Play(folder, frame_buffer_scenes::RenderToTextureScene(), "FB TEXTURE",
                                 Settings(false, {0, 0}));
     EXPECT_EQ(Half(off.Rdram(0), ScreenPixel(0, 0)), 0);
+}
+
+// An S2DEX background drawn into an off-screen image, shown by an object rectangle: the
+// rectangle's pixel (100 + x, 100 + y) shows texel (x, y) of the background, or the image's
+// green RDRAM where its drawing is not kept.
+class S2dexRenderToTexture : public ::testing::Test {
+  protected:
+    CaptureRun Run(bool openGL, Levels levels, std::vector<std::string> extra = {}) {
+        return Play(folder, s2dex_scenes::S2dexRenderTextureCapture(), "S2DEX OFFSCREEN",
+                    Settings(openGL, levels, extra));
+    }
+    static void ExpectShown(const Picture& p, bool drawn) {
+        using s2dex_scenes::BackgroundTexel;
+        for (uint32_t x : {8u, 24u, 40u, 56u}) {
+            for (uint32_t y : {4u, 12u, 20u, 28u}) {
+                const uint16_t texel =
+                    drawn ? BackgroundTexel(x, y) : s2dex_scenes::kOffscreenGreen;
+                EXPECT_TRUE(ColourNear(At(p, s2dex_scenes::kShownX + x, s2dex_scenes::kShownY + y),
+                                       texture_scenes::Rgb5551ToRgb(texel)))
+                    << "texel " << x << ", " << y;
+            }
+        }
+        EXPECT_TRUE(
+            ColourNear(At(p, s2dex_scenes::kShownX + 67, s2dex_scenes::kShownY + 10), kRgbBlue));
+    }
+    const ApiSettingsGuard guard;
+    const TemporaryFolder folder{"fb_s2dex"};
+};
+
+TEST_F(S2dexRenderToTexture, RenderTextureHoldsTheBackgroundTheRectangleShows) {
+    for (const char* doubled : {"DoubleSizeForSmallTxtrBuf=0", "DoubleSizeForSmallTxtrBuf=1"}) {
+        SCOPED_TRACE(doubled);
+        const CaptureRun run = Run(false, {0, 2}, {doubled});
+        ASSERT_EQ(run.pictures.size(), 1u) << run.play.log;
+        const Picture& p = run.pictures[0];
+        ExpectShown(p, true);
+        EXPECT_TRUE(ColourNear(At(p, 20, 10), kRgbBlue)); // nothing of it on the screen
+        EXPECT_EQ(Half(run.Rdram(0), s2dex_scenes::kOffscreenImage), s2dex_scenes::kOffscreenGreen);
+    }
+}
+
+TEST_F(S2dexRenderToTexture, WriteBackPutsTheBackgroundIntoTheImagesRdram) {
+    const CaptureRun run = Run(false, {0, 3});
+    ASSERT_EQ(run.pictures.size(), 1u) << run.play.log;
+    ExpectShown(run.pictures[0], true);
+    const std::vector<uint8_t> rdram = run.Rdram(0);
+    ASSERT_EQ(rdram.size(), 0x400000u);
+    for (uint32_t x : {0u, 17u, 40u, 63u}) {
+        for (uint32_t y : {0u, 9u, 31u}) {
+            const uint32_t at = s2dex_scenes::kOffscreenImage + (y * 64 + x) * 2;
+            EXPECT_EQ(Half(rdram, at) & 0xFFFE, s2dex_scenes::BackgroundTexel(x, y) & 0xFFFE)
+                << "pixel " << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(S2dexRenderToTexture, WithoutRenderTexturesTheRectangleReadsRdram) {
+    // Off: the background lands on the screen's top-left; hidden: it is dropped. OpenGL
+    // offers the hiding level at most.
+    struct Case {
+        bool openGL;
+        Levels levels;
+        bool onScreen;
+    };
+    for (const Case& c : {Case{false, {0, 0}, true}, Case{false, {0, 1}, false},
+                          Case{true, {0, 0}, true}, Case{true, {0, 1}, false}}) {
+        SCOPED_TRACE(std::string(c.openGL ? "OpenGL" : "Direct3D") + " level " +
+                     std::to_string(c.levels.renderToTexture));
+        const CaptureRun run = Run(c.openGL, c.levels);
+        ASSERT_EQ(run.pictures.size(), 1u) << run.play.log;
+        const Picture& p = run.pictures[0];
+        ExpectShown(p, false);
+        const uint32_t topLeft =
+            c.onScreen ? texture_scenes::Rgb5551ToRgb(s2dex_scenes::BackgroundTexel(20, 10))
+                       : kRgbBlue;
+        EXPECT_TRUE(ColourNear(At(p, 20, 10), topLeft));
+    }
 }
 
 // Screen frames and host calls.
