@@ -24,7 +24,9 @@ class CacheTest : public TextureTest {
         cache.reset();
         DestroyGraphicsFactory();
     }
-    static MemoryDeviceTexture* Tex(CachedTexture* e) { return static_cast<MemoryDeviceTexture*>(e->deviceTexture); }
+    static MemoryDeviceTexture* Tex(CachedTexture* e) {
+        return static_cast<MemoryDeviceTexture*>(e->deviceTexture);
+    }
     void NextList() {
         g_runtimeState.displayListCount++;
         g_runtimeState.listStartTime += 16;
@@ -79,7 +81,8 @@ TEST_F(CacheTest, HitAndMissTable) {
 
 TEST_F(CacheTest, PaletteChangeSeenOnlyWhenTheIndexIsUsed) {
     g_rdp.otherModeHigh = 0x8000;
-    for (uint32_t i = 0; i < 8; ++i) SetPalette(i, static_cast<uint16_t>(0x0801 * (i + 1)));
+    for (uint32_t i = 0; i < 8; ++i)
+        SetPalette(i, static_cast<uint16_t>(0x0801 * (i + 1)));
     WriteRdramByte(0x1000, 0);
     WriteRdramByte(0x1001, 1);
     WriteRdramByte(0x1002, 1);
@@ -152,7 +155,8 @@ TEST_F(CacheTest, NarrowSurfaceConvertsOnlyItsWidth) {
     entry->key.height = 1;
     entry->deviceTexture = new MemoryDeviceTexture(8, 1, 0);
     cache->AddToReusePool(entry);
-    for (int i = 0; i < 16; ++i) WriteRdramHalf(0x1000 + 2 * i, 0xF801);
+    for (int i = 0; i < 16; ++i)
+        WriteRdramHalf(0x1000 + 2 * i, 0xF801);
     CachedTexture* e = cache->LookUpEntry(Desc(0, 2, 16, 1, 32), true, true, false);
     ASSERT_EQ(e, entry);
     EXPECT_EQ(Tex(e)->TexelAt(7, 0), 0xFFFF0000u);
@@ -269,7 +273,8 @@ struct EdgeCase {
 TEST_F(CacheTest, EdgeFillTable) {
     auto seq = [](std::initializer_list<uint32_t> v) { return std::vector<uint32_t>(v); };
     std::vector<uint32_t> mirror32;
-    for (uint32_t j = 0; j < 32; ++j) mirror32.push_back((j & 15) > 7 ? 15 - (j & 15) : (j & 7));
+    for (uint32_t j = 0; j < 32; ++j)
+        mirror32.push_back((j & 15) > 7 ? 15 - (j & 15) : (j & 7));
     const EdgeCase cases[] = {
         {"mirror 8 in 32", 8, 32, 32, 3, 1, 0, mirror32},
         {"no mask clamps", 3, 3, 8, 0, 0, 0, seq({0, 1, 2, 2, 2, 2, 2, 2})},
@@ -290,11 +295,13 @@ TEST_F(CacheTest, EdgeFillTable) {
             entry.key.mirrorS = c.mirror;
             entry.key.clampS = c.clamp;
             for (uint32_t y = 0; y < 2; ++y)
-                for (uint32_t x = 0; x < c.surface; ++x) t->SetTexel(x, y, x < c.size ? 0x100 * y + x : 0xEEEE);
+                for (uint32_t x = 0; x < c.surface; ++x)
+                    t->SetTexel(x, y, x < c.size ? 0x100 * y + x : 0xEEEE);
             cache->ExtendEdgesInS(&entry);
             for (uint32_t y = 0; y < 2; ++y)
                 for (uint32_t x = 0; x < c.surface; ++x)
-                    EXPECT_EQ(t->TexelAt(x, y), 0x100 * y + c.expectedSource[x]) << c.name << " x " << x;
+                    EXPECT_EQ(t->TexelAt(x, y), 0x100 * y + c.expectedSource[x])
+                        << c.name << " x " << x;
             // Rows: clamp the last converted row downwards.
             delete t;
         }
