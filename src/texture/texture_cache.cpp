@@ -224,9 +224,11 @@ CachedTexture* TextureCache::LookUpEntry(const TextureSourceDesc& desc, bool fro
         (game.checkRenderTextures || game.checkFrameBufferTextures) && !game.frameBufferWriteBack) {
         if (CachedTexture* own = findRenderTexture()) return own;
     }
+    // A texture inside a recent colour image: its picture goes into RDRAM first, and without
+    // write-back a render texture may hold it now.
     if (g_frameBufferEmulator != nullptr && game.checkFrameBufferTextures &&
-        !game.frameBufferWriteBack &&
-        g_frameBufferEmulator->FlushColorImageBeforeRead(desc.address) >= 0) {
+        g_frameBufferEmulator->FlushColorImageBeforeRead(desc.address) >= 0 &&
+        !game.frameBufferWriteBack) {
         if (CachedTexture* own = findRenderTexture()) return own;
     }
 
