@@ -100,8 +100,7 @@ void FrameBufferEmulator::MoveColorImageToFront(const ImageDescriptor& image) {
     r.sizeCode = image.size;
     r.width = image.width & 0x3FF;
     r.address = image.address;
-    r.height = g_rdpScissor.bottom > 0 ? uint32_t(g_rdpScissor.bottom) : 0;
-    r.memorySize = ((r.width * r.height) >> 1) << r.sizeCode;
+    SetColorImageRecordHeight(r, g_rdpScissor.bottom > 0 ? uint32_t(g_rdpScissor.bottom) : 0);
     r.copiedBack = 0;
     r.frameSet = g_runtimeState.displayListCount;
     r.commandStamp = g_runtimeState.commandsRun;
@@ -228,7 +227,17 @@ void FrameBufferEmulator::OnColorImageChange(const ImageDescriptor& next) {
     if (game.renderToTextureLevel == 0) {
         if (rs.renderTextureActive) FinishRenderTexture(false);
         rs.renderTextureActive = 0;
-        if (!offscreen) MoveColorImageToFront(g_colorImage);
+        if (!offscreen) {
+            MoveColorImageToFront(g_colorImage);
+            // The image's own scissor comes after this command: the one in force is the last
+            // image's, or the renderer's 640 x 640 in a game's first list. A displayed image is
+            // no taller than the screen; more rows would let a read of the RDRAM below it write
+            // the back buffer over that memory.
+            ColorImageRecord& front = *g_recentColorImages[0];
+            const uint32_t screenHeight = g_displayState.n64HeightPixels;
+            if (screenHeight != 0 && front.height > screenHeight)
+                SetColorImageRecordHeight(front, screenHeight);
+        }
     } else {
         if (rs.renderTextureActive) FinishRenderTexture(true);
         rs.renderTextureActive = offscreen ? 1 : 0;

@@ -27,6 +27,12 @@ struct ColorImageRecord {
     uint32_t commandStamp;
 };
 
+// A record covers `height` rows of its image: its height and the bytes that follow.
+inline void SetColorImageRecordHeight(ColorImageRecord& r, uint32_t height) {
+    r.height = height;
+    r.memorySize = ((r.width * r.height) >> 1) << r.sizeCode;
+}
+
 constexpr int kRecentColorImageCount = 5;
 extern ColorImageRecord g_colorImageRecords[kRecentColorImageCount];
 // The records above, most recent first.

@@ -108,9 +108,12 @@ void FrameBufferEmulator::ActivateRenderTexture() {
     PluginRuntimeState& rs = g_runtimeState;
     rs.drawnSinceColorImageChange = 1;
     if (!rs.renderTextureActive) {
+        const uint32_t scissorBottom = g_rdpScissor.bottom > 0 ? uint32_t(g_rdpScissor.bottom) : 0;
         MoveColorImageToFront(g_colorImage);
-        MatchRenderTextureDropOverlaps(
-            g_colorImage, g_rdpScissor.bottom > 0 ? uint32_t(g_rdpScissor.bottom) : 0, false);
+        // Already at the front when the colour-image change recorded it, before its scissor
+        // was set: the image is drawn with the scissor in force now.
+        SetColorImageRecordHeight(*g_recentColorImages[0], scissorBottom);
+        MatchRenderTextureDropOverlaps(g_colorImage, scissorBottom, false);
         return;
     }
     const RenderTextureRecord& p = g_pendingRenderTexture;

@@ -22,6 +22,15 @@ float InverseOr1(float scale) {
     return scale != 0 ? 1 / scale : 1.0f;
 }
 
+// The render texture a tile's texture is drawn from, or null for an RDRAM texture.
+const RenderTextureRecord* RenderTextureOfTile(const TileTextureInfo& info) {
+    const CachedTexture* entry = info.cacheEntry;
+    if (entry == nullptr || entry->renderTextureIndex <= 0 ||
+        entry->renderTextureIndex > kRenderTextureCount)
+        return nullptr;
+    return &g_renderTextures[entry->renderTextureIndex - 1];
+}
+
 } // namespace
 
 bool Render::BindImageTexture(const TextureSourceDesc& desc) {
@@ -148,8 +157,14 @@ void Render::DrawObjectRectangle(const ObjectDrawRecord& object, int form) {
     uint32_t diffuse, specular;
     ImageColors(diffuse, specular);
     const DeviceTexture* texture = g_tileTextures[0].textureObject;
-    const float u1 = texture != nullptr ? InverseOr1(texture->scaleS) : 1.0f;
-    const float v1 = texture != nullptr ? InverseOr1(texture->scaleT) : 1.0f;
+    float u1 = texture != nullptr ? InverseOr1(texture->scaleS) : 1.0f;
+    float v1 = texture != nullptr ? InverseOr1(texture->scaleT) : 1.0f;
+    // These span the whole device texture, a render texture's whole buffer: the buffer scale
+    // the rectangle applies must not enlarge them again.
+    if (const RenderTextureRecord* source = RenderTextureOfTile(g_tileTextures[0])) {
+        u1 /= source->bufferScaleX != 0 ? source->bufferScaleX : 1.0f;
+        v1 /= source->bufferScaleY != 0 ? source->bufferScaleY : 1.0f;
+    }
     DrawTexturedRect(x0, y0, x1, y1, 0, 0, u1, v1, diffuse, specular, RectangleDepth(), 1.0f);
 }
 
@@ -160,11 +175,19 @@ void Render::DrawObjectSpriteWithMatrix(const ObjectDrawRecord& object, int, uin
         width = float(info.width);
         height = float(info.height);
     }
+    // A sprite scale of 0 draws nothing.
     ObjectSpriteQuad quad;
-    if (!PlaceObjectSprite(object, g_objectMatrix, g_displayState.scaleX, g_displayState.scaleY, s0,
-                           t0, width, height, info.scaleU, info.scaleV, quad))
-        return;
+    if (!PlaceObjectSprite(object, g_objectMatrix, 1, 1, s0, t0, width, height, 1, 1, quad)) return;
+    // The first drawing into a render texture changes the window scale: placed after it.
     BeginImageDraw();
+    PlaceObjectSprite(object, g_objectMatrix, g_displayState.scaleX, g_displayState.scaleY, s0, t0,
+                      width, height, info.scaleU, info.scaleV, quad);
+    // A render texture's picture is stored at its buffer's scale, as for the rectangles.
+    float bufferScaleU = 1, bufferScaleV = 1;
+    if (const RenderTextureRecord* source = RenderTextureOfTile(info)) {
+        bufferScaleU = source->bufferScaleX;
+        bufferScaleV = source->bufferScaleY;
+    }
     uint32_t diffuse, specular;
     ImageColors(diffuse, specular);
     const float z = RectangleDepth();
@@ -176,8 +199,8 @@ void Render::DrawObjectSpriteWithMatrix(const ObjectDrawRecord& object, int, uin
         v.rhw = 1.0f;
         v.diffuse = diffuse;
         v.specular = specular;
-        v.u0 = quad.u[i];
-        v.v0 = quad.v[i];
+        v.u0 = quad.u[i] * bufferScaleU;
+        v.v0 = quad.v[i] * bufferScaleV;
     }
     DrawPreparedQuad();
 }

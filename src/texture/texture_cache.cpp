@@ -30,9 +30,9 @@ bool TextureSourceDesc::Equals(const TextureSourceDesc& o) const {
     return width == o.width && height == o.height && address == o.address && format == o.format &&
            size == o.size && left == o.left && top == o.top && convertWidth == o.convertWidth &&
            convertHeight == o.convertHeight && pitch == o.pitch && palette == o.palette &&
-           tlutType == o.tlutType && paletteNumber == o.paletteNumber && linesSwapped == o.linesSwapped &&
-           maskS == o.maskS && maskT == o.maskT && clampS == o.clampS && clampT == o.clampT &&
-           mirrorS == o.mirrorS && mirrorT == o.mirrorT;
+           tlutType == o.tlutType && paletteNumber == o.paletteNumber &&
+           linesSwapped == o.linesSwapped && maskS == o.maskS && maskT == o.maskT &&
+           clampS == o.clampS && clampT == o.clampT && mirrorS == o.mirrorS && mirrorT == o.mirrorT;
 }
 
 void DestroyCachedTexture(CachedTexture* entry) {
@@ -76,7 +76,8 @@ void MakeCachedTextureGrey(CachedTexture* entry, bool keepAlpha) {
     texture->Unlock(info);
 }
 
-TextureCache::TextureCache() : reusePool(nullptr), buckets(nullptr), bucketCount(FindPrimeAtLeast(800)) {
+TextureCache::TextureCache()
+    : reusePool(nullptr), buckets(nullptr), bucketCount(FindPrimeAtLeast(800)) {
     buckets = new (std::nothrow) CachedTexture*[bucketCount]();
     if (buckets == nullptr) {
         ReportError("Creater out of memory");
@@ -92,7 +93,8 @@ TextureCache::~TextureCache() {
 }
 
 void TextureCache::ResetConstantEntries() {
-    for (CachedTexture* e : {&blankEntry, &primEntry, &envEntry, &lodFracEntry, &primLodFracEntry}) {
+    for (CachedTexture* e :
+         {&blankEntry, &primEntry, &envEntry, &lodFracEntry, &primLodFracEntry}) {
         std::memset(e, 0, sizeof(*e));
         e->maxColorIndex = -1;
     }
@@ -192,8 +194,8 @@ void TextureCache::RunDecoder4444(CachedTexture* entry, bool fromTileLoad) {
     }
 }
 
-CachedTexture* TextureCache::LookUpEntry(const TextureSourceDesc& desc, bool fromTileLoad, bool checkCrc,
-                                         bool extendEdges) {
+CachedTexture* TextureCache::LookUpEntry(const TextureSourceDesc& desc, bool fromTileLoad,
+                                         bool checkCrc, bool extendEdges) {
     if (g_currentGameOptions.DisableTextureCRC) checkCrc = false;
     g_texturesChanged = 1;
     uint32_t crc = 0;
@@ -218,23 +220,26 @@ CachedTexture* TextureCache::LookUpEntry(const TextureSourceDesc& desc, bool fro
         }
         return nullptr;
     };
-    if (g_frameBufferEmulator != nullptr && (game.checkRenderTextures || game.checkFrameBufferTextures) &&
-        !game.frameBufferWriteBack) {
+    if (g_frameBufferEmulator != nullptr &&
+        (game.checkRenderTextures || game.checkFrameBufferTextures) && !game.frameBufferWriteBack) {
         if (CachedTexture* own = findRenderTexture()) return own;
     }
-    if (g_frameBufferEmulator != nullptr && game.checkFrameBufferTextures && !game.frameBufferWriteBack &&
-        g_frameBufferEmulator->FlushColorImageBeforeRead(desc.address) >= 0) {
+    // A texture inside a recent colour image: its picture goes into RDRAM first, and without
+    // write-back a render texture may hold it now.
+    if (g_frameBufferEmulator != nullptr && game.checkFrameBufferTextures &&
+        g_frameBufferEmulator->FlushColorImageBeforeRead(desc.address) >= 0 &&
+        !game.frameBufferWriteBack) {
         if (CachedTexture* own = findRenderTexture()) return own;
     }
 
     // Texel checksum, once per display list for an entry.
-    if (entry != nullptr && entry->lastUseList == run.displayListCount && run.displayListCount != 0 &&
-        !run.previousColorImageOffscreen) {
+    if (entry != nullptr && entry->lastUseList == run.displayListCount &&
+        run.displayListCount != 0 && !run.previousColorImageOffscreen) {
         crc = entry->crc;
     } else if (checkCrc) {
         crc = match >= 0 ? g_renderTextures[match].checksum
-                         : HashRdramBlock(desc.source, desc.left, desc.top, desc.convertWidth, desc.convertHeight,
-                                          desc.size, desc.pitch);
+                         : HashRdramBlock(desc.source, desc.left, desc.top, desc.convertWidth,
+                                          desc.convertHeight, desc.size, desc.pitch);
     }
 
     // Checksum of the palette entries the texels use.
@@ -244,18 +249,21 @@ CachedTexture* TextureCache::LookUpEntry(const TextureSourceDesc& desc, bool fro
         if (entry != nullptr && entry->crc == crc && entry->maxColorIndex >= 0) {
             maxIndex = entry->maxColorIndex;
         } else {
-            maxIndex = FindMaxColorIndex(desc.source, desc.left, desc.top, desc.convertWidth, desc.convertHeight,
-                                         desc.size, desc.pitch);
+            maxIndex = FindMaxColorIndex(desc.source, desc.left, desc.top, desc.convertWidth,
+                                         desc.convertHeight, desc.size, desc.pitch);
         }
         const bool fourBit = desc.size == 0;
         const uint32_t count = fourBit ? 16 : 256;
         const uint32_t first = fourBit ? 16 * (desc.paletteNumber & 15) : 0;
-        uint32_t used = static_cast<uint32_t>(maxIndex) + 1 < count ? static_cast<uint32_t>(maxIndex) + 1 : count;
+        uint32_t used = static_cast<uint32_t>(maxIndex) + 1 < count
+                            ? static_cast<uint32_t>(maxIndex) + 1
+                            : count;
         // Entries are stored in swapped pairs: hash whole words so every used entry is covered.
         used = (used + 1) & ~1u;
-        paletteCrc = HashMemoryBlock(reinterpret_cast<const uint8_t*>(g_tlutCopy), sizeof(g_tlutCopy),
-                                     reinterpret_cast<const uint8_t*>(&g_tlutCopy[first]), 0, 0, used, 1, 2,
-                                     static_cast<int32_t>(2 * count));
+        paletteCrc =
+            HashMemoryBlock(reinterpret_cast<const uint8_t*>(g_tlutCopy), sizeof(g_tlutCopy),
+                            reinterpret_cast<const uint8_t*>(&g_tlutCopy[first]), 0, 0, used, 1, 2,
+                            static_cast<int32_t>(2 * count));
     }
 
     if (entry != nullptr && checkCrc && entry->crc == crc && entry->paletteCrc == paletteCrc &&
@@ -283,12 +291,15 @@ CachedTexture* TextureCache::LookUpEntry(const TextureSourceDesc& desc, bool fro
     DeviceTexture* texture = entry->deviceTexture;
     if (texture != nullptr) {
         if (texture->surfaceWidth < desc.width) {
-            entry->key.convertWidth = texture->surfaceWidth < desc.convertWidth ? texture->surfaceWidth : desc.convertWidth;
+            entry->key.convertWidth = texture->surfaceWidth < desc.convertWidth
+                                          ? texture->surfaceWidth
+                                          : desc.convertWidth;
             texture->stretchedS = texture->stretchedT = 0;
         }
         if (texture->surfaceHeight < desc.height) {
-            entry->key.convertHeight =
-                texture->surfaceHeight < desc.convertHeight ? texture->surfaceHeight : desc.convertHeight;
+            entry->key.convertHeight = texture->surfaceHeight < desc.convertHeight
+                                           ? texture->surfaceHeight
+                                           : desc.convertHeight;
             texture->stretchedS = texture->stretchedT = 0;
         }
     }
@@ -304,13 +315,17 @@ CachedTexture* TextureCache::LookUpEntry(const TextureSourceDesc& desc, bool fro
                     g_frameBufferEmulator->LoadRenderTextureAsTile(entry, match);
                     if (g_currentRenderTexture != nullptr) {
                         const uint32_t imageFormat = g_currentRenderTexture->image.format & 7;
-                        if (imageFormat == kFormatI) MakeCachedTextureGrey(entry, false);
-                        else if (imageFormat == kFormatIa) MakeCachedTextureGrey(entry, true);
+                        if (imageFormat == kFormatI)
+                            MakeCachedTextureGrey(entry, false);
+                        else if (imageFormat == kFormatIa)
+                            MakeCachedTextureGrey(entry, true);
                     }
                 } else {
                     const int lockCountBefore = g_texelDecodeLockFailures;
-                    if (texture->GetTexelFormat() == 0) RunDecoder8888(entry, fromTileLoad);
-                    else RunDecoder4444(entry, fromTileLoad);
+                    if (texture->GetTexelFormat() == 0)
+                        RunDecoder8888(entry, fromTileLoad);
+                    else
+                        RunDecoder4444(entry, fromTileLoad);
                     converted = g_texelDecodeLockFailures == lockCountBefore;
                 }
             }
@@ -340,12 +355,15 @@ void TextureCache::FillConstantTexture(DeviceTexture* texture, uint32_t color) {
     TextureLockInfo info{};
     if (!texture->Lock(info)) return;
     const TexelSurface view = TexelSurface::FromLock(info, texture->GetBytesPerTexel());
-    const uint16_t color16 = static_cast<uint16_t>(((color >> 28) << 12) | (((color >> 20) & 0xF) << 8) |
-                                                   (((color >> 12) & 0xF) << 4) | ((color >> 4) & 0xF));
+    const uint16_t color16 =
+        static_cast<uint16_t>(((color >> 28) << 12) | (((color >> 20) & 0xF) << 8) |
+                              (((color >> 12) & 0xF) << 4) | ((color >> 4) & 0xF));
     for (uint32_t y = 0; y < 4 && y < view.height; ++y) {
         for (uint32_t x = 0; x < 4 && x < view.width; ++x) {
-            if (uint32_t* row = view.Row32(y)) row[x] = color;
-            else if (uint16_t* row16 = view.Row16(y)) row16[x] = color16;
+            if (uint32_t* row = view.Row32(y))
+                row[x] = color;
+            else if (uint16_t* row16 = view.Row16(y))
+                row16[x] = color16;
         }
     }
     texture->Unlock(info);
@@ -376,10 +394,12 @@ CachedTexture* TextureCache::ConstantEntryForInput(uint32_t inputCode) {
         entry = &envEntry, last = &lastEnvColor, color = g_rdp.environmentColor;
         break;
     case 14:
-        entry = &lodFracEntry, last = &lastLodFrac, color = (g_rdp.lodFraction & 0xFF) * 0x01010101u;
+        entry = &lodFracEntry, last = &lastLodFrac,
+        color = (g_rdp.lodFraction & 0xFF) * 0x01010101u;
         break;
     default:
-        entry = &primLodFracEntry, last = &lastPrimLodFrac, color = (g_rdp.primitiveLodFraction & 0xFF) * 0x01010101u;
+        entry = &primLodFracEntry, last = &lastPrimLodFrac,
+        color = (g_rdp.primitiveLodFraction & 0xFF) * 0x01010101u;
         break;
     }
     if (entry->deviceTexture == nullptr) {
@@ -446,7 +466,8 @@ void TextureCache::FreeAll() {
         reusePool = e->next;
         DestroyCachedTexture(e);
     }
-    for (CachedTexture* e : {&blankEntry, &primEntry, &envEntry, &lodFracEntry, &primLodFracEntry}) {
+    for (CachedTexture* e :
+         {&blankEntry, &primEntry, &envEntry, &lodFracEntry, &primLodFracEntry}) {
         delete e->deviceTexture;
         delete e->enhancedTexture;
     }

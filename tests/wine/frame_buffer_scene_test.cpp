@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture/frame_buffer_scenes.h"
+#include "capture/s2dex_scenes.h"
 #include "process_runner.h"
 #include "scene_player.h"
 
@@ -172,6 +173,83 @@ TEST_F(Direct3DRenderToTexture, PeriodicWriteBackPutsTheScreenIntoRdram) {
     EXPECT_EQ(Half(off.Rdram(0), ScreenPixel(0, 0)), 0);
 }
 
+// An S2DEX background drawn into an off-screen image, shown by an object rectangle: the
+// rectangle's pixel (100 + x, 100 + y) shows texel (x, y) of the background, or the image's
+// green RDRAM where its drawing is not kept.
+class S2dexRenderToTexture : public ::testing::Test {
+  protected:
+    CaptureRun Run(bool openGL, Levels levels, std::vector<std::string> extra = {}) {
+        return Play(folder, s2dex_scenes::S2dexRenderTextureCapture(), "S2DEX OFFSCREEN",
+                    Settings(openGL, levels, extra));
+    }
+    static void ExpectShown(const Picture& p, bool drawn) {
+        using s2dex_scenes::BackgroundTexel;
+        for (uint32_t x : {8u, 24u, 40u, 56u}) {
+            for (uint32_t y : {4u, 12u, 20u, 28u}) {
+                const uint16_t texel =
+                    drawn ? BackgroundTexel(x, y) : s2dex_scenes::kOffscreenGreen;
+                EXPECT_TRUE(ColourNear(At(p, s2dex_scenes::kShownX + x, s2dex_scenes::kShownY + y),
+                                       texture_scenes::Rgb5551ToRgb(texel)))
+                    << "texel " << x << ", " << y;
+            }
+        }
+        EXPECT_TRUE(
+            ColourNear(At(p, s2dex_scenes::kShownX + 67, s2dex_scenes::kShownY + 10), kRgbBlue));
+    }
+    const ApiSettingsGuard guard;
+    const TemporaryFolder folder{"fb_s2dex"};
+};
+
+TEST_F(S2dexRenderToTexture, RenderTextureHoldsTheBackgroundTheRectangleShows) {
+    for (const char* doubled : {"DoubleSizeForSmallTxtrBuf=0", "DoubleSizeForSmallTxtrBuf=1"}) {
+        SCOPED_TRACE(doubled);
+        const CaptureRun run = Run(false, {0, 2}, {doubled});
+        ASSERT_EQ(run.pictures.size(), 1u) << run.play.log;
+        const Picture& p = run.pictures[0];
+        ExpectShown(p, true);
+        EXPECT_TRUE(ColourNear(At(p, 20, 10), kRgbBlue)); // nothing of it on the screen
+        EXPECT_EQ(Half(run.Rdram(0), s2dex_scenes::kOffscreenImage), s2dex_scenes::kOffscreenGreen);
+    }
+}
+
+TEST_F(S2dexRenderToTexture, WriteBackPutsTheBackgroundIntoTheImagesRdram) {
+    const CaptureRun run = Run(false, {0, 3});
+    ASSERT_EQ(run.pictures.size(), 1u) << run.play.log;
+    ExpectShown(run.pictures[0], true);
+    const std::vector<uint8_t> rdram = run.Rdram(0);
+    ASSERT_EQ(rdram.size(), 0x400000u);
+    for (uint32_t x : {0u, 17u, 40u, 63u}) {
+        for (uint32_t y : {0u, 9u, 31u}) {
+            const uint32_t at = s2dex_scenes::kOffscreenImage + (y * 64 + x) * 2;
+            EXPECT_EQ(Half(rdram, at) & 0xFFFE, s2dex_scenes::BackgroundTexel(x, y) & 0xFFFE)
+                << "pixel " << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(S2dexRenderToTexture, WithoutRenderTexturesTheRectangleReadsRdram) {
+    // Off: the background lands on the screen's top-left; hidden: it is dropped. OpenGL
+    // offers the hiding level at most.
+    struct Case {
+        bool openGL;
+        Levels levels;
+        bool onScreen;
+    };
+    for (const Case& c : {Case{false, {0, 0}, true}, Case{false, {0, 1}, false},
+                          Case{true, {0, 0}, true}, Case{true, {0, 1}, false}}) {
+        SCOPED_TRACE(std::string(c.openGL ? "OpenGL" : "Direct3D") + " level " +
+                     std::to_string(c.levels.renderToTexture));
+        const CaptureRun run = Run(c.openGL, c.levels);
+        ASSERT_EQ(run.pictures.size(), 1u) << run.play.log;
+        const Picture& p = run.pictures[0];
+        ExpectShown(p, false);
+        const uint32_t topLeft =
+            c.onScreen ? texture_scenes::Rgb5551ToRgb(s2dex_scenes::BackgroundTexel(20, 10))
+                       : kRgbBlue;
+        EXPECT_TRUE(ColourNear(At(p, 20, 10), topLeft));
+    }
+}
+
 // Screen frames and host calls.
 class HostCallScene : public ::testing::TestWithParam<bool> {
   protected:
@@ -203,15 +281,16 @@ TEST_P(HostCallScene, FrameBufferInfoListsTheRecentColourImages) {
     const CaptureRun on = Play(folder, capture.Finish(), "FB INFO", Settings(OpenGL(), {1, 0}));
     // The two images in the records they took (the last of the five, then the one before),
     // listed in storage order; an image's height is the RDP scissor's bottom when it was
-    // recorded (640 at the start of the game, then the scene's 240); the sixth is the depth
-    // image (none) with the size of the last one listed.
+    // recorded, at most the screen's 240 rows (at the start of the game the renderer's
+    // scissor of 640 x 640 is in force); the sixth is the depth image (none) with the size
+    // of the last one listed.
     const std::vector<std::string> expected = {
         "fbinfo: address 0x00000000 size 0 width 0 height 0",
         "fbinfo: address 0x00000000 size 0 width 0 height 0",
         "fbinfo: address 0x00000000 size 0 width 0 height 0",
         "fbinfo: address 0x00126000 size 2 width 320 height 240",
-        "fbinfo: address 0x00100000 size 2 width 320 height 640",
-        "fbinfo: address 0x00000000 size 2 width 320 height 640",
+        "fbinfo: address 0x00100000 size 2 width 320 height 240",
+        "fbinfo: address 0x00000000 size 2 width 320 height 240",
     };
     EXPECT_EQ(Lines(on.play.log, "fbinfo:"), expected) << on.play.log;
     EXPECT_EQ(Lines(on.play.log, "frame 2: host call FBGetFrameBufferInfo").size(), 1u)
@@ -247,8 +326,10 @@ TEST_F(Direct3DHostCalls, ReadOfARecentImageBringsThePictureIntoRdram) {
     ASSERT_EQ(rdram.size(), 0x400000u) << on.play.log;
     EXPECT_EQ(Half(rdram, ScreenPixel(0, 0)) & 0xFFFE, kRed & 0xFFFE);
     EXPECT_EQ(Half(rdram, ScreenPixel(319, 239)) & 0xFFFE, kRed & 0xFFFE);
-    // The image was recorded with the scissor of the game's start (640 rows): nothing after it.
-    EXPECT_EQ(Half(rdram, ScreenPixel(0, 640)), 0);
+    // Recorded at the game's start, under the renderer's scissor of 640 rows, the image is
+    // still no taller than the screen: nothing after its 240 rows.
+    EXPECT_EQ(Half(rdram, ScreenPixel(0, 240)), 0);
+    EXPECT_EQ(Half(rdram, ScreenPixel(319, 479)), 0);
     const CaptureRun off = Play(folder, capture.Finish(), "FB READ", Settings(false, {0, 0}));
     EXPECT_EQ(Half(off.Rdram(2), ScreenPixel(0, 0)), 0);
     // Write-only tracking serves no reads.
@@ -267,10 +348,13 @@ void YellowRow(SceneBuilder& scene) {
         scene.WriteHalf(SecondPixel(x, 10), kYellow);
 }
 
-// The areas written are drawn over the next picture; here the RDRAM side shows it: the
-// written block is zeroed once drawn, the pixels next to it are not. Two images take turns,
-// so that every frame is presented (a new VI origin).
-TEST_F(Direct3DHostCalls, WrittenAreaIsTakenAtTheNextPresent) {
+// The areas written are drawn over the next picture and then zeroed in RDRAM. Two images
+// take turns, so that every frame is presented (a new VI origin). Pixels 20 to 23 of row 10
+// of the second image are yellow in RDRAM; the host reports writes of 4 bytes at pixels 20
+// and 22, so the block drawn runs from the first written pixel to the last: 20 to 22. The
+// window's back buffer is kept by the copy at each present, so the picture of the frame after
+// (which draws only a red square elsewhere) shows what was presented.
+CaptureFile WrittenAreaCapture() {
     CaptureBuilder capture;
     capture.SetRomHeader("FB WRITE", 1, 2, 'E');
     capture.AddFrame(FilledFrame(capture, kBlue, kSceneColorImage));
@@ -279,18 +363,59 @@ TEST_F(Direct3DHostCalls, WrittenAreaIsTakenAtTheNextPresent) {
     capture.AddHostCall(kHostCallFBWrite, SecondPixel(20, 10), 4);
     capture.AddHostCall(kHostCallFBWrite, SecondPixel(22, 10), 4);
     capture.AddFrame(FilledFrame(capture, kBlue, kSecondImage, &YellowRow));
-    const CaptureRun on = Play(folder, capture.Finish(), "FB WRITE", Settings(false, {9, 0}));
-    const std::vector<uint8_t> rdram = on.Rdram(5);
+    SceneBuilder after = capture.NewFrame();
+    SetUpSceneFrame(
+        after, {FillCycleCommand(), FillColorCommand(kRed), FillRectCommand(200, 200, 209, 209)});
+    capture.AddFrame(after.Finish());
+    return capture.Finish();
+}
+
+constexpr size_t kWrittenFrame = 5;
+constexpr uint32_t kRgbYellow = 0xFFFF00;
+
+TEST_F(Direct3DHostCalls, WrittenAreaIsTakenAtTheNextPresent) {
+    const CaptureFile capture = WrittenAreaCapture();
+    const CaptureRun on = Play(folder, capture, "FB WRITE", Settings(false, {9, 0}));
+    const std::vector<uint8_t> rdram = on.Rdram(kWrittenFrame);
     ASSERT_EQ(rdram.size(), 0x400000u) << on.play.log;
     EXPECT_EQ(Half(rdram, SecondPixel(20, 10)), 0) << on.play.log;
     EXPECT_EQ(Half(rdram, SecondPixel(21, 10)), 0);
     EXPECT_EQ(Half(rdram, SecondPixel(22, 10)), 0);
     EXPECT_EQ(Half(rdram, SecondPixel(23, 10)), kYellow);
-    const CaptureRun off = Play(folder, capture.Finish(), "FB WRITE", Settings(false, {0, 0}));
-    EXPECT_EQ(Half(off.Rdram(5), SecondPixel(20, 10)), kYellow);
+    // The picture: the written block in yellow over the blue screen, nothing around it.
+    ASSERT_EQ(on.pictures.size(), 5u) << on.play.log;
+    const Picture& after = on.pictures.back();
+    EXPECT_TRUE(ColourNear(At(after, 205, 205), kRgbRed)); // the frame after was drawn
+    for (uint32_t x = 20; x <= 22; x++)
+        EXPECT_TRUE(ColourNear(At(after, x, 10), kRgbYellow)) << "pixel " << x;
+    EXPECT_TRUE(ColourNear(At(after, 23, 10), kRgbBlue)); // yellow in RDRAM, not written
+    EXPECT_TRUE(ColourNear(At(after, 19, 10), kRgbBlue));
+    EXPECT_TRUE(ColourNear(At(after, 21, 9), kRgbBlue));
+    EXPECT_TRUE(ColourNear(At(after, 21, 11), kRgbBlue));
+    // The written frame's own picture is taken before it is presented: blue there.
+    EXPECT_TRUE(ColourNear(At(on.pictures[3], 21, 10), kRgbBlue));
+
+    const CaptureRun off = Play(folder, capture, "FB WRITE", Settings(false, {0, 0}));
+    EXPECT_EQ(Half(off.Rdram(kWrittenFrame), SecondPixel(20, 10)), kYellow);
+    ASSERT_EQ(off.pictures.size(), 5u) << off.play.log;
+    EXPECT_TRUE(ColourNear(At(off.pictures.back(), 21, 10), kRgbBlue));
     // Read-only tracking takes no writes.
-    const CaptureRun readOnly = Play(folder, capture.Finish(), "FB WRITE", Settings(false, {8, 0}));
-    EXPECT_EQ(Half(readOnly.Rdram(5), SecondPixel(20, 10)), kYellow);
+    const CaptureRun readOnly = Play(folder, capture, "FB WRITE", Settings(false, {8, 0}));
+    EXPECT_EQ(Half(readOnly.Rdram(kWrittenFrame), SecondPixel(20, 10)), kYellow);
+    ASSERT_EQ(readOnly.pictures.size(), 5u) << readOnly.play.log;
+    EXPECT_TRUE(ColourNear(At(readOnly.pictures.back(), 21, 10), kRgbBlue));
+}
+
+// OpenGL offers no frame-buffer level above "Hide Framebuffer Effects": the write-only level
+// tracks nothing there, and the written pixels stay in RDRAM.
+TEST(OpenGLHostCalls, WrittenAreaIsNotTrackedWithoutTheLevel) {
+    const ApiSettingsGuard guard;
+    const TemporaryFolder folder{"fb_calls_gl"};
+    const CaptureRun on = Play(folder, WrittenAreaCapture(), "FB WRITE", Settings(true, {9, 0}));
+    const std::vector<uint8_t> rdram = on.Rdram(kWrittenFrame);
+    ASSERT_EQ(rdram.size(), 0x400000u) << on.play.log;
+    for (uint32_t x = 20; x <= 23; x++)
+        EXPECT_EQ(Half(rdram, SecondPixel(x, 10)), kYellow) << "pixel " << x;
 }
 
 // The sample captures use no frame-buffer effect: every level gives their pictures unchanged.

@@ -1,6 +1,7 @@
 // Scenes of the 2D object microcodes and of CPU-drawn pictures: an S2DEX background
 // copy that wraps, an object rectangle of a loaded object texture, an object sprite
-// scaled through the object matrix, a Sprite2D sprite, and a 16-bit picture in RDRAM.
+// scaled through the object matrix, a Sprite2D sprite, a 16-bit picture in RDRAM, and a
+// background drawn into an off-screen colour image that an object rectangle then shows.
 #pragma once
 
 #include <cstdint>
@@ -205,6 +206,53 @@ inline CaptureFile CpuPictureListCapture() {
         PutCpuPicture(scene);
         capture.AddFrame(scene.Finish());
     }
+    return capture.Finish();
+}
+
+// An off-screen 64 x 32 RGBA16 colour image (its RDRAM green) takes the background copy
+// of the whole 64 x 32 background image at (0, 0); back on the blue screen an object
+// rectangle of that colour image shows it at (100, 100), one pixel less each way.
+constexpr uint32_t kOffscreenImage = 0x00300000;
+constexpr uint32_t kOffscreenWidth = 64, kOffscreenHeight = 32;
+constexpr uint32_t kShownX = 100, kShownY = 100;
+constexpr uint16_t kOffscreenGreen = Rgba5551(0, 31, 0, 1);
+constexpr uint32_t kWholeBackgroundRecord = 0x00150180;
+constexpr uint32_t kOffscreenTextureRecord = 0x001501C0;
+constexpr uint32_t kOffscreenSpriteRecord = 0x00150200;
+
+inline CaptureFile S2dexRenderTextureCapture() {
+    CaptureBuilder capture;
+    capture.SetRomHeader("S2DEX OFFSCREEN", 0x52444558, 0x4F464653, 'E');
+    SceneBuilder scene = capture.NewFrame();
+    PutS2dexData(scene);
+    for (uint32_t i = 0; i < kOffscreenWidth * kOffscreenHeight; i++)
+        scene.WriteHalf(kOffscreenImage + 2 * i, kOffscreenGreen);
+    PutBigEndianWords(scene, kWholeBackgroundRecord,
+                      {64 * 4, 64 * 4, 32 * 4, 32 * 4, kBackgroundImage, 0x00000002, 0});
+    PutBigEndianWords(scene, kOffscreenTextureRecord,
+                      TileTextureWords(kOffscreenImage, kOffscreenWidth, kOffscreenHeight));
+    PutBigEndianWords(scene, kOffscreenSpriteRecord,
+                      SpriteWords(kShownX, kShownY, kOffscreenWidth, kOffscreenHeight));
+    std::vector<DisplayCommand> list = {
+        FillCycleCommand(),
+        FillColorCommand(kBlue),
+        FillRectCommand(0, 0, 319, 239),
+        // the off-screen image and its scissor
+        {0xFF100000 | (kOffscreenWidth - 1), kOffscreenImage},
+        {0xED000000, (kOffscreenWidth * 4) << 12 | (kOffscreenHeight * 4)},
+        texture_scenes::CycleTypeCommand(2),
+        {0x0A000000, kWholeBackgroundRecord},
+        // back to the screen
+        {0xFF10013F, kSceneColorImage},
+        {0xED000000, (320u * 4) << 12 | (240u * 4)},
+        texture_scenes::CycleTypeCommand(0),
+        texture_scenes::TextureFilterCommand(0),
+        texture_scenes::Texel0CombineCommand(),
+        {0x05000000, kOffscreenTextureRecord},
+        {0x01000000, kOffscreenSpriteRecord},
+        {0xE9000000, 0}};
+    SetUpSceneFrame(scene, list, kSignatureS2dex2);
+    capture.AddFrame(scene.Finish());
     return capture.Finish();
 }
 

@@ -203,6 +203,29 @@ TEST_F(ColorImageTest, MainImagesAreRecordedAtTheChangeOnlyWithoutRenderTextures
     EXPECT_EQ(g_runtimeState.drawnSinceColorImageChange, 1);
 }
 
+TEST_F(ColorImageTest, MainImageIsRecordedNoTallerThanTheScreenThenWithTheScissorItIsDrawnWith) {
+    // A game's first list: the renderer's scissor of 640 x 640 is in force at the change.
+    g_rdpScissor.right = g_rdpScissor.bottom = 640;
+    g_displayState.n64HeightPixels = 240;
+    emulator_.OnColorImageChange(Image(0x100000, 320));
+    const ColorImageRecord& front = *g_recentColorImages[0];
+    ASSERT_EQ(front.address, 0x100000u);
+    EXPECT_EQ(front.height, 240u);
+    EXPECT_EQ(front.memorySize, 320u * 240u * 2u);
+    EXPECT_EQ(emulator_.FindColorImageContaining(0x100000 + 320 * 240 * 2 - 2), 0);
+    EXPECT_EQ(emulator_.FindColorImageContaining(0x100000 + 320 * 240 * 2), -1);
+    // The list's own scissor, then the first drawing: the record takes it, taller than the
+    // screen or shorter.
+    for (const int32_t bottom : {480, 200}) {
+        g_rdpScissor.right = 320;
+        g_rdpScissor.bottom = bottom;
+        g_runtimeState.drawnSinceColorImageChange = 0;
+        emulator_.ActivateRenderTexture();
+        EXPECT_EQ(front.height, uint32_t(bottom));
+        EXPECT_EQ(front.memorySize, 320u * uint32_t(bottom) * 2u);
+    }
+}
+
 TEST_F(ColorImageTest, LeavingTheDepthImageAfterDrawingWritesItsPictureBack) {
     g_effectiveGameOptions.frameBufferWriteBack = 1;
     g_depthImage.address = 0x200000;

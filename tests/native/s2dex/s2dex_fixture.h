@@ -1,5 +1,6 @@
 // The RDP fixture with a renderer that keeps what the image drawing hands it: the tile
-// textures as a device renderer binds them, the textured rectangles and prepared quads.
+// textures as a device renderer binds them, the textured rectangles with their vertices and
+// the prepared quads.
 #pragma once
 
 #include <memory>
@@ -20,6 +21,8 @@ struct DrawnRect {
 class ImageRender : public RecordingRender {
   public:
     std::vector<DrawnRect> rects;
+    // The vertices each rectangle is drawn with, as a device renderer prepares them.
+    std::vector<std::vector<RenderVertex>> preparedRects;
     std::vector<std::vector<RenderVertex>> quads;
 
     // As the device renderers do: the tile record takes the texture and its surface size.
@@ -47,6 +50,8 @@ class ImageRender : public RecordingRender {
                           float v1, uint32_t diffuse, uint32_t specular, float z,
                           float rhw) override {
         rects.push_back({x0, y0, x1, y1, u0, v0, u1, v1, diffuse, specular, z});
+        PrepareRectVertices(x0, y0, x1, y1, u0, v0, u1, v1, diffuse, specular, z, rhw);
+        preparedRects.emplace_back(g_rectVertices, g_rectVertices + 4);
         return RecordingRender::DrawTexturedRect(x0, y0, x1, y1, u0, v0, u1, v1, diffuse, specular,
                                                  z, rhw);
     }

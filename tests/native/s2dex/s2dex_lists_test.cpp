@@ -1,6 +1,8 @@
 // Whole S2DEX display lists through the engine and the real texture cache: hostile
-// records end the list normally, with the RDP and RSP interrupts.
+// records end the list normally, with the RDP and RSP interrupts; a background read with
+// the frame-buffer emulation on leaves the RDRAM below the screen alone.
 #include "dlist/microcode_detect.h"
+#include "memory_back_buffer.h"
 #include "s2dex_fixture.h"
 
 namespace {
@@ -148,6 +150,90 @@ TEST_F(S2dexListTest, HostileS2dex1ListEndsWithBothInterrupts) {
     EXPECT_EQ(seen, 0x21u);
     EXPECT_EQ(gDlistStackPointer, -1);
     EXPECT_FALSE(image_->rects.empty());
+}
+
+// A game's first list at "Basic Framebuffer": the textures are looked for in the recent
+// colour images. The screen image at 0x100000 is 320 x 240; the background's texels lie
+// 0x40000 bytes on, below its last row but inside the 640 rows of the renderer's scissor
+// before the list sets its own.
+class S2dexFrameBufferListTest : public S2dexListTest {
+  protected:
+    static constexpr uint32_t kScreen = 0x100000;
+    static constexpr uint32_t kTexels = 0x140000;
+    static constexpr uint32_t kRecord = 0x150000;
+    static constexpr uint16_t kGreen = 0x07C1;
+
+    void SetUp() override {
+        S2dexListTest::SetUp();
+        g_frameBufferEmulator = &fb_;
+        fb_.ResetTracking();
+        fb_.SetBackBuffer(640, 480, 0xFF0000FF); // blue: any write-back shows
+        EffectiveGameOptions& e = g_effectiveGameOptions;
+        e.frameBufferLevel = 2;
+        e.frameBufferEmulationOn = e.checkFrameBufferTextures = e.hideOffscreenDrawing = 1;
+        e.screenUpdate = 1;
+        g_displayState.renderWidth = 640;
+        g_displayState.renderHeight = 480;
+        g_colorImage = ImageDescriptor{};
+        g_rdpScissor = RdpScissor{};
+        g_rdpScissor.right = g_rdpScissor.bottom = 640;
+        // The video interface shows a 320 x 240 picture.
+        host_->vi[1] = kScreen + 640;
+        host_->vi[2] = 320;
+        host_->vi[9] = 0x006C02EC;
+        host_->vi[10] = 0x002501FF;
+        host_->vi[12] = 0x200;
+        host_->vi[13] = 0x400;
+        for (uint32_t i = 0; i < 64 * 32; i++)
+            WriteRdramHalf(kTexels + 2 * i, kGreen);
+        PutBackground(kRecord, MakeBackground(64, 32, kTexels));
+    }
+    void TearDown() override {
+        fb_.ResetTracking();
+        S2dexListTest::TearDown();
+    }
+    uint32_t GreenTexels() const {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < 64 * 32; i++)
+            n += ReadRdramHalf(kTexels + 2 * i) == kGreen;
+        return n;
+    }
+
+    MemoryBackBufferEmulator fb_;
+};
+
+TEST_F(S2dexFrameBufferListTest, BackgroundBelowTheScreenImageIsReadFromRdramUntouched) {
+    const std::pair<uint32_t, uint32_t> fill[] = {
+        {0xEF300000, 0},                               // fill cycle
+        {0xF7000000, 0x003F003F},                      // blue
+        {0xF6000000 | (319u << 14) | (239u << 2), 0}}; // the whole screen
+    for (const bool fillFirst : {true, false}) {
+        SCOPED_TRACE(fillFirst ? "a fill first" : "the background first");
+        g_runtimeState.displayListCount = 0;
+        for (int i = 0; i < kRecentColorImageCount; i++) {
+            g_colorImageRecords[i] = ColorImageRecord{};
+            g_recentColorImages[i] = &g_colorImageRecords[i];
+        }
+        g_colorImage = ImageDescriptor{};
+        g_rdpScissor.right = g_rdpScissor.bottom = 640;
+        g_textureCache.FreeAll();
+        image_->rects.clear();
+        std::vector<std::pair<uint32_t, uint32_t>> list = {
+            {0xFF10013F, kScreen},                        // RGBA16, 320 wide
+            {0xED000000, (320u * 4 << 12) | (240u * 4)}}; // scissor 320 x 240
+        if (fillFirst) list.insert(list.end(), std::begin(fill), std::end(fill));
+        list.push_back({0xEF200000, 0}); // copy cycle
+        list.push_back({0x0A000000, kRecord});
+        list.push_back({0xDF000000, 0});
+        RunList(3, list);
+        ASSERT_EQ(g_displayState.n64HeightPixels, 240u);
+        EXPECT_EQ(g_recentColorImages[0]->address, kScreen);
+        EXPECT_EQ(g_recentColorImages[0]->height, 240u);
+        EXPECT_TRUE(fb_.writeBacks.empty());
+        EXPECT_EQ(GreenTexels(), 64u * 32u);
+        ASSERT_EQ(image_->rects.size(), 1u);
+        EXPECT_EQ(image_->rects[0].x1, 64.0f);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "backend/graphics_factory.h"
 #include "backend/render_texture_records.h"
 #include "fake_devices.h"
+#include "memory_back_buffer.h"
 #include "texture/texel_conversions.h"
 #include "texture_fixture.h"
 
@@ -24,7 +25,9 @@ class CacheTest : public TextureTest {
         cache.reset();
         DestroyGraphicsFactory();
     }
-    static MemoryDeviceTexture* Tex(CachedTexture* e) { return static_cast<MemoryDeviceTexture*>(e->deviceTexture); }
+    static MemoryDeviceTexture* Tex(CachedTexture* e) {
+        return static_cast<MemoryDeviceTexture*>(e->deviceTexture);
+    }
     void NextList() {
         g_runtimeState.displayListCount++;
         g_runtimeState.listStartTime += 16;
@@ -79,7 +82,8 @@ TEST_F(CacheTest, HitAndMissTable) {
 
 TEST_F(CacheTest, PaletteChangeSeenOnlyWhenTheIndexIsUsed) {
     g_rdp.otherModeHigh = 0x8000;
-    for (uint32_t i = 0; i < 8; ++i) SetPalette(i, static_cast<uint16_t>(0x0801 * (i + 1)));
+    for (uint32_t i = 0; i < 8; ++i)
+        SetPalette(i, static_cast<uint16_t>(0x0801 * (i + 1)));
     WriteRdramByte(0x1000, 0);
     WriteRdramByte(0x1001, 1);
     WriteRdramByte(0x1002, 1);
@@ -152,7 +156,8 @@ TEST_F(CacheTest, NarrowSurfaceConvertsOnlyItsWidth) {
     entry->key.height = 1;
     entry->deviceTexture = new MemoryDeviceTexture(8, 1, 0);
     cache->AddToReusePool(entry);
-    for (int i = 0; i < 16; ++i) WriteRdramHalf(0x1000 + 2 * i, 0xF801);
+    for (int i = 0; i < 16; ++i)
+        WriteRdramHalf(0x1000 + 2 * i, 0xF801);
     CachedTexture* e = cache->LookUpEntry(Desc(0, 2, 16, 1, 32), true, true, false);
     ASSERT_EQ(e, entry);
     EXPECT_EQ(Tex(e)->TexelAt(7, 0), 0xFFFF0000u);
@@ -269,7 +274,8 @@ struct EdgeCase {
 TEST_F(CacheTest, EdgeFillTable) {
     auto seq = [](std::initializer_list<uint32_t> v) { return std::vector<uint32_t>(v); };
     std::vector<uint32_t> mirror32;
-    for (uint32_t j = 0; j < 32; ++j) mirror32.push_back((j & 15) > 7 ? 15 - (j & 15) : (j & 7));
+    for (uint32_t j = 0; j < 32; ++j)
+        mirror32.push_back((j & 15) > 7 ? 15 - (j & 15) : (j & 7));
     const EdgeCase cases[] = {
         {"mirror 8 in 32", 8, 32, 32, 3, 1, 0, mirror32},
         {"no mask clamps", 3, 3, 8, 0, 0, 0, seq({0, 1, 2, 2, 2, 2, 2, 2})},
@@ -290,11 +296,13 @@ TEST_F(CacheTest, EdgeFillTable) {
             entry.key.mirrorS = c.mirror;
             entry.key.clampS = c.clamp;
             for (uint32_t y = 0; y < 2; ++y)
-                for (uint32_t x = 0; x < c.surface; ++x) t->SetTexel(x, y, x < c.size ? 0x100 * y + x : 0xEEEE);
+                for (uint32_t x = 0; x < c.surface; ++x)
+                    t->SetTexel(x, y, x < c.size ? 0x100 * y + x : 0xEEEE);
             cache->ExtendEdgesInS(&entry);
             for (uint32_t y = 0; y < 2; ++y)
                 for (uint32_t x = 0; x < c.surface; ++x)
-                    EXPECT_EQ(t->TexelAt(x, y), 0x100 * y + c.expectedSource[x]) << c.name << " x " << x;
+                    EXPECT_EQ(t->TexelAt(x, y), 0x100 * y + c.expectedSource[x])
+                        << c.name << " x " << x;
             // Rows: clamp the last converted row downwards.
             delete t;
         }
@@ -380,6 +388,61 @@ TEST_F(RenderTextureCacheTest, WriteBackOrNoLookUpsReadRdramInstead) {
     g_effectiveGameOptions.checkRenderTextures = 0;
     NextList();
     EXPECT_EQ(cache->LookUpEntry(d, true, true, true), e);
+}
+
+// The screen image at 0x10000, 32 x 8 RGBA16, drawn in the list running; the back buffer red.
+class FrameBufferTextureTest : public CacheTest {
+  protected:
+    void SetUp() override {
+        CacheTest::SetUp();
+        g_frameBufferEmulator = &emulator;
+        emulator.ResetTracking();
+        for (int i = 0; i < kRecentColorImageCount; i++) {
+            g_colorImageRecords[i] = ColorImageRecord{};
+            g_recentColorImages[i] = &g_colorImageRecords[i];
+        }
+        g_displayState.renderWidth = 32;
+        g_displayState.renderHeight = 8;
+        g_rdpScissor = RdpScissor{};
+        g_rdpScissor.right = 32;
+        g_rdpScissor.bottom = 8;
+        emulator.MoveColorImageToFront(ImageDescriptor{0, 2, 32, 0x10000, 64});
+        emulator.SetBackBuffer(32, 8, 0xFFFF0000);
+    }
+    void TearDown() override {
+        emulator.ResetTracking();
+        g_frameBufferEmulator = nullptr;
+        CacheTest::TearDown();
+    }
+    MemoryBackBufferEmulator emulator;
+};
+
+// Reading a texture from the screen image writes the back buffer into it first, with
+// write-back as without; only the look-ups of frame-buffer textures ask for it.
+TEST_F(FrameBufferTextureTest, TextureInARecentColourImageIsWrittenBackBeforeItIsRead) {
+    struct Case {
+        uint8_t checkFrameBufferTextures, frameBufferWriteBack;
+        bool flushed;
+    };
+    for (const Case& c : {Case{1, 0, true}, Case{1, 1, true}, Case{0, 1, false}}) {
+        SCOPED_TRACE(testing::Message() << "check " << int(c.checkFrameBufferTextures)
+                                        << " write-back " << int(c.frameBufferWriteBack));
+        g_effectiveGameOptions.checkFrameBufferTextures = c.checkFrameBufferTextures;
+        g_effectiveGameOptions.frameBufferWriteBack = c.frameBufferWriteBack;
+        g_recentColorImages[0]->copiedBack = 0;
+        emulator.writeBacks.clear();
+        for (uint32_t i = 0; i < 32 * 8; i++)
+            WriteRdramHalf(0x10000 + 2 * i, 0x07C1); // green
+        NextList();
+        g_recentColorImages[0]->frameSet = g_runtimeState.displayListCount;
+        // Rows 2 to 5 of the image, as a 32 x 4 texture.
+        CachedTexture* e =
+            cache->LookUpEntry(Desc(0, 2, 32, 4, 64, 0x10000 + 2 * 64), false, true, false);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(emulator.writeBacks.size(), c.flushed ? 1u : 0u);
+        EXPECT_EQ(Tex(e)->TexelAt(0, 0), c.flushed ? 0xFFFF0000u : 0xFF00FF00u);
+        EXPECT_EQ(Tex(e)->TexelAt(31, 3), c.flushed ? 0xFFFF0000u : 0xFF00FF00u);
+    }
 }
 
 } // namespace
