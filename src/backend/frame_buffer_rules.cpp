@@ -152,6 +152,12 @@ void CpuWriteBlockTable::Note(uint32_t x, uint32_t y) {
     if (py > r.bottom) r.bottom = py;
 }
 
+void CpuWriteBlockTable::ClearAll() {
+    for (auto& column : flags_)
+        for (uint8_t& flag : column)
+            flag = 0;
+}
+
 bool CpuWriteBlockTable::Any() const {
     for (const auto& column : flags_)
         for (uint8_t flag : column)

@@ -88,7 +88,8 @@ inline bool IsWriteBackFrame(uint32_t frameCounter, int32_t interval) {
 }
 
 // The areas the host CPU wrote into a colour image: a grid of 20 x 20 blocks of 32 x 24
-// pixels, each with the rectangle of its written pixels.
+// pixels, each with the rectangle of its written pixels. The table works on flag and
+// rectangle arrays that its owner keeps, indexed by column block then row block.
 class CpuWriteBlockTable {
   public:
     static constexpr uint32_t kColumns = 20, kRows = 20;
@@ -97,15 +98,20 @@ class CpuWriteBlockTable {
     struct Rect {
         int32_t left, top, right, bottom; // inclusive
     };
+    using Flags = uint8_t[kColumns][kRows];
+    using Rects = Rect[kColumns][kRows];
+
+    CpuWriteBlockTable(Flags& flags, Rects& rects) : flags_(flags), rects_(rects) {}
 
     // A written pixel; pixels right of or below the grid widen its last column or row.
     void Note(uint32_t x, uint32_t y);
     bool IsFlagged(uint32_t column, uint32_t row) const { return flags_[column][row] != 0; }
     const Rect& RectOf(uint32_t column, uint32_t row) const { return rects_[column][row]; }
     void Clear(uint32_t column, uint32_t row) { flags_[column][row] = 0; }
+    void ClearAll();
     bool Any() const;
 
   private:
-    uint8_t flags_[kColumns][kRows] = {};
-    Rect rects_[kColumns][kRows] = {};
+    Flags& flags_;
+    Rects& rects_;
 };

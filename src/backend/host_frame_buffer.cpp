@@ -10,7 +10,8 @@
 #include "shell/options.h"
 
 std::vector<uint32_t> g_cpuWriteAddresses;
-CpuWriteBlockTable g_dirtyBlocks;
+CpuWriteBlockTable::Flags g_dirtyBlockFlags;
+CpuWriteBlockTable::Rects g_dirtyBlockRects;
 
 namespace {
 // Frames within which a colour image still counts as being read.
@@ -59,10 +60,11 @@ bool FrameBufferEmulator::CollectCpuWriteRects() {
         return false;
     }
     const uint32_t base = c->address, rowBytes = c->width * 2;
+    CpuWriteBlockTable blocks = DirtyBlocks();
     for (uint32_t v : g_cpuWriteAddresses) {
         if (v < base || v - base >= c->memorySize) continue;
         const uint32_t offset = v - base;
-        g_dirtyBlocks.Note((offset % rowBytes) / 2, offset / rowBytes);
+        blocks.Note((offset % rowBytes) / 2, offset / rowBytes);
     }
     g_cpuWriteAddresses.clear();
     return true;
@@ -92,10 +94,11 @@ void FrameBufferEmulator::DrawCpuWrittenAreas() {
     }
     if (CollectCpuWriteRects()) {
         using Table = CpuWriteBlockTable;
+        Table blocks = DirtyBlocks();
         for (uint32_t i = 0; i < Table::kColumns; i++) {
             for (uint32_t j = 0; j < Table::kRows; j++) {
-                if (!g_dirtyBlocks.IsFlagged(i, j) || g_pRender == nullptr) continue;
-                const Table::Rect& r = g_dirtyBlocks.RectOf(i, j);
+                if (!blocks.IsFlagged(i, j) || g_pRender == nullptr) continue;
+                const Table::Rect& r = blocks.RectOf(i, j);
                 g_pRender->DrawRdramFrameBuffer(false, unsigned(r.left), unsigned(r.top),
                                                 unsigned(r.right - r.left + 1),
                                                 unsigned(r.bottom - r.top + 1));
@@ -103,11 +106,11 @@ void FrameBufferEmulator::DrawCpuWrittenAreas() {
         }
         for (uint32_t i = 0; i < Table::kColumns; i++) {
             for (uint32_t j = 0; j < Table::kRows; j++) {
-                if (!g_dirtyBlocks.IsFlagged(i, j)) continue;
-                const Table::Rect& r = g_dirtyBlocks.RectOf(i, j);
+                if (!blocks.IsFlagged(i, j)) continue;
+                const Table::Rect& r = blocks.RectOf(i, j);
                 ZeroColorImage(uint32_t(r.left), uint32_t(r.top), uint32_t(r.right - r.left + 1),
                                uint32_t(r.bottom - r.top + 1));
-                g_dirtyBlocks.Clear(i, j);
+                blocks.Clear(i, j);
             }
         }
     }

@@ -58,7 +58,7 @@ void BM_CpuWriteTracking1000(benchmark::State& state) {
         for (uint32_t i = 0; i < 1000; i++)
             emulator.NoteCpuWrite(0x100000 + (i * 151 % 76800) * 2, 4);
         benchmark::DoNotOptimize(emulator.CollectCpuWriteRects());
-        g_dirtyBlocks = CpuWriteBlockTable{};
+        DirtyBlocks().ClearAll();
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }

@@ -36,7 +36,7 @@ class FrameBufferTest : public PluginTest {
         for (int i = 0; i < kRecentColorImageCount; i++)
             g_recentColorImages[i] = &g_colorImageRecords[i];
         g_cpuWriteAddresses.clear();
-        g_dirtyBlocks = CpuWriteBlockTable{};
+        DirtyBlocks().ClearAll();
         host_->vi[2] = 320; // VI width
         g_frameBufferEmulator = &emulator_;
         emulator_.ResetTracking();

@@ -178,7 +178,7 @@ TEST(FrameBufferRules, SmallBuffersDoubleOnlyWhenAsked) {
 TEST(FrameBufferRules, CopyRectCountsPixelsNotBytes) {
     // A 16-bit image 64 wide (128 bytes a row); a texture 32 pixels into row 2, scale 2.
     const SurfaceCopyRect r = RenderTextureCopyRect(0x1000, 128, 2, 2.0f, 2.0f, 128, 96,
-                                             0x1000 + 2 * 128 + 64, 0, 0, 16, 8);
+                                                    0x1000 + 2 * 128 + 64, 0, 0, 16, 8);
     ASSERT_TRUE(r.valid);
     EXPECT_EQ(r.left, 64u);
     EXPECT_EQ(r.top, 4u);
@@ -205,7 +205,9 @@ TEST(FrameBufferRules, WriteBackFrames) {
 }
 
 TEST(FrameBufferRules, CpuWriteBlocksOfThreeWrites) {
-    CpuWriteBlockTable table;
+    CpuWriteBlockTable::Flags flags = {};
+    CpuWriteBlockTable::Rects rects = {};
+    CpuWriteBlockTable table(flags, rects);
     table.Note(10, 5);
     table.Note(40, 5);
     table.Note(12, 30);
@@ -220,14 +222,22 @@ TEST(FrameBufferRules, CpuWriteBlocksOfThreeWrites) {
     EXPECT_TRUE(same(table.RectOf(0, 0), 10, 5, 10, 5));
     EXPECT_TRUE(same(table.RectOf(1, 0), 40, 5, 40, 5));
     EXPECT_TRUE(same(table.RectOf(0, 1), 12, 30, 12, 30));
+    // The arrays are indexed by column block, then row block.
+    EXPECT_EQ(flags[1][0], 1);
+    EXPECT_EQ(flags[0][1], 1);
+    EXPECT_EQ(rects[0][1].top, 30);
     // Later writes into a block widen its rectangle.
     table.Note(3, 20);
     table.Note(31, 0);
     EXPECT_TRUE(same(table.RectOf(0, 0), 3, 0, 31, 20));
+    table.ClearAll();
+    EXPECT_FALSE(table.Any());
 }
 
 TEST(FrameBufferRules, CpuWritesBeyondTheGridWidenTheLastBlocks) {
-    CpuWriteBlockTable table;
+    CpuWriteBlockTable::Flags flags = {};
+    CpuWriteBlockTable::Rects rects = {};
+    CpuWriteBlockTable table(flags, rects);
     table.Note(700, 10);  // right of 640: last column
     table.Note(5, 600);   // below 480: last row
     table.Note(900, 900); // both

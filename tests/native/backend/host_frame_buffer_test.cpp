@@ -70,7 +70,7 @@ TEST_F(HostFrameBufferTest, WrittenPixelsAreDrawnBlockByBlockThenZeroed) {
     EXPECT_EQ(ReadRdramHalf(PixelAddress(11, 5)), 0x5678);
     EXPECT_EQ(g_runtimeState.cpuWroteFrameBuffer, 0);
     EXPECT_TRUE(g_cpuWriteAddresses.empty());
-    EXPECT_FALSE(g_dirtyBlocks.Any());
+    EXPECT_FALSE(DirtyBlocks().Any());
     // Nothing new: nothing drawn.
     emulator_.DrawCpuWrittenAreas();
     EXPECT_EQ(drawer_->draws.size(), 3u);
