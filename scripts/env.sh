@@ -64,7 +64,7 @@ WineShardCount() {
 # StartWineShards N: prefixes copied afresh, displays and wineservers started, and the
 # ctest resource file written ($SHARDS_DIR/resources.json). Stopped by StopWineShards.
 StartWineShards() {
-  local count="$1" i dir spec="" boots=()
+  local count="$1" i dir shardList="" boots=()
   EnsureWinePrefix
   mkdir -p "$SHARDS_DIR"
   for i in $(seq 0 $((count - 1))); do
@@ -82,10 +82,10 @@ StartWineShards() {
     (WINEPREFIX="$dir/prefix" DISPLAY="$(cat "$dir/display")" timeout 120 wineboot \
        </dev/null >/dev/null 2>&1 || true) &
     boots+=($!)
-    spec="$spec${spec:+,}{\"id\":\"$i\",\"slots\":1}"
+    shardList="$shardList${shardList:+,}{\"id\":\"$i\",\"slots\":1}"
   done
   wait "${boots[@]}"
-  echo "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"shard\":[$spec]}]}" \
+  echo "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"shard\":[$shardList]}]}" \
     > "$SHARDS_DIR/resources.json"
 }
 
