@@ -75,4 +75,35 @@ TEST(RenderScene, EverySceneKeepsItsPointsWithEachShaderSetting) {
     }
 }
 
+// With the software clipper box unticked, Direct3D draws each batch into a left-eye and
+// a right-eye target and the present puts them side by side, each squeezed to half the
+// width, over the whole picture (the blue fill is covered). The flat triangle ((35, 26.5),
+// (285, 26.5), (35, 213) of the 320 x 240 frame) lies at device depth 0.5, so the left eye
+// moves it 100 render pixels (50 frame pixels) right and the right eye as far left:
+// frame x lands at picture x (2x + 100) / 2 in the left half and 320 + (2x - 100) / 2 in
+// the right one, that is at frame x (x + 50) / 2 and (270 + x) / 2 of the picture.
+TEST(RenderScene, TwoEyeOutputShowsTheTriangleInEachHalf) {
+    const ApiSettingsGuard guard;
+    const SettingsGuard clipper({"ForceSoftwareClipper"});
+    const Picture p =
+        PlayScene(FlatTriangleScene(), "two_eyes", {"RenderEngine=9", "ForceSoftwareClipper=0"});
+    ASSERT_GT(p.width, 0u);
+    auto left = [](double x) { return (x + 50) / 2; };
+    auto right = [](double x) { return (270 + x) / 2; };
+    struct Point {
+        double x, y;
+        uint32_t rgb;
+    } points[] = {
+        {left(100), 60, 0xFF0000},  {right(100), 60, 0xFF0000}, // inside the triangle
+        {left(60), 150, 0xFF0000},  {right(60), 150, 0xFF0000},
+        {left(250), 200, 0x000000}, {right(250), 200, 0x000000}, // below the hypotenuse
+        {left(30), 150, 0x000000},                               // left of the left edge
+        {left(250), 60, 0x000000}, // right of the hypotenuse (at x 240 on row 60)
+        {162, 150, 0xFF0000},      // the right eye's triangle starts at the halves' border
+        {5, 5, 0x000000},          // the eye targets are cleared to black
+    };
+    for (const Point& q : points)
+        EXPECT_TRUE(ColourNear(AtN64Pixel(p, q.x, q.y), q.rgb)) << "at " << q.x << ", " << q.y;
+}
+
 } // namespace

@@ -82,7 +82,8 @@ std::vector<std::string> Direct3DCombinerSettings(unsigned long combiner);
 // combiner with the vertex-shader path.
 std::vector<SceneApi> Direct3DShaderApis();
 
-// Direct3D as it starts, with the stage combiner (3) and as Direct3DShaderApis, then
+// Direct3D as it starts, with the stage combiner (3), the two-unit combiner (4) and as
+// Direct3DShaderApis, then
 // OpenGL with every combiner setting: 1 to 8 and the automatic choice (0), which is the
 // fragment-program combiner on Mesa.
 std::vector<SceneApi> SceneApis();

@@ -183,6 +183,9 @@ TEST(ShadingSceneDirect3D, TwoUnitCombinerSettingDrawsTheFrame) {
     ASSERT_GT(p.width, 0u);
     EXPECT_TRUE(ColourNear(AtPixel(p, 10, 10), 0x0000FF));
     EXPECT_TRUE(ColourNear(AtPixel(p, 310, 230), 0x0000FF));
+    // The triangles keep their shade: red upper left, green lower right (not white).
+    EXPECT_TRUE(ColourNear(AtPixel(p, kFirstX, kFirstY), 0xFF0000));
+    EXPECT_TRUE(ColourNear(AtPixel(p, kSecondX, kSecondY), 0x00FF00));
 }
 
 TEST(ShadingSceneDirect3D, TimedRunPrintsMediansOfEachCall) {

@@ -84,6 +84,7 @@ void Direct3DRenderer::DrawTwoEyeBatch() {
         IDirect3DSurface9** targets[2] = {&g_leftEyeTarget, &g_rightEyeTarget};
         IDirect3DSurface9** depths[2] = {&g_leftEyeDepth, &g_rightEyeDepth};
         for (int eye = 0; eye < 2; eye++) {
+            const bool made = *targets[eye] == nullptr || *depths[eye] == nullptr;
             if (*targets[eye] == nullptr &&
                 FAILED(g_direct3DDevice->CreateRenderTarget(
                     w, h, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, targets[eye], nullptr)))
@@ -92,6 +93,13 @@ void Direct3DRenderer::DrawTwoEyeBatch() {
                 FAILED(g_direct3DDevice->CreateDepthStencilSurface(
                     w, h, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, depths[eye], nullptr)))
                 *depths[eye] = nullptr;
+            // New surfaces start as the present leaves them: black, depth 1.
+            if (made && *targets[eye] != nullptr && *depths[eye] != nullptr) {
+                g_direct3DDevice->SetRenderTarget(0, *targets[eye]);
+                g_direct3DDevice->SetDepthStencilSurface(*depths[eye]);
+                g_direct3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000,
+                                        1.0f, 0);
+            }
         }
         const int32_t half = int32_t(w / 2);
         for (;;) {
