@@ -106,4 +106,38 @@ TEST(RenderScene, TwoEyeOutputShowsTheTriangleInEachHalf) {
         EXPECT_TRUE(ColourNear(AtN64Pixel(p, q.x, q.y), q.rgb)) << "at " << q.x << ", " << q.y;
 }
 
+// The red triangle with the scissor's right edge at column 160: a new eye target resets the
+// device's viewport, which carries the scissor, so each pass must set it again. Eye columns are
+// N64 columns shifted by 50 (left eye right, right eye left) and halved in the picture.
+CaptureFile ScissoredFlatTriangleScene() {
+    std::vector<DisplayCommand> body = ShadedTriangleCommands();
+    body.insert(body.begin() + 3, {0xED000000, (160u * 4 << 12) | (240u * 4)});
+    return OneFrame(body, [](SceneBuilder& scene) {
+        const ShadedVertex v[3] = {
+            {-100, 100, 255, 0, 0}, {100, 100, 255, 0, 0}, {-100, -100, 255, 0, 0}};
+        PutShadedTriangleData(scene, v);
+    });
+}
+
+TEST(RenderScene, TwoEyeOutputKeepsTheScissorInEachPass) {
+    const ApiSettingsGuard guard;
+    const SettingsGuard clipper({"ForceSoftwareClipper"});
+    const Picture p = PlayScene(ScissoredFlatTriangleScene(), "two_eyes_scissor",
+                                {"RenderEngine=9", "ForceSoftwareClipper=0"});
+    ASSERT_GT(p.width, 0u);
+    auto left = [](double x) { return (x + 50) / 2; };
+    auto right = [](double x) { return (270 + x) / 2; };
+    struct Point {
+        double x, y;
+        uint32_t rgb;
+    } points[] = {
+        {left(100), 60, 0xFF0000},  // eye column 150, inside the scissor
+        {left(130), 60, 0x000000},  // eye column 180, cut
+        {right(180), 60, 0xFF0000}, // eye column 130
+        {right(230), 60, 0x000000}, // eye column 180, cut
+    };
+    for (const Point& q : points)
+        EXPECT_TRUE(ColourNear(AtN64Pixel(p, q.x, q.y), q.rgb)) << "at " << q.x << ", " << q.y;
+}
+
 } // namespace

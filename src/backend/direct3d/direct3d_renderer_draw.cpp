@@ -72,6 +72,9 @@ void Direct3DRenderer::DrawTwoEyeBatch() {
         IDirect3DSurface9* savedDepth = nullptr;
         g_direct3DDevice->GetRenderTarget(0, &savedTarget);
         g_direct3DDevice->GetDepthStencilSurface(&savedDepth);
+        // A new render target resets the viewport, which carries the scissor.
+        D3DVIEWPORT9 savedViewport{};
+        g_direct3DDevice->GetViewport(&savedViewport);
         if (g_eyeTargetsWindowed != context->windowed) {
             ReleaseSurface(g_leftEyeTarget);
             ReleaseSurface(g_rightEyeTarget);
@@ -111,6 +114,7 @@ void Direct3DRenderer::DrawTwoEyeBatch() {
                 g_direct3DDevice->SetRenderTarget(0, *targets[eye]);
                 g_direct3DDevice->SetRenderTarget(1, nullptr);
                 g_direct3DDevice->SetDepthStencilSurface(*depths[eye]);
+                g_direct3DDevice->SetViewport(&savedViewport);
                 for (int32_t t = 0; t + 2 < g_clippedVertexCount; t += 3) {
                     RenderVertex* v = buffer + t;
                     std::memcpy(v, g_clippedVertices + t, 3 * sizeof(RenderVertex));
@@ -132,6 +136,7 @@ void Direct3DRenderer::DrawTwoEyeBatch() {
         // The target and depth surface that were current before the passes.
         g_direct3DDevice->SetRenderTarget(0, savedTarget);
         g_direct3DDevice->SetDepthStencilSurface(savedDepth);
+        g_direct3DDevice->SetViewport(&savedViewport);
         ReleaseSurface(savedTarget);
         ReleaseSurface(savedDepth);
     }
