@@ -35,6 +35,8 @@ struct Move {
 
 } // namespace
 
+// Records, with each triangle batch, a hash of where its vertices landed, and each
+// rectangle's corners and texture coordinates.
 class GeometryRecordingRender : public RecordingRender {
   public:
     bool DrawTriangleBatch() override {
