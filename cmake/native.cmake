@@ -45,6 +45,11 @@ foreach(dir ${VANT_TEST_DIRS})
   endif()
 endforeach()
 
+# The display-list fuzzer's seeds, made from the scene captures (scripts/fuzz.sh runs it).
+add_executable(make-display-list-seeds ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds/make_display_list_seeds.cpp)
+target_compile_options(make-display-list-seeds PRIVATE ${VANT_WARNINGS})
+target_link_libraries(make-display-list-seeds PRIVATE vant_test_support)
+
 # Benchmarks (Google Benchmark), built when the library is present; not run by ctest.
 find_package(benchmark QUIET)
 file(GLOB VANT_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bench/*.cpp)
