@@ -17,6 +17,34 @@ struct FileCloser {
     }
 };
 
+// A file being written; one that is not finished is closed and removed, so that a failed
+// write (a full disk) leaves no file behind.
+class OutputFile {
+  public:
+    explicit OutputFile(const char* path) : path_(path), file_(std::fopen(path, "wb")) {}
+    ~OutputFile() {
+        if (file_ == nullptr) return;
+        std::fclose(file_);
+        std::remove(path_);
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    std::FILE* get() const { return file_; }
+    // Flushes and closes; false, with the file removed, when anything failed.
+    bool Finish() {
+        bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+        ok = std::fclose(file_) == 0 && ok;
+        file_ = nullptr;
+        if (!ok) std::remove(path_);
+        return ok;
+    }
+
+  private:
+    const char* path_;
+    std::FILE* file_;
+};
+
 } // namespace
 
 extern "C" void InitBMGImage(BMGImageStruct* image) {
@@ -40,8 +68,8 @@ extern "C" int32_t WritePNG(const char* path, BMGImageStruct image) {
     if (size_t(image.scanWidth) < size_t(image.width) * bytesPerPixel)
         return BMG_ERR_INVALID_ARGUMENT;
 
-    FileCloser out{std::fopen(path, "wb")};
-    if (out.file == nullptr) return BMG_ERR_OPEN_FILE;
+    OutputFile out(path);
+    if (out.get() == nullptr) return BMG_ERR_OPEN_FILE;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) return BMG_ERR_OUT_OF_MEMORY;
     png_infop info = png_create_info_struct(png);
@@ -57,7 +85,7 @@ extern "C" int32_t WritePNG(const char* path, BMGImageStruct image) {
         png_destroy_write_struct(&png, &info);
         return BMG_ERR_PNG;
     }
-    png_init_io(png, out.file);
+    png_init_io(png, out.get());
     png_set_IHDR(png, info, image.width, image.height, 8,
                  bytesPerPixel == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -66,8 +94,7 @@ extern "C" int32_t WritePNG(const char* path, BMGImageStruct image) {
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(out.file) != 0) return BMG_ERR_OPEN_FILE;
-    return BMG_OK;
+    return out.Finish() ? BMG_OK : BMG_ERR_OPEN_FILE;
 }
 
 extern "C" int32_t ReadPNG(const char* path, BMGImageStruct* image) {

@@ -13,6 +13,7 @@
 #include "dlist/rdp_state.h"
 #include "fake_devices.h"
 #include "fake_platform.h"
+#include "full_disk.h"
 #include "png_reading.h"
 #include "recording_render.h"
 #include "render/bmg_image.h"
@@ -313,6 +314,41 @@ TEST_F(CiBmpTest, FailedLockWritesIndexZero) {
     ASSERT_EQ(file.size(), 126u);
     for (size_t i = 118; i < 126; i++)
         EXPECT_EQ(file[i], 0) << i;
+}
+
+// On a full disk every writer fails, and none leaves a file that a later look would take
+// for a written image.
+TEST_F(CiBmpTest, WritesThatFailOnAFullDiskLeaveNoFile) {
+    const uint8_t pixels[4 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    struct Case {
+        const char* name;
+        bool (*write)(std::string&, CachedTexture*, const uint8_t*);
+    };
+    const Case cases[] = {
+        {"full.bmp", [](std::string& p, CachedTexture*,
+                        const uint8_t* px) { return WriteRgbImageFile(p, px, 2, 2, -1); }},
+        {"full_rgb.png", [](std::string& p, CachedTexture*,
+                            const uint8_t* px) { return WriteRgbImageFile(p, px, 2, 2, -1); }},
+        {"full_all.png", [](std::string& p, CachedTexture*,
+                            const uint8_t* px) { return WriteRgbaPngFile(p, px, 2, 2, -1); }},
+        {"full_ci.bmp", [](std::string& p, CachedTexture* e,
+                           const uint8_t*) { return SaveCITextureAsBmp(e, p, false, false); }},
+    };
+    for (const Case& c : cases) {
+        std::string path = Path(c.name);
+        bool written = true, limited = false;
+        {
+            FullDisk disk;
+            limited = disk.Active();
+            written = c.write(path, &entry_, pixels);
+        }
+        ASSERT_TRUE(limited);
+        EXPECT_FALSE(written) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+        // With room again the same call writes the file.
+        EXPECT_TRUE(c.write(path, &entry_, pixels)) << c.name;
+        EXPECT_FALSE(ReadFile(path).empty()) << c.name;
+    }
 }
 
 class TextureFileTest : public ImageFilesTest {
