@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "shell/messages.h"
+
 namespace {
 
 struct FileCloser {
@@ -45,6 +47,16 @@ class OutputFile {
     std::FILE* file_;
 };
 
+// libpng's messages go to the plug-in's trace instead of the host's standard error.
+void PngError(png_structp png, png_const_charp message) {
+    EmitDebugTrace("libpng error: %s", message != nullptr ? message : "");
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp message) {
+    EmitDebugTrace("libpng warning: %s", message != nullptr ? message : "");
+}
+
 } // namespace
 
 extern "C" void InitBMGImage(BMGImageStruct* image) {
@@ -70,7 +82,7 @@ extern "C" int32_t WritePNG(const char* path, BMGImageStruct image) {
 
     OutputFile out(path);
     if (out.get() == nullptr) return BMG_ERR_OPEN_FILE;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (png == nullptr) return BMG_ERR_OUT_OF_MEMORY;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
@@ -104,7 +116,7 @@ extern "C" int32_t ReadPNG(const char* path, BMGImageStruct* image) {
     png_byte signature[8];
     if (std::fread(signature, 1, 8, in.file) != 8 || png_sig_cmp(signature, 0, 8) != 0)
         return BMG_ERR_UNSUPPORTED;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (png == nullptr) return BMG_ERR_OUT_OF_MEMORY;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
