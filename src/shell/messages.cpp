@@ -57,7 +57,3 @@ void ShowInfoBox(const char* format, ...) {
     va_end(args);
     GetPlatform().ShowMessageBox(m.caption, m.text, false);
 }
-
-void EmitDebugTrace(const char*, ...) {}
-
-void EmitDebugNote(const char*) {}
