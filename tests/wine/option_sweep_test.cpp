@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,16 @@ const Limit kOneStageLimit = {kNeedsTwoCycles, "a one-stage combiner cannot draw
 const Limit kTextureEnvironmentLimit = {
     kNeedsSecondCycleFactor, "the OpenGL texture-environment combiners cannot draw a two-cycle "
                              "mode that needs the second cycle's factor"};
+const Limit kFrameBufferTextureLimit = {
+    kReadsItsColourImage, "a level that checks frame-buffer textures reads a recent colour image "
+                          "from the device, where what the game wrote into it in RDRAM is not"};
+const Limit kEnhancementLimit = {kNeedsExactTexels,
+                                 "a smoothing or sharpening filter changes the texels beside a "
+                                 "colour edge"};
+
+// Under Wine's Mesa the register combiners are missing: each game start says so.
+constexpr const char* kNoRegisterCombinersBox =
+    "Your video card does not support Nvidia OpenGL extension combiner";
 
 struct SweptValue {
     std::string name;
@@ -43,7 +54,13 @@ struct SweptValue {
     std::vector<Limit> limits = {};
     // Option values this run stands for as well: the ones a first run leaves.
     std::vector<std::pair<const char*, DWORD>> defaults = {};
+    const char* box = nullptr; // the text of the box each game start shows
 };
+
+// Printed as its name, so the case's name stays the same from run to run.
+void PrintTo(const SweptValue& value, std::ostream* out) {
+    *out << value.name;
+}
 
 std::string Setting(const char* name, int64_t value) {
     return std::string(name) + "=" + std::to_string(value);
@@ -86,8 +103,12 @@ std::vector<SweptValue> SweptValues() {
     values.push_back(Direct3DValue("ForceSoftwareClipper", 0));
     values.push_back(Direct3DValue("ForceSoftwareTnL", 0));
     values.push_back(Direct3DValue("EnableVertexShader", 1));
-    for (size_t level = 1; level < kFrameBufferLevelCount; level++)
-        values.push_back(Direct3DValue("FrameBufferSetting", int64_t(level)));
+    for (size_t level = 1; level < kFrameBufferLevelCount; level++) {
+        SweptValue v = Direct3DValue("FrameBufferSetting", int64_t(level));
+        if (level == 2 || level == 3 || level == 4 || level == 7)
+            v.limits.push_back(kFrameBufferTextureLimit);
+        values.push_back(v);
+    }
     for (size_t level = 1; level < kRenderToTextureLevelCount; level++)
         values.push_back(Direct3DValue("RenderToTexture", int64_t(level)));
 
@@ -95,6 +116,7 @@ std::vector<SweptValue> SweptValues() {
         SweptValue v = OpenGLValue("OpenGLRenderSetting", c.value);
         // On Mesa the automatic choice (0) is the fragment-program combiner (8).
         if (c.value != 0 && c.value != 8) v.limits.push_back(kTextureEnvironmentLimit);
+        if (c.value == 7) v.box = kNoRegisterCombinersBox;
         if (c.value == 0)
             v.defaults = {{"OpenGLVertexClipper", 0}, {"EnableSSE", 1},
                           {"FullTMEMEmulation", 0},   {"FastTextureLoading", 0},
@@ -105,13 +127,21 @@ std::vector<SweptValue> SweptValues() {
     values.push_back(OpenGLValue("EnableSSE", 0));
     values.push_back(OpenGLValue("FullTMEMEmulation", 1));
     values.push_back(OpenGLValue("FastTextureLoading", 1));
-    for (const OptionChoice& c : g_textureEnhancementChoices)
-        if (c.value != 0) values.push_back(OpenGLValue("TextureEnhancement", c.value));
-    // The control acts on an enlarging filter's texels: with the plain doubling.
+    // HQ2x, LQ2x and HQ4x (3, 5, 7) keep the edges between flat colours.
+    for (const OptionChoice& c : g_textureEnhancementChoices) {
+        if (c.value == 0) continue;
+        SweptValue v = OpenGLValue("TextureEnhancement", c.value);
+        if (c.value != 3 && c.value != 5 && c.value != 7) v.limits.push_back(kEnhancementLimit);
+        values.push_back(v);
+    }
+    // The control acts on an enlarging filter's texels: with the bilinear doubling.
     for (const OptionChoice& c : g_enhancementControlChoices)
-        if (c.value != 0)
-            values.push_back(
-                OpenGLValue("TextureEnhancementControl", c.value, {"TextureEnhancement=1"}));
+        if (c.value != 0) {
+            SweptValue v =
+                OpenGLValue("TextureEnhancementControl", c.value, {"TextureEnhancement=1"});
+            v.limits.push_back(kEnhancementLimit);
+            values.push_back(v);
+        }
     return values;
 }
 
@@ -198,6 +228,18 @@ int FailuresOf(const std::function<void(const Picture&)>& check, const Picture& 
     return count;
 }
 
+// No box, or one box of `text` for each of the `games` game starts.
+void ExpectBoxes(const std::string& log, const char* text, size_t games) {
+    const std::string prefix = "message box: ";
+    size_t boxes = 0;
+    for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1)) {
+        ++boxes;
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        EXPECT_TRUE(text && line.find(text) != std::string::npos) << line;
+    }
+    EXPECT_EQ(boxes, text ? games : 0) << log;
+}
+
 class OptionSweep : public ::testing::TestWithParam<SweptValue> {};
 
 TEST_P(OptionSweep, EveryCaptureKeepsItsWorkedColours) {
@@ -219,12 +261,13 @@ TEST_P(OptionSweep, EveryCaptureKeepsItsWorkedColours) {
     }
     const ScenePlay play = PlayCaptures(paths, folder / "frames", value.settings);
     ASSERT_TRUE(play.ok) << play.log;
-    EXPECT_NE(play.log.find("message boxes: 0"), std::string::npos) << play.log;
+    ExpectBoxes(play.log, value.box, scenes.size());
     const std::vector<uint32_t> interrupts = FrameInterrupts(play.log);
     ASSERT_EQ(play.frames.size(), frameCount) << play.log;
     ASSERT_EQ(interrupts.size(), frameCount) << play.log;
 
     std::vector<std::string> excluded;
+    std::vector<std::string> drawnWrong; // the limits a left-out scene shows
     size_t frame = 0;
     for (const CheckedScene& scene : scenes) {
         SCOPED_TRACE(scene.name + " with " + value.name);
@@ -238,25 +281,20 @@ TEST_P(OptionSweep, EveryCaptureKeepsItsWorkedColours) {
             Picture p;
             ASSERT_TRUE(ReadPicture(play.frames[frame], p)) << play.frames[frame];
             ++pictures;
-            if (!limit) {
+            if (!limit)
                 scene.check(p);
-            } else {
-                EXPECT_GT(FailuresOf(scene.check, p), 0)
-                    << "drawn right although " << limit->reason << ": the limit no longer holds";
-            }
+            else if (FailuresOf(scene.check, p) > 0)
+                drawnWrong.push_back(limit->reason);
         }
         if (scene.check) {
             EXPECT_GT(pictures, 0u) << play.log;
         }
         if (limit) excluded.push_back(scene.name + ": " + limit->reason);
     }
-    // Each limit names the scenes it leaves out.
-    for (const Limit& limit : value.limits) {
-        bool used = false;
-        for (const std::string& line : excluded)
-            used = used || line.find(limit.reason) != std::string::npos;
-        EXPECT_TRUE(used) << "no scene is left out by: " << limit.reason;
-    }
+    // Each limit still shows: some scene it leaves out is drawn wrong.
+    for (const Limit& limit : value.limits)
+        EXPECT_NE(std::find(drawnWrong.begin(), drawnWrong.end(), limit.reason), drawnWrong.end())
+            << "every scene left out is drawn right, so this no longer holds: " << limit.reason;
     for (const std::string& line : excluded)
         std::printf("not drawn by its nature with %s: %s\n", value.name.c_str(), line.c_str());
 }

@@ -12,10 +12,12 @@
 std::vector<CaptureFile> TexturedSceneCaptures();
 std::vector<CaptureFile> ShadingSceneCaptures();
 
-// What a scene asks of the colour combiner beyond one cycle.
+// What a scene asks of the device beyond one cycle of plain texels.
 enum SceneNeed : uint32_t {
     kNeedsTwoCycles = 1,         // a two-cycle combine mode
     kNeedsSecondCycleFactor = 2, // the second cycle multiplies by a factor of its own
+    kNeedsExactTexels = 4,       // texels checked beside a colour edge of the texture
+    kReadsItsColourImage = 8,    // shows as a texture what it wrote into its colour image
 };
 
 // A capture and the check of each picture it writes.

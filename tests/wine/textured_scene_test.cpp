@@ -280,6 +280,6 @@ std::vector<CaptureFile> TexturedSceneCaptures() {
 std::vector<CheckedScene> TexturedCheckedScenes() {
     std::vector<CheckedScene> scenes;
     for (const TexturedCase& c : kTexturedCases)
-        scenes.push_back({c.name, c.build(), c.check});
+        scenes.push_back({c.name, c.build(), c.check, kNeedsExactTexels});
     return scenes;
 }

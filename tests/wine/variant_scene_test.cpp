@@ -272,5 +272,6 @@ std::vector<CheckedScene> VariantCheckedScenes() {
         {"FourMatrixSlotsTenByteVerticesAndDmaTriangles", MatrixSlotCapture(), CheckMatrixSlots},
         {"Sprite2DOfTheType8Record", Type8SpriteCapture(), CheckType8Sprite},
         {"SelfPatchingSpriteBaseFlippedInX", SpriteBaseCapture(), CheckSpriteBase},
-        {"YuvBackgroundDecodedIntoTheColourImage", YuvBackgroundCapture(), CheckYuvBackground}};
+        {"YuvBackgroundDecodedIntoTheColourImage", YuvBackgroundCapture(), CheckYuvBackground,
+         kReadsItsColourImage}};
 }
