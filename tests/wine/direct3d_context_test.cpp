@@ -19,9 +19,7 @@
 
 namespace {
 
-LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return DefWindowProcA(w, m, wp, lp);
-}
+LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 // A host window with a status bar, as an emulator shows it.
 class HostWindow {
@@ -34,17 +32,18 @@ class HostWindow {
         RegisterClassA(&wc);
         menu = CreateMenu();
         AppendMenuA(menu, MF_STRING, 1, "File");
-        main = CreateWindowExA(0, "VantTestHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                               800, 600, nullptr, menu, wc.hInstance, nullptr);
+        main = CreateWindowExA(0, "VantTestHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
+                               nullptr, menu, wc.hInstance, nullptr);
         InitCommonControls();
-        status = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0,
-                                 0, 0, 0, main, HMENU(7), wc.hInstance, nullptr);
+        status = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
+                                 main, HMENU(7), wc.hInstance, nullptr);
     }
-    ~HostWindow() { DestroyWindow(main); }
+    ~HostWindow() {
+        DestroyWindow(main);
+    }
     void Pump() {
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     }
     HMENU menu = nullptr;
     HWND main = nullptr;
@@ -83,8 +82,7 @@ class Direct3DContextTest : public ::testing::Test {
     uint32_t ClearAndReadPixel(uint32_t color) {
         context->ClearTargets(1, color, 1.0f);
         IDirect3DSurface9* back = nullptr;
-        if (FAILED(context->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)))
-            return 0xDEAD;
+        if (FAILED(context->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return 0xDEAD;
         D3DLOCKED_RECT locked;
         uint32_t pixel = 0xDEAD;
         if (SUCCEEDED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
@@ -113,8 +111,7 @@ TEST_F(Direct3DContextTest, OpensInTheHostWindowClearsAndPresents) {
     RECT client;
     GetClientRect(host.main, &client);
     EXPECT_EQ(client.right - client.left, 640);
-    EXPECT_EQ(client.bottom - client.top,
-              480 + g_displayState.statusBarHeight + g_displayState.toolbarHeight);
+    EXPECT_EQ(client.bottom - client.top, 480 + g_displayState.statusBarHeight + g_displayState.toolbarHeight);
     EXPECT_GT(g_displayState.statusBarHeight, 0);
 
     EXPECT_EQ(ClearAndReadPixel(0xFF3366CC), 0x3366CCu);
@@ -133,10 +130,10 @@ TEST_F(Direct3DContextTest, OpensInTheHostWindowClearsAndPresents) {
 TEST_F(Direct3DContextTest, ResetWithEyeTargetsAliveRecovers) {
     ASSERT_TRUE(Open());
     IDirect3DDevice9* d = context->device;
-    ASSERT_TRUE(SUCCEEDED(d->CreateRenderTarget(640, 480, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0,
-                                                FALSE, &g_leftEyeTarget, nullptr)));
-    ASSERT_TRUE(SUCCEEDED(d->CreateRenderTarget(640, 480, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0,
-                                                FALSE, &g_rightEyeTarget, nullptr)));
+    ASSERT_TRUE(SUCCEEDED(d->CreateRenderTarget(640, 480, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                                &g_leftEyeTarget, nullptr)));
+    ASSERT_TRUE(SUCCEEDED(d->CreateRenderTarget(640, 480, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                                &g_rightEyeTarget, nullptr)));
     context->PresentFrame(0); // composes side by side and makes the stereo surface
     EXPECT_NE(g_stereoSurface, nullptr);
     EXPECT_TRUE(SUCCEEDED(context->RecoverLostDevice()));
@@ -165,14 +162,8 @@ TEST_F(Direct3DContextTest, SwitchesToFullScreenAndBack) {
 
 TEST_F(Direct3DContextTest, DeviceTexturesLockWriteAndReadBack) {
     ASSERT_TRUE(Open());
-    struct Case {
-        int usage;
-        uint32_t quality;
-        D3DFORMAT format;
-        int is16;
-    };
-    const Case cases[] = {
-        {0, 0, D3DFMT_A8R8G8B8, 0}, {2, 0, D3DFMT_X8R8G8B8, 0}, {0, 2, D3DFMT_A4R4G4B4, 1}};
+    struct Case { int usage; uint32_t quality; D3DFORMAT format; int is16; };
+    const Case cases[] = {{0, 0, D3DFMT_A8R8G8B8, 0}, {2, 0, D3DFMT_X8R8G8B8, 0}, {0, 2, D3DFMT_A4R4G4B4, 1}};
     for (const Case& c : cases) {
         g_pluginOptions.TextureQuality = c.quality;
         Direct3DDeviceTexture texture(5, 3, c.usage);
@@ -189,18 +180,14 @@ TEST_F(Direct3DContextTest, DeviceTexturesLockWriteAndReadBack) {
         for (int y = 0; y < 3; y++)
             for (int x = 0; x < 5; x++) {
                 auto* row = static_cast<uint8_t*>(info.pixels) + y * info.pitch;
-                if (c.is16)
-                    reinterpret_cast<uint16_t*>(row)[x] = uint16_t(0xF000 | (y << 8) | (x << 4));
-                else
-                    reinterpret_cast<uint32_t*>(row)[x] = 0xFF000000u | (y << 16) | (x << 8) | 7;
+                if (c.is16) reinterpret_cast<uint16_t*>(row)[x] = uint16_t(0xF000 | (y << 8) | (x << 4));
+                else reinterpret_cast<uint32_t*>(row)[x] = 0xFF000000u | (y << 16) | (x << 8) | 7;
             }
         texture.Unlock(info);
         ASSERT_TRUE(texture.Lock(info));
         auto* row2 = static_cast<uint8_t*>(info.pixels) + 2 * info.pitch;
-        if (c.is16)
-            EXPECT_EQ(reinterpret_cast<uint16_t*>(row2)[4], 0xF240);
-        else
-            EXPECT_EQ(reinterpret_cast<uint32_t*>(row2)[4] & 0x00FFFFFFu, 0x020407u);
+        if (c.is16) EXPECT_EQ(reinterpret_cast<uint16_t*>(row2)[4], 0xF240);
+        else EXPECT_EQ(reinterpret_cast<uint32_t*>(row2)[4] & 0x00FFFFFFu, 0x020407u);
         texture.Unlock(info);
     }
     Direct3DDeviceTexture empty(0, 0, 0);
@@ -211,10 +198,7 @@ TEST_F(Direct3DContextTest, DeviceTexturesLockWriteAndReadBack) {
 
 class RecordingSink : public DeviceStateSink {
   public:
-    int32_t SetRenderState(uint32_t s, uint32_t v) override {
-        calls.push_back({s, v});
-        return 0;
-    }
+    int32_t SetRenderState(uint32_t s, uint32_t v) override { calls.push_back({s, v}); return 0; }
     int32_t SetTextureStageState(uint32_t, uint32_t, uint32_t) override { return 0; }
     int32_t SetPixelShader(void*) override { return 0; }
     int32_t SetPixelShaderConstantF(uint32_t, const float*, uint32_t) override { return 0; }

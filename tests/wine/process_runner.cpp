@@ -31,10 +31,8 @@ std::string QuoteArgument(const std::string& argument) {
             ++backslashes;
             continue;
         }
-        if (c == '"')
-            quoted.append(backslashes * 2 + 1, '\\');
-        else
-            quoted.append(backslashes, '\\');
+        if (c == '"') quoted.append(backslashes * 2 + 1, '\\');
+        else quoted.append(backslashes, '\\');
         backslashes = 0;
         quoted += c;
     }
@@ -64,8 +62,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                                OPEN_EXISTING, 0, nullptr);
 
     std::string commandLine = QuoteArgument(program);
-    for (const std::string& argument : arguments)
-        commandLine += " " + QuoteArgument(argument);
+    for (const std::string& argument : arguments) commandLine += " " + QuoteArgument(argument);
     std::vector<char> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back('\0');
 
@@ -76,9 +73,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
     PROCESS_INFORMATION process{};
-    const BOOL created =
-        CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process);
+    const BOOL created = CreateProcessA(
+        program.c_str(), buffer.data(), nullptr, nullptr, TRUE, 0, nullptr,
+        workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process);
     const DWORD createError = GetLastError();
     CloseHandle(outWrite);
     CloseHandle(errWrite);
@@ -112,9 +109,10 @@ std::string MakeTemporaryFolder(const std::string& prefix) {
     GetTempPathA(MAX_PATH, base);
     static unsigned s_counter = 0;
     for (;;) {
-        const std::string folder =
-            std::string(base) + prefix + "_" + std::to_string(GetCurrentProcessId()) + "_" +
-            std::to_string(++s_counter) + "_" + std::to_string(GetTickCount()) + "\\";
+        const std::string folder = std::string(base) + prefix + "_" +
+                                   std::to_string(GetCurrentProcessId()) + "_" +
+                                   std::to_string(++s_counter) + "_" +
+                                   std::to_string(GetTickCount()) + "\\";
         if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
         if (GetLastError() != ERROR_ALREADY_EXISTS) return std::string(base);
     }
@@ -130,10 +128,8 @@ void RemoveFolder(const std::string& folder) {
         do {
             const std::string name = data.cFileName;
             if (name == "." || name == "..") continue;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveFolder(base + name);
-            else
-                DeleteFileA((base + name).c_str());
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveFolder(base + name);
+            else DeleteFileA((base + name).c_str());
         } while (FindNextFileA(find, &data));
         FindClose(find);
     }

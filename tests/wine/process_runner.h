@@ -37,7 +37,7 @@ std::vector<std::string> FilesIn(const std::string& folder);
 
 // A temporary folder removed when the object goes.
 class TemporaryFolder {
-  public:
+public:
     explicit TemporaryFolder(const std::string& prefix) : m_path(MakeTemporaryFolder(prefix)) {}
     ~TemporaryFolder() { RemoveFolder(m_path); }
     TemporaryFolder(const TemporaryFolder&) = delete;
@@ -46,6 +46,6 @@ class TemporaryFolder {
     const std::string& Path() const { return m_path; }
     std::string operator/(const std::string& name) const { return m_path + name; }
 
-  private:
+private:
     std::string m_path;
 };

@@ -79,31 +79,14 @@ TEST(ReplayHost, InfoShowsVersionTypeAndName) {
 }
 
 TEST(PluginExports, AllFoundByPlainName) {
-    const char* const names[] = {"GetDllInfo",
-                                 "InitiateGFX",
-                                 "RomOpen",
-                                 "RomClosed",
-                                 "CloseDLL",
-                                 "ProcessDList",
-                                 "ProcessDListCountCycles",
-                                 "ProcessRDPList",
-                                 "UpdateScreen",
-                                 "ViStatusChanged",
-                                 "ViWidthChanged",
-                                 "ChangeWindow",
-                                 "DrawScreen",
-                                 "MoveScreen",
-                                 "ShowCFB",
-                                 "CaptureScreen",
-                                 "SetOnScreenText",
-                                 "GetFullScreenStatus",
-                                 "FBRead",
-                                 "FBWrite",
-                                 "FBWList",
-                                 "FBGetFrameBufferInfo",
-                                 "DllConfig",
-                                 "DllAbout",
-                                 "DllTest"};
+    const char* const names[] = {
+        "GetDllInfo",     "InitiateGFX",   "RomOpen",         "RomClosed",
+        "CloseDLL",       "ProcessDList",  "ProcessDListCountCycles",
+        "ProcessRDPList", "UpdateScreen",  "ViStatusChanged", "ViWidthChanged",
+        "ChangeWindow",   "DrawScreen",    "MoveScreen",      "ShowCFB",
+        "CaptureScreen",  "SetOnScreenText", "GetFullScreenStatus", "FBRead",
+        "FBWrite",        "FBWList",       "FBGetFrameBufferInfo", "DllConfig",
+        "DllAbout",       "DllTest"};
     static_assert(sizeof(names) / sizeof(names[0]) == 25);
     HMODULE plugin = LoadLibraryA(PluginPath().c_str());
     ASSERT_NE(plugin, nullptr) << "cannot load " << PluginPath() << ", error " << GetLastError();
@@ -118,8 +101,7 @@ TEST(PluginExports, ReplayHostFindsThemAll) {
     EXPECT_EQ(info.exitCode, 0u) << info.err;
     EXPECT_EQ(info.err.find("missing export"), std::string::npos) << info.err;
     const TemporaryFolder folder("replay_host_test");
-    const std::string capture =
-        WriteTemporaryCapture(folder, "exports.n64cap", LoneEndCapture(1), false);
+    const std::string capture = WriteTemporaryCapture(folder, "exports.n64cap", LoneEndCapture(1), false);
     const ProcessResult play = RunReplayHost({capture});
     EXPECT_EQ(play.exitCode, 0u) << play.err;
     EXPECT_EQ(play.err.find("missing export"), std::string::npos) << play.err;
@@ -158,8 +140,7 @@ TEST(ReplayHost, ChecksEveryCaptureBeforePlaying) {
 
 TEST(ReplayHost, LoneEndListRaisesSpInterrupt) {
     const TemporaryFolder folder("replay_host_test");
-    const std::string path =
-        WriteTemporaryCapture(folder, "lone_end.n64cap", LoneEndCapture(1), false);
+    const std::string path = WriteTemporaryCapture(folder, "lone_end.n64cap", LoneEndCapture(1), false);
     const ProcessResult run = RunReplayHost({path});
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     const std::vector<FrameLine> frames = FrameLines(run.out);
@@ -193,8 +174,7 @@ TEST(ReplayHost, ScreenUpdateFrameSavesTheWindowsPicture) {
         builder.AddFrame(scene.Finish());
     }
     const TemporaryFolder folder("replay_host_test");
-    const std::string path =
-        WriteTemporaryCapture(folder, "update.n64cap", builder.Finish(), false);
+    const std::string path = WriteTemporaryCapture(folder, "update.n64cap", builder.Finish(), false);
     const std::string out = folder / "frames";
     const ProcessResult run = RunReplayHost({"--show-cfb", "--out", out, path});
     EXPECT_EQ(run.exitCode, 0u) << run.err;
@@ -225,8 +205,7 @@ TEST(ReplayHost, ConfigOpensTheSheetBeforeTheFirstCapture) {
 
 TEST(ReplayHost, ConfigAtOpensTheSheetAfterThatFrameWhileTheGameRuns) {
     const TemporaryFolder folder("replay_host_test");
-    const std::string path =
-        WriteTemporaryCapture(folder, "three.n64cap", LoneEndCapture(3), false);
+    const std::string path = WriteTemporaryCapture(folder, "three.n64cap", LoneEndCapture(3), false);
     const ProcessResult run = RunReplayHost({"--config-at", "1", path});
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_NE(run.err.find(kSheetBox), std::string::npos) << run.err;
@@ -236,8 +215,7 @@ TEST(ReplayHost, ConfigAtOpensTheSheetAfterThatFrameWhileTheGameRuns) {
     EXPECT_LT(config, run.out.find("frame 2:")) << run.out;
     const std::vector<FrameLine> frames = FrameLines(run.out);
     ASSERT_EQ(frames.size(), 3u) << run.out;
-    for (const FrameLine& frame : frames)
-        EXPECT_EQ(frame.interrupts & 0x01, 0x01u) << run.out;
+    for (const FrameLine& frame : frames) EXPECT_EQ(frame.interrupts & 0x01, 0x01u) << run.out;
 }
 
 TEST(ReplayHost, ConfigAtWantsAFrameNumberAndNoTiming) {
@@ -259,8 +237,7 @@ TEST(ReplayHost, MissingPluginExitsWithTwo) {
     const TemporaryFolder folder("replay_host_alone");
     const std::string copy = folder / "replay-host.exe";
     ASSERT_TRUE(CopyFileA(ReplayHostPath().c_str(), copy.c_str(), FALSE));
-    const std::string capture =
-        WriteTemporaryCapture(folder, "alone.n64cap", LoneEndCapture(1), false);
+    const std::string capture = WriteTemporaryCapture(folder, "alone.n64cap", LoneEndCapture(1), false);
     const ProcessResult run = RunProcess(copy, {capture}, kRunTimeoutMs);
     ASSERT_TRUE(run.started) << run.failure;
     EXPECT_FALSE(run.timedOut);
@@ -335,8 +312,9 @@ void DeleteSetting(const char* name) {
 TEST(ReplayHost, SetWritesDwordSettings) {
     const char* hexName = "ReplayHostTestHex";
     const char* decimalName = "ReplayHostTestDecimal";
-    const ProcessResult run = RunReplayHost({"--set", std::string(hexName) + "=0x2A", "--set",
-                                             std::string(decimalName) + "=4000000000", "--info"});
+    const ProcessResult run = RunReplayHost({"--set", std::string(hexName) + "=0x2A",
+                                             "--set", std::string(decimalName) + "=4000000000",
+                                             "--info"});
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     bool found = false;
     EXPECT_EQ(ReadSetting(hexName, found), 42u);
