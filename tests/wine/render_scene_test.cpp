@@ -6,6 +6,7 @@
 #include <string>
 
 #include "capture/common_scenes.h"
+#include "scene_captures.h"
 #include "scene_player.h"
 
 namespace {
@@ -22,12 +23,7 @@ const Scene& FindScene(const std::string& name) {
 void PlayAndCheck(const std::string& name) {
     const ApiSettingsGuard guard;
     const Scene& scene = FindScene(name);
-    const Picture p = PlayScene(scene.build(), name, Direct3DSettings());
-    ASSERT_GT(p.width, 0u);
-    for (const ScenePoint& point : scene.points)
-        EXPECT_TRUE(Near(p.At(point.fx, point.fy), point.rgb, point.tolerance))
-            << name << " at (" << point.fx * p.width << ", " << point.fy * p.height
-            << "): " << std::hex << p.At(point.fx, point.fy) << " not " << point.rgb;
+    ExpectScenePoints(PlayScene(scene.build(), name, Direct3DSettings()), scene);
 }
 
 TEST(RenderScene, FillRectangleCoversItsQuarter) {
@@ -63,15 +59,8 @@ TEST(RenderScene, EverySceneKeepsItsPointsWithEachShaderSetting) {
         const std::vector<Picture> pictures =
             PlayScenes(captures, "common_" + api.name, api.settings);
         ASSERT_EQ(pictures.size(), scenes.size());
-        for (size_t i = 0; i < scenes.size(); ++i) {
-            const Picture& p = pictures[i];
-            ASSERT_GT(p.width, 0u) << scenes[i].name;
-            for (const ScenePoint& point : scenes[i].points)
-                EXPECT_TRUE(Near(p.At(point.fx, point.fy), point.rgb, point.tolerance))
-                    << scenes[i].name << " at (" << point.fx * p.width << ", "
-                    << point.fy * p.height << "): " << std::hex << p.At(point.fx, point.fy)
-                    << " not " << point.rgb;
-        }
+        for (size_t i = 0; i < scenes.size(); ++i)
+            ExpectScenePoints(pictures[i], scenes[i]);
     }
 }
 
@@ -141,3 +130,11 @@ TEST(RenderScene, TwoEyeOutputKeepsTheScissorInEachPass) {
 }
 
 } // namespace
+
+std::vector<CheckedScene> CommonCheckedScenes() {
+    std::vector<CheckedScene> checked;
+    for (const Scene& scene : CommonScenes())
+        checked.push_back({scene.name, scene.build(),
+                           [scene](const Picture& p) { ExpectScenePoints(p, scene); }});
+    return checked;
+}

@@ -94,6 +94,15 @@ inline ::testing::AssertionResult ColourNear(uint32_t got, uint32_t want, int to
     return ::testing::AssertionFailure() << std::hex << "got " << got << ", want " << want;
 }
 
+// Every point of `scene` shows its colour in `p`.
+inline void ExpectScenePoints(const Picture& p, const Scene& scene) {
+    ASSERT_GT(p.width, 0u) << scene.name;
+    for (const ScenePoint& point : scene.points)
+        EXPECT_TRUE(Near(p.At(point.fx, point.fy), point.rgb, point.tolerance))
+            << scene.name << " at (" << point.fx * p.width << ", " << point.fy * p.height
+            << "): " << std::hex << p.At(point.fx, point.fy) << " not " << point.rgb;
+}
+
 // Colour at N64 pixel (x, y) of a 320 x 240 picture, sampled at the pixel's centre.
 inline uint32_t AtN64Pixel(const Picture& p, double x, double y) {
     return p.Pixel(uint32_t((x + 0.5) / 320 * p.width), uint32_t((y + 0.5) / 240 * p.height));

@@ -276,3 +276,10 @@ std::vector<CaptureFile> TexturedSceneCaptures() {
         captures.push_back(c.build());
     return captures;
 }
+
+std::vector<CheckedScene> TexturedCheckedScenes() {
+    std::vector<CheckedScene> scenes;
+    for (const TexturedCase& c : kTexturedCases)
+        scenes.push_back({c.name, c.build(), c.check, kNeedsExactTexels});
+    return scenes;
+}
