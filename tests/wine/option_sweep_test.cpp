@@ -44,6 +44,15 @@ const Limit kEnhancementLimit = {kNeedsExactTexels,
                                  "a smoothing or sharpening filter changes the texels beside a "
                                  "colour edge"};
 
+// Every scene with a picture: the two-eye output (Direct3D without the software clipper's
+// single picture) shows each eye's triangles side by side at half width, shifted by their
+// depth, over what was drawn into the back buffer. Its own worked pictures are checked by
+// the render-scene tests.
+constexpr uint32_t kEveryScene = ~0u;
+const Limit kTwoEyeLimit = {kEveryScene,
+                            "the two-eye output shows the triangles of each eye side by side at "
+                            "half width and covers the rectangles"};
+
 // Under Wine's Mesa the register combiners are missing: each game start says so.
 constexpr const char* kNoRegisterCombinersBox =
     "Your video card does not support Nvidia OpenGL extension combiner";
@@ -100,7 +109,9 @@ std::vector<SweptValue> SweptValues() {
         if (combiner == 2) v.limits.push_back(kOneStageLimit);
         values.push_back(v);
     }
-    values.push_back(Direct3DValue("ForceSoftwareClipper", 0));
+    SweptValue twoEyes = Direct3DValue("ForceSoftwareClipper", 0);
+    twoEyes.limits.push_back(kTwoEyeLimit);
+    values.push_back(twoEyes);
     values.push_back(Direct3DValue("ForceSoftwareTnL", 0));
     values.push_back(Direct3DValue("EnableVertexShader", 1));
     for (size_t level = 1; level < kFrameBufferLevelCount; level++) {
@@ -210,7 +221,7 @@ std::vector<CheckedScene> SweptScenes() {
 
 const Limit* LimitOf(const SweptValue& value, const CheckedScene& scene) {
     for (const Limit& limit : value.limits)
-        if (scene.needs & limit.needs) return &limit;
+        if ((scene.needs & limit.needs) || limit.needs == kEveryScene) return &limit;
     return nullptr;
 }
 
