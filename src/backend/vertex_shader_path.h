@@ -24,6 +24,14 @@ extern ShaderVertex g_shaderVertices[kVertexSlotCount];
 // from `address` on, cut to the slots and to RDRAM.
 void CopyRdramVerticesForShader(uint32_t address, uint32_t first, uint32_t count);
 
+// False for the microcodes whose vertex commands fill only the vertex buffer, through
+// their own records, matrix slots or lighting (types 6, 9, 10, 11 and 17): the shader
+// would read shader vertices no command of theirs writes.
+bool VertexShaderCarriesMicrocode(uint32_t microcodeType);
+// The path is in use and carries the current microcode: triangles become slot indices
+// for the shader draw. Otherwise they become render vertices for the fixed path.
+bool VertexShaderDrawsTriangles();
+
 constexpr uint32_t kVertexShaderConstantCount = 90;
 
 // Registers the shader reads besides the fixed block.

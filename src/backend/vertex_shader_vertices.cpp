@@ -3,6 +3,7 @@
 
 #include "render/lighting.h"
 #include "render/rsp_state.h"
+#include "shell/host_records.h"
 
 ShaderVertex g_shaderVertices[kVertexSlotCount];
 
@@ -30,4 +31,21 @@ void CopyRdramVerticesForShader(uint32_t address, uint32_t first, uint32_t count
             out.t = float(v.t);
         }
     }
+}
+
+bool VertexShaderCarriesMicrocode(uint32_t microcodeType) {
+    switch (microcodeType) {
+    case 6:  // 10-byte vertices through the matrix slots
+    case 9:  // 12-byte vertices with a colour table
+    case 10: // vertices lit by light colours
+    case 11: // 10-byte vertices without the running offset
+    case 17: // separate position and colour arrays
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool VertexShaderDrawsTriangles() {
+    return g_runtimeState.vertexShaderUsed && VertexShaderCarriesMicrocode(g_rsp.microcodeType);
 }

@@ -95,8 +95,9 @@ bool Render::FlushTriangles() {
     if (use0 || use1) {
         const float factor = HalvingFactor();
         // The vertex-shader path takes the factor as a shader constant, kept for its draw.
-        if (rt.vertexShaderUsed) SetShaderDrawConstants(factor, factor);
-        if (!rt.vertexShaderUsed && factor < 1) {
+        const bool shader = VertexShaderDrawsTriangles();
+        if (shader) SetShaderDrawConstants(factor, factor);
+        if (!shader && factor < 1) {
             if (use0) HalveStage(0);
             if (use1) HalveStage(1);
         }

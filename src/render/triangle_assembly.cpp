@@ -3,6 +3,7 @@
 
 #include "backend/graphics_factory.h"
 #include "backend/render_texture_records.h"
+#include "backend/vertex_shader_path.h"
 #include "combiner/color_combiner.h"
 #include "combiner/combiner_mux.h"
 #include "dlist/rdp_images.h"
@@ -21,7 +22,7 @@ uint32_t g_triangleIndices[kRenderBatchSize];
 uint8_t g_doubleScaledCoordsSeen = 0;
 
 bool TriangleSurvivesCulling(uint32_t i0, uint32_t i1, uint32_t i2) {
-    if (g_runtimeState.vertexShaderUsed || g_runtimeState.hardwareTnlUsed) return true;
+    if (VertexShaderDrawsTriangles() || g_runtimeState.hardwareTnlUsed) return true;
     if (i0 >= kVertexSlotCount || i1 >= kVertexSlotCount || i2 >= kVertexSlotCount) return false;
     if ((g_rsp.cullFront || g_rsp.cullBack) && ((g_rdp.otherModeLow >> 10) & 3) != 3) {
         const Vector4& p0 = g_projectedPositions[i0];
@@ -47,7 +48,7 @@ bool AddTriangle(uint32_t i0, uint32_t i1, uint32_t i2) {
     }
     auto& rt = g_runtimeState;
     const uint32_t n = g_rsp.renderVertexCount;
-    if (!rt.vertexShaderUsed && !rt.hardwareTnlUsed) {
+    if (!VertexShaderDrawsTriangles() && !rt.hardwareTnlUsed) {
         rt.rspCycles += 80;
         const bool textured = (render && render->IsAnyTextureUsed()) || g_rsp.microcodeType == 6;
         const bool openGL = GetApiFamily() == 0;

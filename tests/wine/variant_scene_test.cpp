@@ -17,6 +17,7 @@ using namespace variant_scenes;
 
 std::vector<SceneApi> VariantApis() {
     return {{"Direct3D", Direct3DSettings()},
+            {"Direct3DVertexShader", {"RenderEngine=9", "EnableVertexShader=1"}},
             {"OpenGL", OpenGLSettings(0), true},
             {"OpenGL1", OpenGLSettings(1), true}};
 }
@@ -29,6 +30,15 @@ void CheckMatrixSlots(const Picture& p) {
             ExpectTexelAt(p, x + 150, y, kGreen);
         }
     for (const auto& xy : {std::pair{160.0, 63.0}, {85.0, 150.0}, {235.0, 150.0}, {20.0, 63.0}})
+        ExpectTexelAt(p, xy.first, xy.second, kBlue);
+}
+
+void CheckLayoutSquare(const Picture& p) {
+    // Red over (35, 26)-(135, 101).
+    for (double x : {45.0, 85.0, 125.0})
+        for (double y : {36.0, 63.0, 91.0})
+            ExpectTexelAt(p, x, y, kRed);
+    for (const auto& xy : {std::pair{160.0, 63.0}, {85.0, 150.0}, {20.0, 63.0}})
         ExpectTexelAt(p, xy.first, xy.second, kBlue);
 }
 
@@ -270,6 +280,9 @@ std::vector<CheckedScene> VariantCheckedScenes() {
     using namespace variant_scenes;
     return {
         {"FourMatrixSlotsTenByteVerticesAndDmaTriangles", MatrixSlotCapture(), CheckMatrixSlots},
+        {"TwelveByteVerticesWithTheirColourTable", TwelveByteCapture(), CheckLayoutSquare},
+        {"VerticesLitByLightColoursWithLightingOff", PackedLightCapture(), CheckLayoutSquare},
+        {"SeparatePositionAndColourArrays", SeparateColourCapture(), CheckLayoutSquare},
         {"Sprite2DOfTheType8Record", Type8SpriteCapture(), CheckType8Sprite},
         {"SelfPatchingSpriteBaseFlippedInX", SpriteBaseCapture(), CheckSpriteBase},
         {"YuvBackgroundDecodedIntoTheColourImage", YuvBackgroundCapture(), CheckYuvBackground,

@@ -1,7 +1,8 @@
 // Scenes of the game-specific microcodes, each identified by its code's CRC (or, for the
 // YUV game, by its name on a standard microcode): four matrix slots with 10-byte
-// vertices and a DMA triangle list, Sprite2D sprites of the type-8 record and of the
-// self-patching sprite base, and a YUV background decoded into the colour image.
+// vertices and a DMA triangle list, squares of 12-byte, packed-light and separate-colour
+// vertices, Sprite2D sprites of the type-8 record and of the self-patching sprite base,
+// and a YUV background decoded into the colour image.
 #pragma once
 
 #include <cmath>
@@ -138,6 +139,119 @@ inline CaptureFile MatrixSlotCapture() {
     };
     return VariantCapture("DMA SLOTS", FrameCommands(body, 0xB8000000), kF3dSignature,
                           kCrcMatrixSlots, PutMatrixSlotData);
+}
+
+// Vertices in the other layouts: one square (-100, 20)-(-20, 100), model units times
+// 1/128 through the projection, drawn red over N64 pixels (35, 26)-(135, 101) as the
+// triangles (0, 1, 2) and (0, 2, 3).
+constexpr uint32_t kLayoutMatrices = 0x00160600; // scale, then identity
+constexpr uint32_t kLayoutVertices = 0x00160700;
+constexpr uint32_t kLayoutColours = 0x00160800;
+constexpr int16_t kLayoutCorners[4][2] = {{-100, 100}, {-20, 100}, {-20, 20}, {-100, 20}};
+
+inline void PutLayoutMatrices(SceneBuilder& scene) {
+    const double scale[4][4] = {
+        {1.0 / 128, 0, 0, 0}, {0, 1.0 / 128, 0, 0}, {0, 0, 1.0 / 128, 0}, {0, 0, 0, 1}};
+    const double identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    PutFixedMatrix(scene, kLayoutMatrices, scale);
+    PutFixedMatrix(scene, kLayoutMatrices + 64, identity);
+    const uint16_t viewport[8] = {640, 480, 0x1FF, 0, 640, 480, 0x1FF, 0};
+    for (uint32_t i = 0; i < 8; i++)
+        scene.WriteHalf(kViewport + 2 * i, viewport[i]);
+}
+
+// 12-byte vertices whose colour index 4 picks red from a table that starts with green.
+inline void PutTwelveByteData(SceneBuilder& scene) {
+    PutLayoutMatrices(scene);
+    for (uint32_t k = 0; k < 4; k++) {
+        const uint32_t a = kLayoutVertices + 12 * k;
+        scene.WriteHalf(a, uint16_t(kLayoutCorners[k][0]));
+        scene.WriteHalf(a + 2, uint16_t(kLayoutCorners[k][1]));
+        scene.WriteHalf(a + 4, 0);
+        scene.WriteByte(a + 6, 0);
+        scene.WriteByte(a + 7, 4);
+        scene.WriteHalf(a + 8, 0);
+        scene.WriteHalf(a + 10, 0);
+    }
+    scene.WriteWord(kLayoutColours, 0x00FF00FF);
+    scene.WriteWord(kLayoutColours + 4, 0xFF0000FF);
+}
+
+// F3D matrices and viewport, the colour table, 4 vertices into 0..3, two triangles.
+inline CaptureFile TwelveByteCapture() {
+    const std::vector<DisplayCommand> body = {
+        {0xFCFFFFFF, 0xFFFE793C},               // combine: shade
+        {0xB7000000, 0x00000204},               // shade, smooth
+        {0x03800010, kViewport},                // viewport
+        {0x01030040, kLayoutMatrices},          // projection, load
+        {0x01020040, kLayoutMatrices + 64},     // modelview, load
+        {0x07000000, kLayoutColours},           // colour table
+        {0x04300000, kLayoutVertices},          // 4 vertices into 0..3
+        {0xBF000000, 0u << 16 | 10u << 8 | 20}, // triangle 0, 1, 2
+        {0xBF000000, 0u << 16 | 20u << 8 | 30}, // triangle 0, 2, 3
+    };
+    return VariantCapture("TWELVE BYTES", FrameCommands(body, 0xB8000000), kF3dSignature,
+                          kCrcTwelveByte, PutTwelveByteData);
+}
+
+// 16-byte red vertices lit by light colours only (lighting is off: their own colours).
+inline void PutPackedLightData(SceneBuilder& scene) {
+    PutLayoutMatrices(scene);
+    for (uint32_t k = 0; k < 4; k++) {
+        const uint32_t a = kLayoutVertices + 16 * k;
+        scene.WriteHalf(a, uint16_t(kLayoutCorners[k][0]));
+        scene.WriteHalf(a + 2, uint16_t(kLayoutCorners[k][1]));
+        for (uint32_t o = 4; o < 12; o += 2)
+            scene.WriteHalf(a + o, 0);
+        scene.WriteWord(a + 12, 0xFF0000FF);
+    }
+}
+
+// F3DEX2 matrices and viewport, 4 vertices ending at slot 4, two triangles in one command.
+inline CaptureFile PackedLightCapture() {
+    const std::vector<DisplayCommand> body = {
+        {0xFCFFFFFF, 0xFFFE793C},           // combine: shade
+        {0xD9000000, 0x00200004},           // shade, smooth
+        {0xDC080008, kViewport},            // viewport
+        {0xDA380007, kLayoutMatrices},      // projection, load
+        {0xDA380003, kLayoutMatrices + 64}, // modelview, load
+        {0x01004008, kLayoutVertices},      // 4 vertices into 0..3
+        {0x06000204, 0x00000406},           // triangles 0, 1, 2 and 0, 2, 3
+    };
+    return VariantCapture("PACKED LIGHTS", FrameCommands(body, 0xDF000000), kSignatureF3dzex,
+                          kCrcPackedLights, PutPackedLightData);
+}
+
+// 8-byte positions and 4-byte red colours.
+inline void PutSeparateColourData(SceneBuilder& scene) {
+    PutLayoutMatrices(scene);
+    for (uint32_t k = 0; k < 4; k++) {
+        const uint32_t a = kLayoutVertices + 8 * k;
+        scene.WriteHalf(a, uint16_t(kLayoutCorners[k][0]));
+        scene.WriteHalf(a + 2, uint16_t(kLayoutCorners[k][1]));
+        scene.WriteHalf(a + 4, 0);
+        scene.WriteHalf(a + 6, 0);
+        scene.WriteWord(kLayoutColours + 4 * k, 0xFF0000FF);
+    }
+}
+
+// F3DEX1 matrices, the viewport (its move skips the two syncs after it), positions of 4
+// vertices, their colours, two triangles in one command.
+inline CaptureFile SeparateColourCapture() {
+    const std::vector<DisplayCommand> body = {
+        {0xFCFFFFFF, 0xFFFE793C},           // combine: shade
+        {0xB7000000, 0x00000204},           // shade, smooth
+        {0x03800010, kViewport},            // viewport
+        {0xE7000000, 0},                    // pipe sync (skipped)
+        {0xE7000000, 0},                    // pipe sync (skipped)
+        {0x01030040, kLayoutMatrices},      // projection, load
+        {0x01020040, kLayoutMatrices + 64}, // modelview, load
+        {0x04001000, kLayoutVertices},      // positions of 4 vertices
+        {0x02000000, kLayoutColours},       // their colours: 4 vertices into 0..3
+        {0xB1000204, 0x00000406},           // triangles 0, 1, 2 and 0, 2, 3
+    };
+    return VariantCapture("SEPARATE COLOURS", FrameCommands(body, 0xB8000000), kF3dex1Signature,
+                          kCrcSeparateColour, PutSeparateColourData);
 }
 
 // The Sprite2D texture of the S2DEX scenes (16 x 8 texels of four quadrants): the type-8

@@ -7,6 +7,7 @@
 #include "backend/direct3d/direct3d_graphics_context.h"
 #include "backend/direct3d/direct3d_renderer.h"
 #include "backend/direct3d/direct3d_vertex_shader.h"
+#include "backend/vertex_shader_path.h"
 #include "render/clipper.h"
 #include "shell/host_records.h"
 #include "shell/options.h"
@@ -51,7 +52,7 @@ bool Direct3DRenderer::DrawClippedBatch() {
 bool Direct3DRenderer::DrawTriangleBatch() {
     if (g_direct3DDevice == nullptr) return true;
     SendDepthBiasStates(deviceDepthBias != 0);
-    if (g_runtimeState.vertexShaderUsed) return DrawVertexShaderBatch();
+    if (VertexShaderDrawsTriangles()) return DrawVertexShaderBatch();
     g_deviceStateCache.CacheVertexFormat(kRenderVertexFormat);
     // Into a render texture the batch is drawn once, as the target is not the back buffer.
     if (g_pluginOptions.ForceSoftwareClipper || g_runtimeState.renderTextureActive)

@@ -357,6 +357,82 @@ TEST_F(VertexShaderPathTest, FlushHandsTheHalvingFactorToTheShaderDraw) {
     EXPECT_EQ(fu, 1.0f);
 }
 
+// The microcodes whose vertex commands write only the vertex buffer: 10-byte vertices
+// (6, 11), 12-byte vertices (9), packed lights (10), separate colours (17).
+bool LoadsOnlyTheVertexBuffer(uint32_t type) {
+    return type == 6 || type == 9 || type == 10 || type == 11 || type == 17;
+}
+
+TEST_F(VertexShaderPathTest, TrianglesOfMicrocodesWithTheirOwnLoadersTakeTheFixedPath) {
+    g_runtimeState.vertexShaderUsed = 1;
+    for (uint32_t i = 0; i < kVertexSlotCount; i++)
+        g_vertexColors[i] = 0xFF000000 | i;
+    for (uint32_t type = 0; type <= 20; type++) {
+        SCOPED_TRACE(type);
+        g_rsp.microcodeType = type;
+        g_rsp.renderVertexCount = g_rsp.maxVertexIndex = 0;
+        std::memset(g_renderVertices, 0, 3 * sizeof(RenderVertex));
+        std::memset(g_triangleIndices, 0, 3 * sizeof(uint32_t));
+        const bool fixed = LoadsOnlyTheVertexBuffer(type);
+        EXPECT_EQ(VertexShaderCarriesMicrocode(type), !fixed);
+        EXPECT_EQ(VertexShaderDrawsTriangles(), !fixed);
+        AddTriangle(7, 3, 12);
+        EXPECT_EQ(g_rsp.renderVertexCount, 3u);
+        if (fixed) {
+            EXPECT_EQ(g_renderVertices[0].diffuse, 0xFF000007u);
+            EXPECT_EQ(g_renderVertices[1].diffuse, 0xFF000003u);
+            EXPECT_EQ(g_renderVertices[2].diffuse, 0xFF00000Cu);
+            EXPECT_EQ(g_rsp.maxVertexIndex, 0u);
+        } else {
+            EXPECT_EQ(g_triangleIndices[0], 7u);
+            EXPECT_EQ(g_triangleIndices[2], 12u);
+            EXPECT_EQ(g_rsp.maxVertexIndex, 12u);
+            EXPECT_EQ(g_renderVertices[0].diffuse, 0u);
+        }
+    }
+    // Without the path every microcode takes the fixed path.
+    g_runtimeState.vertexShaderUsed = 0;
+    g_rsp.microcodeType = 5;
+    EXPECT_FALSE(VertexShaderDrawsTriangles());
+}
+
+TEST_F(VertexShaderPathTest, FixedPathTrianglesAreCulledAndHalvedOnTheCpu) {
+    g_runtimeState.vertexShaderUsed = 1;
+    g_rsp.microcodeType = 6;
+    // (0, 1, 2) winds the way cull-back removes.
+    g_projectedPositions[0] = {0, 0, 0, 1};
+    g_projectedPositions[1] = {0, 1, 0, 1};
+    g_projectedPositions[2] = {1, 0, 0, 1};
+    g_vertexClipFlags[0] = g_vertexClipFlags[1] = g_vertexClipFlags[2] = 0;
+    g_rsp.cullBack = 1;
+    EXPECT_FALSE(TriangleSurvivesCulling(0, 1, 2));
+    g_rsp.cullBack = 0;
+
+    Combiner()->UseTextures(true, false);
+    g_gameHackId = 22;
+    g_tiles[0].size = 3; // 32-bit: the coordinates are halved
+    g_rsp.tileScaleU[0] = 0.5f;
+    g_rsp.tileScaleV[0] = 0.25f;
+    g_rsp.tileOffsetU[0] = 2;
+    g_rsp.tileOffsetV[0] = 4;
+    g_vertexTexCoords[0] = {10, 20};
+    g_vertexTexCoords[1] = {10, 20};
+    g_vertexTexCoords[2] = {10, 20};
+    AddTriangle(0, 1, 2);
+    // u = 0.5 x 10 - 2 = 3, v = 0.25 x 20 - 4 = 1; halved about the offsets: (3 + 2) / 2 - 2
+    // and (1 + 4) / 2 - 4.
+    EXPECT_FLOAT_EQ(g_renderVertices[0].u0, 3);
+    EXPECT_FLOAT_EQ(g_renderVertices[0].v0, 1);
+    render_->FlushTriangles();
+    EXPECT_TRUE(render_->Has("DrawTriangleBatch"));
+    EXPECT_FLOAT_EQ(g_renderVertices[0].u0, 0.5f);
+    EXPECT_FLOAT_EQ(g_renderVertices[0].v0, -1.5f);
+    float fu = 0, fv = 0;
+    ShaderTexCoordFactors(fu, fv);
+    EXPECT_EQ(fu, 1.0f) << "the shader gets no factor";
+    EXPECT_TRUE(sink_.calls.empty());
+}
+
 TEST_F(VertexShaderPathTest, LoaderFollowsTheRunTimeFlags) {
     g_runtimeState.sseUsed = 1;
     g_runtimeState.vertexShaderUsed = 1;

@@ -194,6 +194,14 @@ TEST_F(DmaTriangleTest, ListBindsOnceAndDrawsOneBatchWithoutCulling) {
     EXPECT_EQ(g_rsp.variantVertexOffset, 0u);
 }
 
+TEST_F(DmaTriangleTest, VertexShaderPathLeavesTheListToTheFixedPath) {
+    // The shader reads vertices that the 10-byte loads never write.
+    g_runtimeState.vertexShaderUsed = 1;
+    RunAt(0x10000, 0x05000030, 0x00040000);
+    EXPECT_EQ(render_->Count("DrawTriangleBatch"), 1);
+    EXPECT_EQ(DrawnSlots(), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
 TEST_F(DmaTriangleTest, LongListIsDrawnInBatchesThatFit) {
     for (uint32_t t = 0; t < 400; t++)
         WriteRdramWord(0x50000 + 16 * t, 0x00010203);
