@@ -1,7 +1,9 @@
 #!/bin/bash
 # The main job: sets up the machine, builds the DLL and the host stand-in, writes
 # the sample captures and plays them through the DLL once with each API; frames
-# land as PNG files in OUT/opengl and OUT/direct3d.
+# land as PNG files in OUT/opengl and OUT/direct3d. The frames of an earlier run,
+# "<name>-<number>.png" directly in those two folders, are removed first; nothing
+# else in OUT is touched.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 OUT="${1:-$ROOT/build/frames}"
@@ -10,6 +12,12 @@ bash "$ROOT/scripts/build.sh" target
 BIN="$ROOT/build-target/bin"
 SAMPLES="$ROOT/build/samples"
 mkdir -p "$SAMPLES" "$OUT/opengl" "$OUT/direct3d"
+# A screenshot takes the first number its name has free, so old frames would push
+# this run's numbers up and the two folders apart.
+for api in opengl direct3d; do
+  find "$OUT/$api" -maxdepth 1 -type f -regextype posix-extended \
+       -iregex '.*/[^/]+-[0-9]+\.png' -delete
+done
 trap StopXvfb EXIT
 StartXvfb
 EnsureWinePrefix

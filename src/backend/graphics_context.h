@@ -28,6 +28,10 @@ class GraphicsContext {
     virtual void PresentFrame(int flags) = 0;
     // Non-zero when the display is full screen after the switch.
     virtual int SwitchScreenMode() = 0;
+    // Returns once the device has done the work queued so far (or a short while has
+    // passed), so that drawing into its window with the system's own calls does not
+    // overlap a present still in flight. Base part: nothing is queued.
+    virtual void FinishQueuedWork() {}
 
     bool IsWindowedMode() const { return windowed != 0; }
     bool HasReadyDevice() const { return ready != 0; }

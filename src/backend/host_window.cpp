@@ -1,5 +1,7 @@
 #include "backend/host_window.h"
 
+#include "backend/graphics_context.h"
+
 HostHandle g_hostMainWindow = nullptr;
 HostHandle g_hostStatusBar = nullptr;
 HostHandle g_hostToolbar = nullptr;
@@ -58,6 +60,9 @@ void CaptureHostWindowLayout() {
 }
 
 void DrawWindowMessage(const char* text, HostRect rect, uint32_t format) {
+    // A device may present on a thread of its own (Direct3D under Wine does): drawing over
+    // the window while it does can lock the two threads against each other in the X library.
+    if (g_graphicsContext != nullptr) g_graphicsContext->FinishQueuedWork();
     rect.top += g_displayState.toolbarHeight;
     rect.bottom += g_displayState.toolbarHeight;
     GetHostWindowServices().DrawWindowMessage(g_hostMainWindow, text, rect, format);

@@ -21,8 +21,9 @@ std::string ReplayHostPath() {
     return ExecutableFolder() + "replay-host.exe";
 }
 
-ProcessResult RunReplayHost(const std::vector<std::string>& arguments) {
-    ProcessResult result = RunProcess(ReplayHostPath(), arguments, kRunTimeoutMs);
+ProcessResult RunReplayHost(const std::vector<std::string>& arguments,
+                            DWORD timeoutMs = kRunTimeoutMs) {
+    ProcessResult result = RunProcess(ReplayHostPath(), arguments, timeoutMs);
     EXPECT_TRUE(result.started) << result.failure;
     EXPECT_FALSE(result.timedOut) << "replay-host did not finish in time\n" << result.err;
     return result;
@@ -161,6 +162,86 @@ TEST(ReplayHost, EveryFrameOfAZlibCaptureIsPlayed) {
         EXPECT_EQ(frames[i].index, i % 3);
         EXPECT_EQ(frames[i].interrupts & 0x01, 0x01u) << "line " << i;
     }
+}
+
+// A capture file of `frameCount` copies of one zlib lone-end frame of 8 MB of RDRAM, written
+// without building it in memory: a few kilobytes a frame on disk, 8 MB a frame once read.
+std::string WriteRepeatedFrameCapture(const TemporaryFolder& folder, const std::string& name,
+                                      uint32_t frameCount) {
+    CaptureBuilder builder(0x800000);
+    builder.SetRomHeader("MANY FRAMES", 0x01020304, 0x05060708, 'E');
+    SceneBuilder scene = builder.NewFrame();
+    scene.SetUpGraphicsTask(0x00100000, {{0xDF000000, 0x00000000}}, kSignatureF3dzex);
+    builder.AddFrame(scene.Finish());
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(SerializeCapture(builder.Finish(), true, bytes, error)) << error;
+    const std::vector<uint8_t> frame(bytes.begin() + kCaptureHeaderSize, bytes.end());
+    bytes.resize(kCaptureHeaderSize);
+    std::memcpy(bytes.data() + 12, &frameCount, 4); // the frame count, little-endian
+    const std::string path = folder / name;
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    for (uint32_t i = 0; i < frameCount; ++i)
+        file.write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size()));
+    EXPECT_TRUE(file.good()) << path;
+    return path;
+}
+
+// The stand-in is a 32-bit program with 2 GB of memory: eight captures of 320 MB each play
+// in turn when one is held at a time (2.5 GB of images to inflate: a long run).
+TEST(ReplayHost, CapturesLargerTogetherThanMemoryArePlayedOneAtATime) {
+    const TemporaryFolder folder("replay_host_test");
+    const std::string path = WriteRepeatedFrameCapture(folder, "forty.n64cap", 40);
+    const std::vector<std::string> paths(8, path);
+    const ProcessResult run = RunReplayHost(paths, 2 * kRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
+    const std::vector<FrameLine> frames = FrameLines(run.out);
+    ASSERT_EQ(frames.size(), 320u) << run.err;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].index, i % 40);
+        EXPECT_EQ(frames[i].interrupts & 0x01, 0x01u) << "line " << i;
+    }
+}
+
+// 520 frames of 8 MB are more than any 32-bit program can address: once the capture before it
+// has played, the capture is refused by its name and the run ends.
+TEST(ReplayHost, RefusesACaptureTooLargeForMemoryByItsName) {
+    const TemporaryFolder folder("replay_host_test");
+    const std::string good = WriteRepeatedFrameCapture(folder, "good.n64cap", 1);
+    const std::string huge = WriteRepeatedFrameCapture(folder, "huge.n64cap", 520);
+    const ProcessResult run = RunReplayHost({good, huge, good});
+    // The C runtime's abort also exits with 3: the message tells the two apart.
+    EXPECT_EQ(run.exitCode, 3u) << run.err;
+    EXPECT_NE(run.err.find("replay-host: " + huge +
+                           ": too large for memory (520 frames of 0x800000 bytes of RDRAM)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
+    EXPECT_EQ(FrameLines(run.out).size(), 1u) << run.out;
+    EXPECT_EQ(run.out.find("capture " + huge), std::string::npos) << run.out;
+}
+
+// A damaged RDRAM image is found when its capture is read to be played.
+TEST(ReplayHost, ACaptureWithADamagedImageEndsTheRunWhenItsTurnComes) {
+    const TemporaryFolder folder("replay_host_test");
+    const std::string good = WriteTemporaryCapture(folder, "good.n64cap", LoneEndCapture(1), false);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(SerializeCapture(LoneEndCapture(1), true, bytes, error)) << error;
+    bytes[bytes.size() - 1] ^= 0x55; // the zlib stream's closing checksum
+    const std::string damaged = folder / "damaged.n64cap";
+    {
+        std::ofstream file(damaged, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const ProcessResult run = RunReplayHost({good, damaged, good});
+    EXPECT_EQ(run.exitCode, 3u) << run.err;
+    EXPECT_NE(run.err.find("replay-host: " + damaged + ": frame 0 zlib RDRAM stream is corrupt"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(FrameLines(run.out).size(), 1u) << run.out;
 }
 
 // A screen-update frame runs no list (no interrupt) and leaves the stand-in's own picture

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <new>
 
 #include <zlib.h>
 
@@ -135,10 +135,10 @@ bool InflateExactly(const uint8_t* data, size_t size, std::vector<uint8_t>& targ
     return ok;
 }
 
-} // namespace
-
-bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& name, CaptureFile& out,
-                       std::string& error) {
+// Parses a capture, letting std::bad_alloc through. Without `withRdram` the frames are
+// walked and checked but neither kept nor inflated.
+bool ParseOrThrow(const std::vector<uint8_t>& bytes, const std::string& name, bool withRdram,
+                  CaptureFile& out, uint32_t& frameCount, std::string& error) {
     auto fail = [&](const std::string& fault) {
         error = name + ": " + fault;
         return false;
@@ -154,7 +154,7 @@ bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& nam
         return fail("bad magic (not an N64CAP01 capture)");
     }
     CaptureFile capture;
-    uint32_t frameCount = 0;
+    frameCount = 0;
     if (!reader.ReadWord(capture.rdramSize) || !reader.ReadWord(frameCount) ||
         !reader.ReadBytes(capture.romHeader, sizeof(capture.romHeader))) {
         return fail("truncated header (" + std::to_string(bytes.size()) + " bytes, need " +
@@ -168,10 +168,11 @@ bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& nam
     // Frames are read one at a time, so a count larger than the file holds costs nothing
     // before the file runs out.
     const std::string counted = " (the header counts " + std::to_string(frameCount) + " frames)";
+    CaptureFrame walked;
     for (uint32_t index = 0; index < frameCount; ++index) {
         const std::string where = "frame " + std::to_string(index);
         if (reader.Remaining() == 0) return fail("the file ends before " + where + counted);
-        CaptureFrame& frame = capture.frames.emplace_back();
+        CaptureFrame& frame = withRdram ? capture.frames.emplace_back() : walked;
         const std::string truncated = "the file ends inside " + where;
         if (!reader.ReadWord(frame.kind)) return fail(truncated);
         if (frame.kind == kCaptureKindHostCall) {
@@ -210,6 +211,7 @@ bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& nam
             return fail(truncated + " (its RDRAM needs " + std::to_string(storedLength) +
                         " bytes, " + std::to_string(reader.Remaining()) + " left)");
         }
+        if (!withRdram) continue;
         frame.rdram.resize(capture.rdramSize);
         if (encoding == kCaptureEncodingRaw) {
             std::memcpy(frame.rdram.data(), stored, storedLength);
@@ -225,6 +227,38 @@ bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& nam
     }
     out = std::move(capture);
     return true;
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t offset) {
+    if (bytes.size() < offset + 4) return 0;
+    const uint8_t* p = bytes.data() + offset;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Sizes `bytes` to hold a file of `length` bytes; false when memory cannot hold them.
+bool SizeFor(std::vector<uint8_t>& bytes, uint64_t length) {
+    if (length > bytes.max_size()) return false;
+    try {
+        bytes.resize(size_t(length));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& name, CaptureFile& out,
+                       std::string& error) {
+    try {
+        uint32_t frameCount = 0;
+        return ParseOrThrow(bytes, name, true, out, frameCount, error);
+    } catch (const std::bad_alloc&) {
+        // The frames read so far are gone by now.
+        error = name + ": too large for memory (" + std::to_string(WordAt(bytes, 12)) +
+                " frames of " + Hex(WordAt(bytes, 8)) + " bytes of RDRAM)";
+        return false;
+    }
 }
 
 bool SerializeCapture(const CaptureFile& capture, bool compress, std::vector<uint8_t>& out,
@@ -296,19 +330,56 @@ bool SerializeCapture(const CaptureFile& capture, bool compress, std::vector<uin
     return true;
 }
 
-bool ReadCaptureFile(const std::string& path, CaptureFile& out, std::string& error) {
+namespace {
+
+// Reads a whole file, sized once from its length so that its bytes are never held twice
+// while they grow.
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = path + ": cannot open the file";
         return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
-    if (file.bad()) {
+    file.seekg(0, std::ios::end);
+    const std::streamoff length = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (length < 0 || !file) {
         error = path + ": read error";
         return false;
     }
-    return ParseCaptureBytes(bytes, path, out, error);
+    if (!SizeFor(bytes, uint64_t(length))) {
+        error =
+            path + ": too large for memory (the file holds " + std::to_string(length) + " bytes)";
+        return false;
+    }
+    file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (file.gcount() != std::streamsize(bytes.size())) {
+        error = path + ": read error";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CheckCaptureLayout(const std::vector<uint8_t>& bytes, const std::string& name,
+                        CaptureLayout& out, std::string& error) {
+    CaptureFile header;
+    uint32_t frameCount = 0;
+    if (!ParseOrThrow(bytes, name, false, header, frameCount, error)) return false;
+    out.rdramSize = header.rdramSize;
+    out.frameCount = frameCount;
+    return true;
+}
+
+bool ReadCaptureFile(const std::string& path, CaptureFile& out, std::string& error) {
+    std::vector<uint8_t> bytes;
+    return ReadFileBytes(path, bytes, error) && ParseCaptureBytes(bytes, path, out, error);
+}
+
+bool CheckCaptureFileLayout(const std::string& path, CaptureLayout& out, std::string& error) {
+    std::vector<uint8_t> bytes;
+    return ReadFileBytes(path, bytes, error) && CheckCaptureLayout(bytes, path, out, error);
 }
 
 bool WriteCaptureFile(const std::string& path, const CaptureFile& capture, bool compress,

@@ -81,14 +81,28 @@ struct CaptureFile {
     std::vector<CaptureFrame> frames;
 };
 
-// Parses a capture held in memory; `name` is used in messages. On failure `out` is untouched.
+// Parses a capture held in memory; `name` is used in messages. On failure `out` is untouched;
+// a capture whose frames do not fit in memory fails with "<name>: too large for memory".
 bool ParseCaptureBytes(const std::vector<uint8_t>& bytes, const std::string& name, CaptureFile& out,
                        std::string& error);
+
+// A capture's header and frame layout, checked without inflating its RDRAM images.
+struct CaptureLayout {
+    uint32_t rdramSize = 0;
+    uint32_t frameCount = 0;
+};
+
+// Checks all that ParseCaptureBytes checks but the zlib streams of the RDRAM images (their
+// stored lengths are checked), keeping no frame: cheap in time and memory.
+bool CheckCaptureLayout(const std::vector<uint8_t>& bytes, const std::string& name,
+                        CaptureLayout& out, std::string& error);
 
 // Serialises a capture; RDRAM images are zlib-compressed when `compress` is set.
 bool SerializeCapture(const CaptureFile& capture, bool compress, std::vector<uint8_t>& out,
                       std::string& error);
 
+// Reads and parses a capture file; `path` names it in messages, as for ParseCaptureBytes.
 bool ReadCaptureFile(const std::string& path, CaptureFile& out, std::string& error);
+bool CheckCaptureFileLayout(const std::string& path, CaptureLayout& out, std::string& error);
 bool WriteCaptureFile(const std::string& path, const CaptureFile& capture, bool compress,
                       std::string& error);

@@ -9,6 +9,9 @@
 // --config opens the plug-in's configuration (DllConfig over the main window) before the
 // first capture, --config-at N after frame N of each capture, while the game runs; the
 // dialog watcher closes it with OK.
+// Every capture's layout is checked before the first plays; each is then read in full when
+// its turn comes, so one capture at a time is held, and one that cannot be read then (a
+// damaged RDRAM image, or too large for memory) ends the run, named, with exit code 3.
 // Exit codes: 0 success, 1 usage, 2 plug-in not loadable or an export missing,
 // 3 capture refused, 4 other host failure.
 #include <windows.h>
@@ -482,21 +485,42 @@ void OpenConfiguration(const PluginExports& plugin, HWND mainWindow) {
     std::fflush(stdout);
 }
 
-bool ReadAllCaptures(const std::vector<std::string>& paths, std::vector<CaptureFile>& captures) {
+// Reads a capture in full into `capture`, whose earlier frames go first, so that one capture
+// is held at a time; says why when the file cannot be played with `rdramSize`.
+bool ReadCapture(const std::string& path, uint32_t rdramSize, const std::string& firstPath,
+                 CaptureFile& capture) {
+    capture = CaptureFile();
+    std::string error;
+    if (!ReadCaptureFile(path, capture, error)) {
+        std::fprintf(stderr, "replay-host: %s\n", error.c_str());
+        return false;
+    }
+    if (capture.rdramSize != rdramSize) {
+        std::fprintf(stderr, "replay-host: %s: RDRAM size 0x%X differs from 0x%X of %s\n",
+                     path.c_str(), capture.rdramSize, rdramSize, firstPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Checks every capture before the first is played, as far as can be done without inflating
+// its RDRAM images: a bad header, frame or size stops the run before it starts. `rdramSize`
+// is the first's, which every other must share.
+bool CheckCaptures(const std::vector<std::string>& paths, uint32_t& rdramSize) {
+    rdramSize = 0;
     for (const std::string& path : paths) {
-        CaptureFile capture;
+        CaptureLayout layout;
         std::string error;
-        if (!ReadCaptureFile(path, capture, error)) {
+        if (!CheckCaptureFileLayout(path, layout, error)) {
             std::fprintf(stderr, "replay-host: %s\n", error.c_str());
             return false;
         }
-        if (!captures.empty() && capture.rdramSize != captures.front().rdramSize) {
+        if (rdramSize != 0 && layout.rdramSize != rdramSize) {
             std::fprintf(stderr, "replay-host: %s: RDRAM size 0x%X differs from 0x%X of %s\n",
-                         path.c_str(), capture.rdramSize, captures.front().rdramSize,
-                         paths.front().c_str());
+                         path.c_str(), layout.rdramSize, rdramSize, paths.front().c_str());
             return false;
         }
-        captures.push_back(std::move(capture));
+        rdramSize = layout.rdramSize;
     }
     return true;
 }
@@ -661,8 +685,8 @@ bool PrepareFolder(std::string& dir) {
 }
 
 int Run(const Options& options) {
-    std::vector<CaptureFile> captures;
-    if (!ReadAllCaptures(options.captures, captures)) return kExitCapture;
+    uint32_t rdramSize = 0;
+    if (!CheckCaptures(options.captures, rdramSize)) return kExitCapture;
 
     std::string outDir = options.outDir;
     std::string rdramOutDir = options.rdramOutDir;
@@ -708,16 +732,22 @@ int Run(const Options& options) {
         return kExitOk;
     }
 
+    const std::vector<std::string>& paths = options.captures;
+    CaptureFile capture;
+    if (!ReadCapture(paths.front(), rdramSize, paths.front(), capture)) {
+        FreeLibrary(plugin);
+        return kExitCapture;
+    }
     HostMachine machine;
     std::string error;
-    if (!machine.Allocate(captures.front().rdramSize, error)) {
+    if (!machine.Allocate(rdramSize, error)) {
         std::fprintf(stderr, "replay-host: %s\n", error.c_str());
         FreeLibrary(plugin);
         return kExitHost;
     }
     machine.MakeCurrent();
-    machine.LoadRomHeader(captures.front().romHeader);
-    machine.LoadFrame(FirstMemoryFrame(captures.front()));
+    machine.LoadRomHeader(capture.romHeader);
+    machine.LoadFrame(FirstMemoryFrame(capture));
     if (!exports.initiateGfx(machine.MakeGraphicsInfo(mainWindow, statusBar))) {
         std::fprintf(stderr, "replay-host: InitiateGFX failed\n");
         PumpMessages();
@@ -730,14 +760,18 @@ int Run(const Options& options) {
 
     std::vector<char> outBuffer(outDir.begin(), outDir.end());
     outBuffer.resize(outDir.size() + MAX_PATH, '\0');
-    for (size_t i = 0; i < captures.size(); ++i) {
-        std::printf("capture %s: %u frames\n", options.captures[i].c_str(),
-                    unsigned(captures[i].frames.size()));
+    int result = kExitOk;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (i != 0 && !ReadCapture(paths[i], rdramSize, paths.front(), capture)) {
+            result = kExitCapture;
+            break;
+        }
+        std::printf("capture %s: %u frames\n", paths[i].c_str(), unsigned(capture.frames.size()));
         std::fflush(stdout);
         if (options.timeRuns != 0)
-            TimeCapture(exports, machine, captures[i], options.timeRuns);
+            TimeCapture(exports, machine, capture, options.timeRuns);
         else
-            PlayCapture(exports, machine, captures[i], outDir, rdramOutDir, outBuffer, mainWindow,
+            PlayCapture(exports, machine, capture, outDir, rdramOutDir, outBuffer, mainWindow,
                         options.configAtFrame, options.showCfb);
     }
     exports.closeDll();
@@ -745,7 +779,7 @@ int Run(const Options& options) {
     FreeLibrary(plugin);
     DestroyWindow(mainWindow);
     PumpMessages();
-    return kExitOk;
+    return result;
 }
 
 } // namespace

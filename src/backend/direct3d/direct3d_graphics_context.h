@@ -45,6 +45,8 @@ class Direct3DGraphicsContext : public GraphicsContext {
     void ClearTargets(uint32_t flags, uint32_t color, float depth) override;
     void PresentFrame(int flags) override;
     int SwitchScreenMode() override;
+    // Waits, at most a second, for an event query issued after the work queued so far.
+    void FinishQueuedWork() override;
     virtual void WriteSurfaceImage(const char* path, IDirect3DSurface9* surface, bool open);
 
     HRESULT EnumerateAdapters();

@@ -234,6 +234,26 @@ TEST(CaptureFile, RoundTripThroughAFile) {
     std::filesystem::remove(path);
 }
 
+TEST(CaptureFile, LayoutOfAFileCountsItsFramesOfEveryKind) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "capture_file_test_layout.n64cap").string();
+    CaptureFile capture = MakeCapture(0x800000, 2);
+    CaptureFrame call;
+    call.kind = kCaptureKindHostCall;
+    call.hostCall = kHostCallFBRead;
+    capture.frames.insert(capture.frames.begin() + 1, call);
+    capture.frames.push_back(MakeFrame(kCaptureKindScreenUpdate, 0x800000, 9));
+    std::string error;
+    ASSERT_TRUE(WriteCaptureFile(path, capture, true, error)) << error;
+    CaptureLayout layout;
+    ASSERT_TRUE(CheckCaptureFileLayout(path, layout, error)) << error;
+    EXPECT_EQ(layout.rdramSize, 0x800000u);
+    EXPECT_EQ(layout.frameCount, 4u);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(CheckCaptureFileLayout(path, layout, error));
+    EXPECT_NE(error.find(path + ": cannot open"), std::string::npos) << error;
+}
+
 TEST(CaptureFile, RefusedFileOnDiskNamesThePath) {
     const std::string path =
         (std::filesystem::temp_directory_path() / "capture_file_test_bad.n64cap").string();
@@ -297,6 +317,7 @@ struct MalformedCase {
     bool compress;
     std::function<void(std::vector<uint8_t>&)> damage;
     const char* fault;
+    bool inStream = false; // a fault inside a zlib stream, which only inflating finds
 };
 
 const size_t kFrame0 = kHeaderSize;
@@ -339,39 +360,39 @@ const MalformedCase g_malformedCases[] = {
      [](auto& b) { StoreLe(b, kFrame0 + kFrameLength, 0x7FFFFFFF); },
      "the file ends inside frame 0"},
     {"zlib garbage", 1, true, [](auto& b) { ReplaceZlibData(b, std::vector<uint8_t>(100, 0xEE)); },
-     "stream is corrupt"},
+     "stream is corrupt", true},
     {"zlib stream cut", 1, true,
      [](auto& b) {
          std::vector<uint8_t> s = ZlibOf(0x400000);
          s.resize(s.size() / 2);
          ReplaceZlibData(b, s);
      },
-     "zlib RDRAM stream is cut short"},
+     "zlib RDRAM stream is cut short", true},
     {"zlib stream cut after the image", 1, true,
      [](auto& b) {
          std::vector<uint8_t> s = ZlibOf(0x800000);
          s.resize(s.size() - 8);
          ReplaceZlibData(b, s);
      },
-     "zlib RDRAM stream is cut short"},
+     "zlib RDRAM stream is cut short", true},
     // A longer image whose checksum is damaged: corrupt, not merely too long.
     {"zlib too large with a bad checksum", 1, true,
      [](auto& b) { ReplaceZlibData(b, WithBadChecksum(ZlibOf(0x400010))); },
-     "zlib RDRAM stream is corrupt (incorrect data check)"},
+     "zlib RDRAM stream is corrupt (incorrect data check)", true},
     {"zlib right size with a bad checksum", 1, true,
      [](auto& b) { ReplaceZlibData(b, WithBadChecksum(ZlibOf(0x400000))); },
-     "zlib RDRAM stream is corrupt (incorrect data check)"},
+     "zlib RDRAM stream is corrupt (incorrect data check)", true},
     {"zlib too small", 1, true, [](auto& b) { ReplaceZlibData(b, ZlibOf(0x1000)); },
-     "inflates to 0x1000 bytes, expected 0x400000"},
+     "inflates to 0x1000 bytes, expected 0x400000", true},
     {"zlib too large", 1, true, [](auto& b) { ReplaceZlibData(b, ZlibOf(0x400010)); },
-     "inflates to more than 0x400000"},
+     "inflates to more than 0x400000", true},
     {"zlib bytes after stream", 1, true,
      [](auto& b) {
          std::vector<uint8_t> s = ZlibOf(0x400000);
          s.push_back(0);
          ReplaceZlibData(b, s);
      },
-     "after the end of the stream"},
+     "after the end of the stream", true},
     {"trailing bytes", 1, false,
      [](auto& b) {
          b.insert(b.end(), {1, 2, 3});
@@ -393,6 +414,26 @@ TEST_P(MalformedCapture, IsRefusedWithNameAndFault) {
     EXPECT_NE(error.find(c.fault), std::string::npos) << "got: " << error;
     EXPECT_EQ(out.rdramSize, 0x1234u);
     EXPECT_TRUE(out.frames.empty());
+}
+
+// The layout check refuses the same files with the same words, but for the faults inside a
+// zlib stream; those it passes, counting the frames.
+TEST_P(MalformedCapture, LayoutCheckRefusesAllButStreamFaults) {
+    const MalformedCase& c = GetParam();
+    std::vector<uint8_t> bytes = Serialize(MakeCapture(0x400000, c.frames), c.compress);
+    c.damage(bytes);
+    CaptureLayout layout;
+    std::string error;
+    const bool passed = CheckCaptureLayout(bytes, "damaged.n64cap", layout, error);
+    if (c.inStream) {
+        EXPECT_TRUE(passed) << error;
+        EXPECT_EQ(layout.rdramSize, 0x400000u);
+        EXPECT_EQ(layout.frameCount, uint32_t(c.frames));
+        return;
+    }
+    EXPECT_FALSE(passed);
+    EXPECT_EQ(error.rfind("damaged.n64cap: ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.fault), std::string::npos) << "got: " << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedCapture, testing::ValuesIn(g_malformedCases),
