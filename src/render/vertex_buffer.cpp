@@ -152,7 +152,8 @@ void ProcessVertexDataGeneric(uint32_t address, uint32_t first, uint32_t count) 
             ReadN64Vertex(address + n * 16, v);
         const float x = float(v.x), y = float(v.y), z = float(v.z);
         g_modelPositions[i] = {x, y, z, 1.0f};
-        const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), r0), _mm_mul_ps(_mm_set1_ps(y), r1));
+        const __m128 xy =
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), r0), _mm_mul_ps(_mm_set1_ps(y), r1));
         const __m128 clip = _mm_add_ps(_mm_add_ps(xy, _mm_mul_ps(_mm_set1_ps(z), r2)), r3);
         const __m128 w = _mm_shuffle_ps(clip, clip, _MM_SHUFFLE(3, 3, 3, 3));
         // w = 0 projects to the origin with rhw 0.
