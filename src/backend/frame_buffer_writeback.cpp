@@ -2,6 +2,7 @@
 #include "backend/frame_buffer_writeback.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 #include "backend/frame_buffer_emulator.h"
 #include "backend/frame_buffer_rules.h"
@@ -44,6 +45,91 @@ void WriteRow16(uint64_t address, const uint16_t* pixels, uint32_t count) {
         if (at + 2 > g_rdramSize) return;
         WriteRdramHalf(uint32_t(at), pixels[i]);
     }
+}
+
+// PackRgba5551 of the B, G, R, A bytes of a little-endian pixel word.
+inline uint32_t PackPixelWord5551(uint32_t w) {
+    return ((w >> 8) & 0xF800) | ((w >> 5) & 0x07C0) | ((w >> 2) & 0x003E) |
+           (w >= 0x20000000u ? 1u : 0u);
+}
+
+// PackPixelWord5551 in four lanes: the results in the low halves.
+inline __m128i PackPixelWords5551(__m128i w) {
+    const __m128i red = _mm_and_si128(_mm_srli_epi32(w, 8), _mm_set1_epi32(0xF800));
+    const __m128i green = _mm_and_si128(_mm_srli_epi32(w, 5), _mm_set1_epi32(0x07C0));
+    const __m128i blue = _mm_and_si128(_mm_srli_epi32(w, 2), _mm_set1_epi32(0x003E));
+    // Alpha of 32 or more: a top three bits not all clear.
+    const __m128i alpha =
+        _mm_srli_epi32(_mm_cmpgt_epi32(_mm_srli_epi32(w, 29), _mm_setzero_si128()), 31);
+    return _mm_or_si128(_mm_or_si128(red, green), _mm_or_si128(blue, alpha));
+}
+
+inline uint32_t PixelWordAt(const uint8_t* p) {
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Eight packed pixels as four RDRAM words: unsigned 16-bit results through the signed
+// pack, then each pair's halves swapped so that the first pixel is the high half.
+inline void StoreEightPixels(uint32_t* words, __m128i a, __m128i b) {
+    const __m128i bias = _mm_set1_epi32(0x8000);
+    __m128i packed = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(PackPixelWords5551(a), bias),
+                                                   _mm_sub_epi32(PackPixelWords5551(b), bias)),
+                                   _mm_set1_epi16(int16_t(0x8000)));
+    packed = _mm_shufflehi_epi16(_mm_shufflelo_epi16(packed, _MM_SHUFFLE(2, 3, 0, 1)),
+                                 _MM_SHUFFLE(2, 3, 0, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words), packed);
+}
+
+inline __m128i LoadFourPixels(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Every other pixel of the eight from p.
+inline __m128i LoadFourEvenPixels(const uint8_t* p) {
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(LoadFourPixels(p)),
+                                           _mm_castsi128_ps(LoadFourPixels(p + 16)),
+                                           _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// The step between the offsets when they are evenly spaced from the first, else 0.
+uint32_t EvenOffsetStep(const uint32_t* offsets, uint32_t count) {
+    if (count < 2) return 0;
+    const uint32_t step = offsets[1] - offsets[0];
+    for (uint32_t x = 2; x < count; x++)
+        if (offsets[x] - offsets[x - 1] != step) return 0;
+    return step;
+}
+
+// A row of `count` 16-bit pixels into aligned RDRAM words, two pixels a word with the
+// first in the high half; the pixels are the words at `line` + offsets[x], the offsets
+// `step` apart when `step` is not 0, in a row of `rowBytes`.
+void ConvertRow16(uint32_t* words, const uint8_t* line, const uint32_t* offsets, uint32_t count,
+                  uint32_t step, uint32_t rowBytes) {
+    uint32_t x = 0;
+    if (step == 4) {
+        const uint8_t* p = line + offsets[0];
+        for (; x + 8 <= count; x += 8, p += 32)
+            StoreEightPixels(words + x / 2, LoadFourPixels(p), LoadFourPixels(p + 16));
+    } else if (step == 8) {
+        const uint8_t* p = line + offsets[0];
+        // Each load also reads the pixel after an even one: only inside the row.
+        for (; x + 8 <= count && offsets[x + 7] + 8 <= rowBytes; x += 8, p += 64)
+            StoreEightPixels(words + x / 2, LoadFourEvenPixels(p), LoadFourEvenPixels(p + 32));
+    }
+    for (; x + 8 <= count; x += 8) {
+        const __m128i a = _mm_setr_epi32(
+            int(PixelWordAt(line + offsets[x])), int(PixelWordAt(line + offsets[x + 1])),
+            int(PixelWordAt(line + offsets[x + 2])), int(PixelWordAt(line + offsets[x + 3])));
+        const __m128i b = _mm_setr_epi32(
+            int(PixelWordAt(line + offsets[x + 4])), int(PixelWordAt(line + offsets[x + 5])),
+            int(PixelWordAt(line + offsets[x + 6])), int(PixelWordAt(line + offsets[x + 7])));
+        StoreEightPixels(words + x / 2, a, b);
+    }
+    for (; x + 1 < count; x += 2)
+        words[x / 2] = PackPixelWord5551(PixelWordAt(line + offsets[x])) << 16 |
+                       PackPixelWord5551(PixelWordAt(line + offsets[x + 1]));
 }
 
 void WriteByte64(uint64_t address, uint8_t value) {
@@ -89,9 +175,24 @@ void FrameBufferEmulator::ConvertPixelsToRdram(const RdramWriteBack& t, bool ski
         columnOffsets_[x] = 4 * Nearest(x, factorX, source.width);
 
     if (sixteen) {
+        const uint32_t step = EvenOffsetStep(columnOffsets_, w);
         uint16_t row[4096];
         for (uint64_t y = first; y < last; y++) {
             const uint8_t* line = PixelAt(source, Nearest(uint32_t(y), factorY, source.height), 0);
+            const uint64_t address = a + y * pitch * 2;
+            uint32_t* words = address < g_rdramSize && (address & 3) == 0 && w >= 2
+                                  ? RdramWordSpanForWrite(uint32_t(address), w / 2)
+                                  : nullptr;
+            if (words != nullptr) {
+                // Whole words straight into RDRAM, as WriteRow16 writes them.
+                ConvertRow16(words, line, columnOffsets_, w, step, 4 * source.width);
+                if (w & 1) {
+                    const uint8_t* p = line + columnOffsets_[w - 1];
+                    WriteRdramHalf(uint32_t(address + 2ull * (w - 1)),
+                                   PackRgba5551(p[2], p[1], p[0], p[3]));
+                }
+                continue;
+            }
             for (uint32_t x = 0; x < w; x++) {
                 const uint8_t* p = line + columnOffsets_[x];
                 row[x] = PackRgba5551(p[2], p[1], p[0], p[3]);

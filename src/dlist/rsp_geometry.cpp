@@ -34,6 +34,7 @@ void RunTriangleBatch(const uint32_t* command, int32_t primitiveKind, TriangleDe
     uint32_t w0 = command[0], w1 = command[1];
     bool prepared = false;
     bool added = false;
+    CornerModes modes;
     for (;;) {
         TriangleSet set;
         decode(w0, w1, div, set);
@@ -45,6 +46,7 @@ void RunTriangleBatch(const uint32_t* command, int32_t primitiveKind, TriangleDe
             if (g_rsp.renderVertexCount + 3 > kRenderBatchSize) {
                 g_pRender->FlushTriangles();
                 added = false;
+                modes.valid = false;
             }
             if (!prepared) {
                 if (g_pRender->IsAnyTextureUsed()) {
@@ -54,7 +56,7 @@ void RunTriangleBatch(const uint32_t* command, int32_t primitiveKind, TriangleDe
                 g_pRender->ApplyCombinerAndBlender();
                 prepared = true;
             }
-            AddTriangle(t[0], t[1], t[2]);
+            AddTriangle(t[0], t[1], t[2], &modes);
             added = true;
         }
         uint32_t n0, n1;

@@ -24,6 +24,16 @@ void AddRspCycles(int32_t n) { g_runtimeState.rspCycles += n; }
 
 void ReadFixedPointMatrix(uint32_t address) {
     if (!RdramSpanInRange(address, 64)) return;
+    if (const uint32_t* words = RdramWordSpan(address, 16)) {
+        // Integer halves in words 0-7, fractions in words 8-15, two elements a word.
+        for (uint32_t e = 0; e < 16; e++) {
+            const uint32_t shift = (e & 1) ? 0 : 16;
+            const uint32_t integer = (words[e / 2] >> shift) & 0xFFFF;
+            const uint32_t fraction = (words[8 + e / 2] >> shift) & 0xFFFF;
+            g_matrixScratch.m[e / 4][e % 4] = float(int32_t((integer << 16) | fraction)) / 65536.0f;
+        }
+        return;
+    }
     for (uint32_t row = 0; row < 4; row++) {
         for (uint32_t col = 0; col < 4; col++) {
             const uint32_t o = 8 * row + 2 * col;

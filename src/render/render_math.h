@@ -1,6 +1,8 @@
 // 4x4 row-major matrices in the row-vector convention (p x M; A x B applies A first).
 #pragma once
 
+#include <xmmintrin.h>
+
 struct alignas(16) Matrix4 {
     float m[4][4];
 };
@@ -24,12 +26,19 @@ inline Matrix4 DiagonalMatrix(float a, float b, float c, float d) {
     return r;
 }
 
+// r[i][j] = ((a[i][0] b[0][j] + a[i][1] b[1][j]) + a[i][2] b[2][j]) + a[i][3] b[3][j], a row
+// of four lanes at a time: each lane's products and sums are the same, in the same order.
 inline Matrix4 MultiplyMatrices(const Matrix4& a, const Matrix4& b) {
+    const __m128 b0 = _mm_load_ps(b.m[0]), b1 = _mm_load_ps(b.m[1]), b2 = _mm_load_ps(b.m[2]),
+                 b3 = _mm_load_ps(b.m[3]);
     Matrix4 r;
-    for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
-                        a.m[i][3] * b.m[3][j];
+    for (int i = 0; i < 4; i++) {
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a.m[i][0]), b0),
+                                                            _mm_mul_ps(_mm_set1_ps(a.m[i][1]), b1)),
+                                                 _mm_mul_ps(_mm_set1_ps(a.m[i][2]), b2)),
+                                      _mm_mul_ps(_mm_set1_ps(a.m[i][3]), b3));
+        _mm_store_ps(r.m[i], sum);
+    }
     return r;
 }
 

@@ -31,10 +31,35 @@ extern uint8_t g_doubleScaledCoordsSeen;
 extern int32_t g_clippedVertexCount;
 
 struct CachedTexture;
+class Render;
+
+// What building a render vertex reads besides its slot, read once for a run of triangles
+// and again wherever the run may have changed it.
+struct CornerModes {
+    bool valid = false;
+    bool textured, openGL;
+    bool screen; // screen position, fog and specular are built
+    bool fogOn, adjustSpecular, adjustDiffuse, winFrame;
+    bool keyAlpha, opaqueAlpha;
+    bool use1, texGen, zeldaHalved, texRectScaleHack;
+    bool lodCorner;     // the second corner of a batch sets the LOD fraction
+    bool everyTriangle; // read again for each triangle
+    uint32_t keyAlphaValue;
+    float viewportScaleX, viewportOffsetX, viewportScaleY, viewportOffsetY;
+    float fogMin, fogFactor;
+    float tileScaleU[2], tileScaleV[2], tileOffsetU[2], tileOffsetV[2];
+    const CachedTexture* stageEntry[2]; // a stage's render-texture entry, or null
+    Render* render;
+};
+void ReadCornerModes(CornerModes& modes);
 
 bool AddTriangle(uint32_t i0, uint32_t i1, uint32_t i2);
+// AddTriangle for slots already checked, with the modes of the run (null: read here);
+// a flush of a full batch marks them to be read again.
+void AddTriangle(uint32_t i0, uint32_t i1, uint32_t i2, CornerModes* modes);
 bool TriangleSurvivesCulling(uint32_t i0, uint32_t i1, uint32_t i2);
 void BuildRenderVertex(uint32_t slot, uint32_t k, bool textured, bool openGL);
+void BuildCorner(uint32_t slot, uint32_t k, CornerModes& modes);
 void UpdateTileScale();
 void AdjustTexCoordsForRenderTexture(float out[2], float s, float t, uint32_t index,
                                      const CachedTexture* entry);

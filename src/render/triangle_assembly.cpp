@@ -38,23 +38,232 @@ bool TriangleSurvivesCulling(uint32_t i0, uint32_t i1, uint32_t i2) {
     return (g_vertexClipFlags[i0] & g_vertexClipFlags[i1] & g_vertexClipFlags[i2]) == 0;
 }
 
+namespace {
+
+uint32_t FogAlpha(float depth, float fogMin, float fogFactor) {
+    const float value = (depth - fogMin) * fogFactor;
+    // Saturates where the console's fog stays at full strength.
+    uint32_t level;
+    if (value >= 255) level = 255;
+    else if (value > 0) level = uint32_t(value);
+    else level = 0;
+    return 255 - level;
+}
+
+bool IsZeldaHalvedMode();
+
+// The modes a corner reads that a corner itself may change (through the LOD fraction's
+// combiner update): every mode but `textured` and `openGL`.
+void ReadCornerStageModes(CornerModes& m) {
+    Render* render = g_pRender;
+    m.render = render;
+    m.screen = !m.openGL || g_pluginOptions.OpenGLVertexClipper == 1;
+    m.fogOn = g_rsp.fogOn;
+    m.adjustSpecular = g_rsp.adjustSpecular && render;
+    m.adjustDiffuse = g_rsp.adjustDiffuse && render;
+    m.winFrame = g_pluginOptions.WinFrameMode != 0;
+    const uint32_t high = g_rdp.otherModeHigh, low = g_rdp.otherModeLow;
+    m.keyAlpha = (high & 0x100) != 0;
+    m.opaqueAlpha = !m.keyAlpha && (low & 0x8) && !(low & 0x80);
+    m.keyAlphaValue = uint32_t(g_rdp.keyAverage & 0xFF) << 24;
+    m.use1 = render && render->IsTexture1Used();
+    m.texGen = g_rsp.texGenOn && g_rsp.lightingOn;
+    m.zeldaHalved = IsZeldaHalvedMode();
+    m.texRectScaleHack = g_currentGameOptions.TexRectScaleHack != 0;
+    m.lodCorner = g_currentGameOptions.EnableTxtLOD && (high & 0x10000);
+    m.everyTriangle = g_currentGameOptions.EnableTxtLOD != 0;
+    m.viewportScaleX = g_rsp.viewportScaleX;
+    m.viewportOffsetX = g_rsp.viewportOffsetX;
+    m.viewportScaleY = g_rsp.viewportScaleY;
+    m.viewportOffsetY = g_rsp.viewportOffsetY;
+    m.fogMin = g_fogMin;
+    m.fogFactor = g_fogFactor;
+    for (int k = 0; k < 2; k++) {
+        m.tileScaleU[k] = g_rsp.tileScaleU[k];
+        m.tileScaleV[k] = g_rsp.tileScaleV[k];
+        m.tileOffsetU[k] = g_rsp.tileOffsetU[k];
+        m.tileOffsetV[k] = g_rsp.tileOffsetV[k];
+        const CachedTexture* entry = g_tileTextures[k].cacheEntry;
+        m.stageEntry[k] = entry && entry->renderTextureIndex > 0 ? entry : nullptr;
+    }
+}
+
+void StoreStage(RenderVertex& rv, int stage, float s, float t, const CachedTexture* entry) {
+    float uv[2] = {s, t};
+    if (entry) AdjustTexCoordsForRenderTexture(uv, s, t, stage, entry);
+    if (stage == 0) {
+        rv.u0 = uv[0];
+        rv.v0 = uv[1];
+    } else {
+        rv.u1 = uv[0];
+        rv.v1 = uv[1];
+    }
+}
+
+} // namespace
+
+void ReadCornerModes(CornerModes& m) {
+    Render* render = g_pRender;
+    m.textured = (render && render->IsAnyTextureUsed()) || g_rsp.microcodeType == 6;
+    m.openGL = GetApiFamily() == 0;
+    ReadCornerStageModes(m);
+    m.valid = true;
+}
+
+void BuildRenderVertex(uint32_t i, uint32_t k, bool textured, bool openGL) {
+    if (i >= kVertexSlotCount || k >= kRenderBatchSize) return;
+    CornerModes m;
+    m.textured = textured;
+    m.openGL = openGL;
+    ReadCornerStageModes(m);
+    m.valid = true;
+    BuildCorner(i, k, m);
+}
+
+namespace {
+
+// Coordinates generated from the normal for the current tile and, with `use1`, the next.
+void GenerateCornerTexCoords(float s, float t, bool use1, float& u0, float& v0, float& u1,
+                             float& v1) {
+    auto generated = [&](uint32_t tile, float& u, float& v) {
+        const TileDescriptor& d = g_tiles[tile];
+        const TileTextureInfo& info = g_tileTextures[tile];
+        const float su = info.scaleU != 0 ? info.scaleU : 1.0f;
+        const float sv = info.scaleV != 0 ? info.scaleV : 1.0f;
+        u = d.shiftScaleS * (s * 32768 * g_rsp.textureScaleS / su);
+        v = d.shiftScaleT * (t * 32768 * g_rsp.textureScaleT / sv);
+    };
+    generated(g_rsp.currentTile & 7, u0, v0);
+    if (use1) generated((g_rsp.currentTile + 1) & 7, u1, v1);
+}
+
+// Notes coordinates that reach twice the last tile's size.
+void NoteDoubleScaledCoords(float s, float t) {
+    const TileDescriptor& d = g_tiles[g_lastSetTile & 7];
+    if (d.size == 3 || d.size == 0) {
+        if (g_rsp.textureScaleS * s == float(2 * (d.sh - d.sl) + 2) ||
+            g_rsp.textureScaleT * t == float(2 * (d.th - d.tl) + 2))
+            g_doubleScaledCoordsSeen = 1;
+    }
+}
+
+// The texture coordinates of a corner from slot i.
+[[gnu::always_inline]] inline void BuildCornerTexCoords(uint32_t i, RenderVertex& rv,
+                                                        const CornerModes& m) {
+    const bool use1 = m.use1;
+    const float s = g_vertexTexCoords[i].s, t = g_vertexTexCoords[i].t;
+    float u0, v0, u1 = 0, v1 = 0;
+    if (m.texGen) {
+        GenerateCornerTexCoords(s, t, use1, u0, v0, u1, v1);
+    } else {
+        u0 = m.tileScaleU[0] * s - m.tileOffsetU[0];
+        v0 = m.tileScaleV[0] * t - m.tileOffsetV[0];
+        if (use1) {
+            u1 = m.tileScaleU[1] * s - m.tileOffsetU[1];
+            v1 = m.tileScaleV[1] * t - m.tileOffsetV[1];
+        }
+    }
+    if (m.zeldaHalved) {
+        u0 /= 2;
+        v0 /= 2;
+        u1 /= 2;
+        v1 /= 2;
+    }
+    StoreStage(rv, 0, u0, v0, m.stageEntry[0]);
+    if (use1) StoreStage(rv, 1, u1, v1, m.stageEntry[1]);
+    if (m.texRectScaleHack && !g_doubleScaledCoordsSeen) NoteDoubleScaledCoords(s, t);
+}
+
+// The LOD fraction from the first two corners of the batch.
+void UpdateLodFraction(CornerModes& m) {
+    const ColorCombiner* combiner = m.render ? m.render->colorCombiner : nullptr;
+    if (m.use1 && combiner && combiner->mux && combiner->mux->UsesInput(14, 0x1F)) {
+        ComputeLodFraction(m.openGL);
+        // The combiner may have changed with the fraction.
+        ReadCornerStageModes(m);
+    } else {
+        g_rdp.lodFraction = 0;
+    }
+}
+
+// Corner k of the batch from slot i, apart from the LOD fraction.
+// The modes are not among the stores.
+[[gnu::always_inline]] inline void BuildCornerInline(uint32_t i, uint32_t k,
+                                                     const CornerModes& __restrict m) {
+    const Vector4& p = g_projectedPositions[i];
+    const Vector4& c = g_clipPositions[i];
+    RenderVertex& rv = g_renderVertices[k];
+    if (m.openGL) {
+        g_glClipVertices[k] = {c.x, c.y, c.z, c.w, c.w < 0 ? 0.0f : p.z};
+        g_triangleIndices[k] = k;
+    }
+    if (m.screen) {
+        rv.x = m.viewportScaleX * p.x + m.viewportOffsetX;
+        rv.y = m.viewportScaleY * p.y + m.viewportOffsetY;
+        rv.z = (p.z + 1) * 0.5f;
+        rv.rhw = p.w;
+        if (m.adjustSpecular) {
+            uint32_t spec = m.render->AdjustSpecularColor();
+            if (m.fogOn)
+                spec = (spec & 0x00FFFFFF) |
+                       (FogAlpha(g_vertexFogDepths[i], m.fogMin, m.fogFactor) << 24);
+            rv.specular = spec;
+        } else if (m.fogOn) {
+            rv.specular = FogAlpha(g_vertexFogDepths[i], m.fogMin, m.fogFactor) << 24;
+        }
+    }
+    const uint32_t own = g_vertexColors[i];
+    uint32_t diffuse = own;
+    if (m.keyAlpha) diffuse = (diffuse & 0x00FFFFFF) | m.keyAlphaValue;
+    else if (m.opaqueAlpha) diffuse |= 0xFF000000;
+    if (m.adjustDiffuse) diffuse = m.render->AdjustDiffuseColor(diffuse);
+    if (m.winFrame) diffuse = own;
+    rv.diffuse = diffuse;
+    if (m.openGL)
+        g_glVertexColors[k] = {uint8_t(diffuse >> 16), uint8_t(diffuse >> 8), uint8_t(diffuse),
+                               uint8_t(diffuse >> 24)};
+    if (m.textured) BuildCornerTexCoords(i, rv, m);
+}
+
+} // namespace
+
+void BuildCorner(uint32_t i, uint32_t k, CornerModes& m) {
+    if (i >= kVertexSlotCount || k >= kRenderBatchSize) return;
+    BuildCornerInline(i, k, m);
+    if (m.lodCorner && k == 1) UpdateLodFraction(m);
+}
+
 bool AddTriangle(uint32_t i0, uint32_t i1, uint32_t i2) {
     if (i0 >= kVertexSlotCount || i1 >= kVertexSlotCount || i2 >= kVertexSlotCount) return true;
+    AddTriangle(i0, i1, i2, nullptr);
+    return true;
+}
+
+void AddTriangle(uint32_t i0, uint32_t i1, uint32_t i2, CornerModes* modes) {
     Render* render = g_pRender;
     // Room for the three corners: draw what is buffered first.
     if (g_rsp.renderVertexCount + 3 > kRenderBatchSize) {
         if (render) render->FlushTriangles();
         if (g_rsp.renderVertexCount + 3 > kRenderBatchSize) g_rsp.renderVertexCount = 0;
+        if (modes) modes->valid = false;
     }
     auto& rt = g_runtimeState;
     const uint32_t n = g_rsp.renderVertexCount;
     if (!VertexShaderDrawsTriangles() && !rt.hardwareTnlUsed) {
         rt.rspCycles += 80;
-        const bool textured = (render && render->IsAnyTextureUsed()) || g_rsp.microcodeType == 6;
-        const bool openGL = GetApiFamily() == 0;
-        BuildRenderVertex(i0, n, textured, openGL);
-        BuildRenderVertex(i1, n + 1, textured, openGL);
-        BuildRenderVertex(i2, n + 2, textured, openGL);
+        CornerModes own;
+        CornerModes& read = modes ? *modes : own;
+        if (!modes || !read.valid || read.everyTriangle) ReadCornerModes(read);
+        if (read.lodCorner) {
+            BuildCorner(i0, n, read);
+            BuildCorner(i1, n + 1, read);
+            BuildCorner(i2, n + 2, read);
+        } else {
+            // n + 2 < kRenderBatchSize: room was made above.
+            BuildCornerInline(i0, n, read);
+            BuildCornerInline(i1, n + 1, read);
+            BuildCornerInline(i2, n + 2, read);
+        }
     } else {
         g_triangleIndices[n] = i0;
         g_triangleIndices[n + 1] = i1;
@@ -67,102 +276,6 @@ bool AddTriangle(uint32_t i0, uint32_t i1, uint32_t i2) {
     }
     g_rsp.renderVertexCount = n + 3;
     rt.primitivesInList++;
-    return true;
-}
-
-namespace {
-
-uint32_t FogAlpha(uint32_t i) {
-    const float value = (g_vertexFogDepths[i] - g_fogMin) * g_fogFactor;
-    // Saturates where the console's fog stays at full strength.
-    uint32_t level;
-    if (value >= 255) level = 255;
-    else if (value > 0) level = uint32_t(value);
-    else level = 0;
-    return 255 - level;
-}
-
-} // namespace
-
-void BuildRenderVertex(uint32_t i, uint32_t k, bool textured, bool openGL) {
-    if (i >= kVertexSlotCount || k >= kRenderBatchSize) return;
-    const Vector4& p = g_projectedPositions[i];
-    const Vector4& c = g_clipPositions[i];
-    RenderVertex& rv = g_renderVertices[k];
-    Render* render = g_pRender;
-    if (openGL) {
-        g_glClipVertices[k] = {c.x, c.y, c.z, c.w, c.w < 0 ? 0.0f : p.z};
-        g_triangleIndices[k] = k;
-    }
-    if (!openGL || g_pluginOptions.OpenGLVertexClipper == 1) {
-        rv.x = g_rsp.viewportScaleX * p.x + g_rsp.viewportOffsetX;
-        rv.y = g_rsp.viewportScaleY * p.y + g_rsp.viewportOffsetY;
-        rv.z = (p.z + 1) * 0.5f;
-        rv.rhw = p.w;
-        const uint32_t fog = FogAlpha(i);
-        if (g_rsp.adjustSpecular && render) {
-            uint32_t spec = render->AdjustSpecularColor();
-            if (g_rsp.fogOn) spec = (spec & 0x00FFFFFF) | (fog << 24);
-            rv.specular = spec;
-        } else if (g_rsp.fogOn) {
-            rv.specular = fog << 24;
-        }
-    }
-    uint32_t diffuse = g_vertexColors[i];
-    if (g_rdp.otherModeHigh & 0x100) {
-        diffuse = (diffuse & 0x00FFFFFF) | (uint32_t(g_rdp.keyAverage & 0xFF) << 24);
-    } else if ((g_rdp.otherModeLow & 0x8) && !(g_rdp.otherModeLow & 0x80)) {
-        diffuse |= 0xFF000000;
-    }
-    if (g_rsp.adjustDiffuse && render) diffuse = render->AdjustDiffuseColor(diffuse);
-    if (g_pluginOptions.WinFrameMode) diffuse = g_vertexColors[i];
-    rv.diffuse = diffuse;
-    if (openGL)
-        g_glVertexColors[k] = {uint8_t(diffuse >> 16), uint8_t(diffuse >> 8), uint8_t(diffuse),
-                               uint8_t(diffuse >> 24)};
-
-    const bool use1 = render && render->IsTexture1Used();
-    if (textured) {
-        const float s = g_vertexTexCoords[i].s, t = g_vertexTexCoords[i].t;
-        float u0, v0, u1 = 0, v1 = 0;
-        if (g_rsp.texGenOn && g_rsp.lightingOn) {
-            auto generated = [&](uint32_t tile, float& u, float& v) {
-                const TileDescriptor& d = g_tiles[tile];
-                const TileTextureInfo& info = g_tileTextures[tile];
-                const float su = info.scaleU != 0 ? info.scaleU : 1.0f;
-                const float sv = info.scaleV != 0 ? info.scaleV : 1.0f;
-                u = d.shiftScaleS * (s * 32768 * g_rsp.textureScaleS / su);
-                v = d.shiftScaleT * (t * 32768 * g_rsp.textureScaleT / sv);
-            };
-            generated(g_rsp.currentTile & 7, u0, v0);
-            if (use1) generated((g_rsp.currentTile + 1) & 7, u1, v1);
-        } else {
-            u0 = g_rsp.tileScaleU[0] * s - g_rsp.tileOffsetU[0];
-            v0 = g_rsp.tileScaleV[0] * t - g_rsp.tileOffsetV[0];
-            if (use1) {
-                u1 = g_rsp.tileScaleU[1] * s - g_rsp.tileOffsetU[1];
-                v1 = g_rsp.tileScaleV[1] * t - g_rsp.tileOffsetV[1];
-            }
-        }
-        if (use1) Render::SetRenderVertexTexCoordsBoth(rv, u0, v0, u1, v1);
-        else Render::SetRenderVertexTexCoords(rv, u0, v0);
-
-        if (!g_doubleScaledCoordsSeen && g_currentGameOptions.TexRectScaleHack) {
-            const TileDescriptor& d = g_tiles[g_lastSetTile & 7];
-            if (d.size == 3 || d.size == 0) {
-                if (g_rsp.textureScaleS * s == float(2 * (d.sh - d.sl) + 2) ||
-                    g_rsp.textureScaleT * t == float(2 * (d.th - d.tl) + 2))
-                    g_doubleScaledCoordsSeen = 1;
-            }
-        }
-    }
-    if (g_currentGameOptions.EnableTxtLOD && k == 1 && (g_rdp.otherModeHigh & 0x10000)) {
-        const ColorCombiner* combiner = render ? render->colorCombiner : nullptr;
-        if (use1 && combiner && combiner->mux && combiner->mux->UsesInput(14, 0x1F))
-            ComputeLodFraction(openGL);
-        else
-            g_rdp.lodFraction = 0;
-    }
 }
 
 void UpdateTileScale() {
@@ -212,16 +325,7 @@ bool IsZeldaHalvedMode() {
 
 void StoreStage(RenderVertex& rv, int stage, float s, float t) {
     const CachedTexture* entry = g_tileTextures[stage].cacheEntry;
-    float uv[2] = {s, t};
-    if (entry && entry->renderTextureIndex > 0)
-        AdjustTexCoordsForRenderTexture(uv, s, t, stage, entry);
-    if (stage == 0) {
-        rv.u0 = uv[0];
-        rv.v0 = uv[1];
-    } else {
-        rv.u1 = uv[0];
-        rv.v1 = uv[1];
-    }
+    StoreStage(rv, stage, s, t, entry && entry->renderTextureIndex > 0 ? entry : nullptr);
 }
 
 } // namespace

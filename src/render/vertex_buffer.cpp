@@ -8,6 +8,7 @@
 #include "render/lighting_sse.h"
 #include "render/render.h"
 #include "render/rsp_state.h"
+#include "render/vertex_load_steps.h"
 #include "shell/host_records.h"
 #include "shell/options.h"
 #include "shell/rdram_access.h"
@@ -78,59 +79,113 @@ void ProjectVertexExactly(uint32_t i, bool primitiveDepth) {
 }
 
 void StoreFogDepth(uint32_t i) {
-    if (!g_rsp.fogOn) return;
-    float depth = g_projectedPositions[i].z;
-    if (g_projectedPositions[i].w < 0 || depth < 0) depth = g_fogMin;
-    if (depth < g_fogMin) depth = g_fogMin;
-    g_vertexFogDepths[i] = depth;
+    StoreFogDepth(i, CurrentVertexLoadModes(false), g_projectedPositions[i]);
+}
+
+VertexLoadModes CurrentVertexLoadModes(bool sse) {
+    VertexLoadModes m;
+    m.fogDepth = g_rsp.fogOn;
+    m.fogAlpha = (g_rdp.geometryMode & kGeometryFog) != 0;
+    m.lighting = g_rsp.lightingOn;
+    m.sseLighting = sse && g_gameHackId != 34;
+    m.primitiveColor = (g_rdp.geometryMode & kGeometryShade) == 0 && g_rsp.microcodeType < 5;
+    m.ownColor = g_pluginOptions.WinFrameMode != 0;
+    m.texGen = g_rsp.texGenOn && g_rsp.lightingOn;
+    m.fogMin = g_fogMin;
+    m.primitiveColorValue = g_rdp.primitiveColor;
+    return m;
+}
+
+uint32_t vertex_steps::LitColor(uint32_t i, const N64Vertex& v, bool sse) {
+    uint32_t lit;
+    if (sse) {
+        // The normal stays in a register from the transform to the lighting.
+        const __m128 n =
+            _mm_setr_ps(float(int8_t(v.r)), float(int8_t(v.g)), float(int8_t(v.b)), 0.0f);
+        lit = lighting_sse::LightVertex(lighting_sse::TransformNormal(n));
+    } else {
+        g_currentNormal = {float(int8_t(v.r)), float(int8_t(v.g)), float(int8_t(v.b)), 0.0f};
+        TransformNormal();
+        lit = LightVertex(g_currentNormal, i);
+    }
+    return (lit & 0x00FFFFFF) | (uint32_t(v.a) << 24);
 }
 
 void StoreVertexColorAndTexCoords(uint32_t i, const N64Vertex& v, bool sse) {
-    uint32_t color;
-    if (g_rsp.lightingOn) {
-        uint32_t lit;
-        if (sse && g_gameHackId != 34) {
-            // The normal stays in a register from the transform to the lighting.
-            const __m128 n =
-                _mm_setr_ps(float(int8_t(v.r)), float(int8_t(v.g)), float(int8_t(v.b)), 0.0f);
-            lit = lighting_sse::LightVertex(lighting_sse::TransformNormal(n));
-        } else {
-            g_currentNormal = {float(int8_t(v.r)), float(int8_t(v.g)), float(int8_t(v.b)), 0.0f};
-            TransformNormal();
-            lit = LightVertex(g_currentNormal, i);
-        }
-        color = (lit & 0x00FFFFFF) | (uint32_t(v.a) << 24);
-    } else if ((g_rdp.geometryMode & kGeometryShade) == 0 && g_rsp.microcodeType < 5) {
-        color = g_rdp.primitiveColor;
-    } else {
-        color = VertexOwnColor(v);
-    }
-    if (g_pluginOptions.WinFrameMode) color = VertexOwnColor(v);
-    g_vertexColors[i] = color;
-    SetVertexFogAlpha(i);
-    if (g_rsp.texGenOn && g_rsp.lightingOn) {
-        ComputeTexGenCoords(g_vertexTexCoords[i].s, g_vertexTexCoords[i].t);
-    } else {
-        g_vertexTexCoords[i].s = float(v.s);
-        g_vertexTexCoords[i].t = float(v.t);
-    }
+    StoreVertexColorAndTexCoords(i, v, CurrentVertexLoadModes(sse));
+}
+
+void StoreVertexColorAndTexCoords(uint32_t i, const N64Vertex& v, const VertexLoadModes& modes) {
+    vertex_steps::StoreColorAndTexCoords(i, v, modes, g_projectedPositions[i].z);
+}
+
+uint32_t LoadableVertexCount(uint32_t address, uint32_t count) {
+    if (!RdramSpanInRange(address, 16)) return 0;
+    const uint32_t fit = (g_rdramSize - address) / 16;
+    return count < fit ? count : fit;
 }
 
 void ProcessVertexDataGeneric(uint32_t address, uint32_t first, uint32_t count) {
     RefreshCombinedMatrix();
     if (!ClampVertexRange(first, count)) return;
+    const uint32_t loadable = LoadableVertexCount(address, count);
+    if (loadable == 0) return;
     const bool primDepth = UsesPrimitiveDepth();
-    for (uint32_t n = 0; n < count; n++) {
+    const float primitiveDepth = g_rdp.primitiveDepthFloat;
+    // The rows of the combined matrix: each lane of ((x r0 + y r1) + z r2) + r3 is
+    // TransformPoint's sum in its order, and the division and products below are its
+    // exact projection, lane by lane.
+    const Matrix4& matrix = g_combinedMatrix;
+    const __m128 r0 = _mm_load_ps(matrix.m[0]), r1 = _mm_load_ps(matrix.m[1]),
+                 r2 = _mm_load_ps(matrix.m[2]), r3 = _mm_load_ps(matrix.m[3]);
+    const __m128 one = _mm_set1_ps(1.0f);
+    // One bounds check for the run; an unaligned run is read byte by byte.
+    const uint32_t* words = RdramWordSpan(address, loadable * 4);
+    // Positions first: no vertex's steps read another's, and the divisions of a short
+    // loop overlap.
+    for (uint32_t n = 0; n < loadable; n++) {
         const uint32_t i = first + n;
         N64Vertex v;
-        if (!ReadN64Vertex(address + n * 16, v)) return;
-        g_runtimeState.rspCycles += 40;
-        g_modelPositions[i] = {float(v.x), float(v.y), float(v.z), 1.0f};
-        ProjectVertexExactly(i, primDepth);
-        StoreFogDepth(i);
-        SetVertexClipFlags(i);
-        StoreVertexColorAndTexCoords(i, v, false);
+        if (words != nullptr)
+            DecodeVertexWords(words + 4 * n, v);
+        else
+            ReadN64Vertex(address + n * 16, v);
+        const float x = float(v.x), y = float(v.y), z = float(v.z);
+        g_modelPositions[i] = {x, y, z, 1.0f};
+        const __m128 xy =
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), r0), _mm_mul_ps(_mm_set1_ps(y), r1));
+        const __m128 clip = _mm_add_ps(_mm_add_ps(xy, _mm_mul_ps(_mm_set1_ps(z), r2)), r3);
+        const __m128 w = _mm_shuffle_ps(clip, clip, _MM_SHUFFLE(3, 3, 3, 3));
+        // w = 0 projects to the origin with rhw 0.
+        const __m128 valid = _mm_cmpneq_ps(w, _mm_setzero_ps());
+        const __m128 rhw = _mm_div_ps(one, w);
+        const __m128 scaled = _mm_mul_ps(clip, rhw);
+        const __m128 upper = _mm_shuffle_ps(scaled, rhw, _MM_SHUFFLE(3, 3, 2, 2)); // z z r r
+        const __m128 projected =
+            _mm_and_ps(_mm_shuffle_ps(scaled, upper, _MM_SHUFFLE(2, 0, 1, 0)), valid);
+        _mm_store_ps(&g_clipPositions[i].x, clip);
+        _mm_store_ps(&g_projectedPositions[i].x, projected);
+        vertex_steps::StoreClipFlags(i, projected);
     }
+    if (primDepth) {
+        for (uint32_t i = first; i < first + loadable; i++) {
+            g_projectedPositions[i].z = primitiveDepth;
+            g_clipPositions[i].z = primitiveDepth * g_clipPositions[i].w;
+        }
+    }
+    const VertexLoadModes modes = CurrentVertexLoadModes(false);
+    for (uint32_t n = 0; n < loadable; n++) {
+        const uint32_t i = first + n;
+        N64Vertex v;
+        if (words != nullptr)
+            DecodeVertexWords(words + 4 * n, v);
+        else
+            ReadN64Vertex(address + n * 16, v);
+        const Vector4& p = g_projectedPositions[i];
+        StoreFogDepth(i, modes, p);
+        vertex_steps::StoreColorAndTexCoords(i, v, modes, p.z);
+    }
+    g_runtimeState.rspCycles += 40 * loadable;
 }
 
 void SetVertexClipFlags(uint32_t i) {

@@ -74,7 +74,45 @@ inline uint32_t VertexOwnColor(const N64Vertex& v) {
     return PackColor(v.a, v.r, v.g, v.b);
 }
 
+// An N64 vertex from its four host-order words (each word is the big-endian N64 word).
+inline void DecodeVertexWords(const uint32_t* w, N64Vertex& v) {
+    v.x = int16_t(w[0] >> 16);
+    v.y = int16_t(w[0] & 0xFFFF);
+    v.z = int16_t(w[1] >> 16);
+    v.flag = uint16_t(w[1] & 0xFFFF);
+    v.s = int16_t(w[2] >> 16);
+    v.t = int16_t(w[2] & 0xFFFF);
+    v.r = uint8_t(w[3] >> 24);
+    v.g = uint8_t(w[3] >> 16);
+    v.b = uint8_t(w[3] >> 8);
+    v.a = uint8_t(w[3]);
+}
+// How many of `count` vertices from `address` lie wholly inside RDRAM.
+uint32_t LoadableVertexCount(uint32_t address, uint32_t count);
+
+// The modes the colour, fog and texture-coordinate steps read, taken once for a load.
+struct VertexLoadModes {
+    bool fogDepth;       // fog on: the fog depth is stored
+    bool fogAlpha;       // the fog bit of the geometry mode: alpha from projected z
+    bool lighting;       // colour from the lights
+    bool sseLighting;    // lit in registers
+    bool primitiveColor; // unshaded, older microcode: the primitive colour
+    bool ownColor;       // the wire-frame mode keeps the vertex's own colour
+    bool texGen;         // coordinates generated from the normal
+    float fogMin;
+    uint32_t primitiveColorValue;
+};
+VertexLoadModes CurrentVertexLoadModes(bool sse);
+
 // Steps shared by the loader forms: fog depth (4), colour, fog alpha and texture
 // coordinates (6-8).
 void StoreFogDepth(uint32_t i);
+inline void StoreFogDepth(uint32_t i, const VertexLoadModes& modes, const Vector4& projected) {
+    if (!modes.fogDepth) return;
+    float depth = projected.z;
+    if (projected.w < 0 || depth < 0) depth = modes.fogMin;
+    if (depth < modes.fogMin) depth = modes.fogMin;
+    g_vertexFogDepths[i] = depth;
+}
 void StoreVertexColorAndTexCoords(uint32_t i, const N64Vertex& v, bool sse);
+void StoreVertexColorAndTexCoords(uint32_t i, const N64Vertex& v, const VertexLoadModes& modes);

@@ -2,6 +2,7 @@
 #include <emmintrin.h>
 
 #include "render/rsp_state.h"
+#include "render/vertex_load_steps.h"
 #include "render/vertex_buffer.h"
 #include "shell/host_records.h"
 #include "shell/rdram_access.h"
@@ -45,38 +46,6 @@ inline __m128 TransformPosition(uint32_t i, __m128 p, const CombinedRows& m) {
     return projected;
 }
 
-// The clip flags of SetVertexClipFlags from the projected position in a register.
-inline void StoreClipFlags(uint32_t i, __m128 projected) {
-    g_vertexCullCodes[i] = 0;
-    const __m128 above = _mm_cmpgt_ps(projected, _mm_set1_ps(1.0f));
-    const __m128 below = _mm_cmplt_ps(projected, _mm_set1_ps(-1.0f));
-    // x > 1, x < -1, y > 1, y < -1 in bits 0 to 3
-    const uint32_t flags = uint32_t(_mm_movemask_ps(_mm_unpacklo_ps(above, below)));
-    const bool inFront = (_mm_movemask_ps(_mm_cmpgt_ps(projected, _mm_setzero_ps())) & 0x8) != 0;
-    g_vertexClipFlags[i] = inFront ? flags : 0;
-}
-
-// An N64 vertex from its four host-order words (each word is the big-endian N64 word).
-inline void DecodeVertexWords(const uint32_t* w, N64Vertex& v) {
-    v.x = int16_t(w[0] >> 16);
-    v.y = int16_t(w[0] & 0xFFFF);
-    v.z = int16_t(w[1] >> 16);
-    v.flag = uint16_t(w[1] & 0xFFFF);
-    v.s = int16_t(w[2] >> 16);
-    v.t = int16_t(w[2] & 0xFFFF);
-    v.r = uint8_t(w[3] >> 24);
-    v.g = uint8_t(w[3] >> 16);
-    v.b = uint8_t(w[3] >> 8);
-    v.a = uint8_t(w[3]);
-}
-
-// How many of `count` vertices from `address` lie wholly inside RDRAM.
-inline uint32_t LoadableVertexCount(uint32_t address, uint32_t count) {
-    if (!RdramSpanInRange(address, 16)) return 0;
-    const uint32_t fit = (g_rdramSize - address) / 16;
-    return count < fit ? count : fit;
-}
-
 } // namespace
 
 void TransformVertexSse(uint32_t i) {
@@ -91,6 +60,8 @@ void ProcessVertexDataSse(uint32_t address, uint32_t first, uint32_t count) {
     // One bounds check for the run; an unaligned run is read byte by byte.
     const uint32_t* words = RdramWordSpan(address, loadable * 4);
     const CombinedRows m = LoadCombinedRows();
+    // Positions first: no vertex's steps read another's, and the divisions of a short
+    // loop overlap.
     for (uint32_t n = 0; n < loadable; n++) {
         const uint32_t i = first + n;
         N64Vertex v;
@@ -98,13 +69,22 @@ void ProcessVertexDataSse(uint32_t address, uint32_t first, uint32_t count) {
             DecodeVertexWords(words + 4 * n, v);
         else
             ReadN64Vertex(address + n * 16, v);
-        g_runtimeState.rspCycles += 40;
         // Built in a register: the model position is stored, not read back.
         const __m128 p = _mm_setr_ps(float(v.x), float(v.y), float(v.z), 1.0f);
         _mm_store_ps(&g_modelPositions[i].x, p);
-        const __m128 projected = TransformPosition(i, p, m);
-        StoreFogDepth(i);
-        StoreClipFlags(i, projected);
-        StoreVertexColorAndTexCoords(i, v, true);
+        vertex_steps::StoreClipFlags(i, TransformPosition(i, p, m));
     }
+    const VertexLoadModes modes = CurrentVertexLoadModes(true);
+    for (uint32_t n = 0; n < loadable; n++) {
+        const uint32_t i = first + n;
+        N64Vertex v;
+        if (words != nullptr)
+            DecodeVertexWords(words + 4 * n, v);
+        else
+            ReadN64Vertex(address + n * 16, v);
+        const Vector4& projected = g_projectedPositions[i];
+        StoreFogDepth(i, modes, projected);
+        vertex_steps::StoreColorAndTexCoords(i, v, modes, projected.z);
+    }
+    g_runtimeState.rspCycles += 40 * loadable;
 }

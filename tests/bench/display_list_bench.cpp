@@ -15,6 +15,7 @@
 #include "dlist/microcode_detect.h"
 #include "render/render.h"
 #include "render/rsp_state.h"
+#include "render/vertex_buffer.h"
 #include "shell/host_records.h"
 #include "shell/rdram_access.h"
 
@@ -170,7 +171,8 @@ uint32_t BuildList(uint32_t listAddress) {
     return triangles;
 }
 
-void BM_F3dex2List(benchmark::State& state) {
+// `sse` selects the SSE vertex loader, the plug-in's choice on a CPU with SSE.
+void RunF3dex2List(benchmark::State& state, bool sse) {
     g_rdram.bytes = g_benchRdram.data();
     g_rdram.halves = reinterpret_cast<uint16_t*>(g_benchRdram.data());
     g_rdram.words = reinterpret_cast<uint32_t*>(g_benchRdram.data());
@@ -181,6 +183,8 @@ void BM_F3dex2List(benchmark::State& state) {
     NullRender* render = new NullRender;
     g_pRender = render;
     ResetDisplayListState();
+    g_runtimeState.sseUsed = sse ? 1 : 0;
+    SelectVertexTransformRoutine();
     const uint32_t trianglesPerList = BuildList(0x10000);
     std::memset(g_task, 0, sizeof g_task);
     const uint32_t code = 0x1000, list = 0x10000;
@@ -206,8 +210,18 @@ void BM_F3dex2List(benchmark::State& state) {
     delete render;
     DestroyGraphicsFactory();
     SetGraphicsFactoryCreator(nullptr);
+    g_runtimeState.sseUsed = 0;
+    SelectVertexTransformRoutine();
+}
+
+void BM_F3dex2List(benchmark::State& state) {
+    RunF3dex2List(state, false);
+}
+void BM_F3dex2ListSse(benchmark::State& state) {
+    RunF3dex2List(state, true);
 }
 
 BENCHMARK(BM_F3dex2List);
+BENCHMARK(BM_F3dex2ListSse);
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "backend/frame_buffer_emulator.h"
 #include "backend/host_frame_buffer.h"
+#include "copy_buffers.h"
 #include "dlist/rdp_state.h"
 #include "shell/host_records.h"
 #include "shell/options.h"
@@ -38,10 +39,10 @@ void BM_ConvertPixelsToRdram320x240(benchmark::State& state) {
 }
 
 void BM_Memcpy320x240x2(benchmark::State& state) {
-    std::vector<uint8_t> from(320 * 240 * 2, 1), to(320 * 240 * 2);
+    CopyBuffers buffers(320 * 240 * 2, 1);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), to.size());
-        benchmark::DoNotOptimize(to.data());
+        std::memcpy(buffers.to(), buffers.from(), buffers.size());
+        benchmark::DoNotOptimize(buffers.to());
     }
     state.SetItemsProcessed(state.iterations() * 320 * 240);
 }
@@ -65,10 +66,10 @@ void BM_CpuWriteTracking1000(benchmark::State& state) {
 
 // The same 1,000 addresses copied.
 void BM_Memcpy1000Addresses(benchmark::State& state) {
-    std::vector<uint32_t> from(1000, 0x100000), to(1000);
+    CopyBuffers buffers(1000 * sizeof(uint32_t), 0);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), to.size() * sizeof(uint32_t));
-        benchmark::DoNotOptimize(to.data());
+        std::memcpy(buffers.to(), buffers.from(), buffers.size());
+        benchmark::DoNotOptimize(buffers.to());
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }

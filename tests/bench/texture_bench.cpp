@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "backend/graphics_factory.h"
+#include "copy_buffers.h"
 #include "backend/rdram_checksum.h"
 #include "dlist/tmem.h"
 #include "shell/host_records.h"
@@ -63,10 +64,10 @@ void BM_Ia8To4444(benchmark::State& s) {
 }
 
 void BM_Memcpy64x64x4(benchmark::State& state) {
-    std::vector<uint8_t> from(64 * 64 * 4, 1), to(64 * 64 * 4);
+    CopyBuffers buffers(64 * 64 * 4, 1);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), to.size());
-        benchmark::DoNotOptimize(to.data());
+        std::memcpy(buffers.to(), buffers.from(), buffers.size());
+        benchmark::DoNotOptimize(buffers.to());
     }
     state.SetItemsProcessed(state.iterations() * 64 * 64);
 }

@@ -224,7 +224,7 @@ void OpenGLGraphicsContext::ClearTargets(uint32_t flags, uint32_t color, float d
 
 void OpenGLGraphicsContext::PresentFrame(int) {
     g_runtimeState.framesPresented++;
-    g_gl.glFlush();
+    // SwapBuffers flushes the context itself.
     if (deviceContext != nullptr) SwapBuffers(deviceContext);
     g_gl.glDepthMask(GL_TRUE);
     g_gl.glClearDepth(1.0);
