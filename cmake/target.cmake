@@ -23,7 +23,7 @@ target_include_directories(vant_target_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${VAN
 target_link_libraries(vant_target_core PUBLIC ${VANT_PNG_LIB} ${VANT_ZLIB_LIB} ${VANT_SYSTEM_LIBS})
 
 # The dialog templates of the configuration sheet go into the DLL as resources.
-add_library(VantVideoDX9 SHARED ${CMAKE_SOURCE_DIR}/src/shell/win/VantVideoDX9.def
+add_library(VantVideoDX9 SHARED ${CMAKE_SOURCE_DIR}/src/plugin/win/VantVideoDX9.def
             ${CMAKE_SOURCE_DIR}/src/config/win/config_sheet.rc)
 target_include_directories(VantVideoDX9 PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(VantVideoDX9 PROPERTIES LINKER_LANGUAGE CXX)

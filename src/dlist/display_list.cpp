@@ -5,11 +5,13 @@
 
 #include <cstring>
 
+#include "dlist/screen_size.h"
 #include "backend/frame_buffer_emulator.h"
 #include "dlist/microcode_detect.h"
 #include "dlist/rdp_images.h"
 #include "dlist/rsp_commands.h"
 #include "dlist/tiles.h"
+#include "plugin/plugin_shell.h"
 #include "render/render.h"
 #include "render/render_vertex.h"
 #include "render/rsp_state.h"
@@ -17,9 +19,7 @@
 #include "shell/messages.h"
 #include "shell/options.h"
 #include "shell/platform.h"
-#include "shell/plugin_shell.h"
 #include "shell/rdram_access.h"
-#include "shell/screen_size.h"
 #include "texture/texture_cache.h"
 
 DisplayListStackEntry g_displayListStack[kDisplayListStackDepth];

@@ -1,4 +1,5 @@
 // RDP syncs, key, convert, scissor, colours, other modes, combine and the images.
+#include "dlist/screen_size.h"
 #include "backend/frame_buffer_emulator.h"
 #include "backend/graphics_context.h"
 #include "backend/render_texture_records.h"
@@ -7,11 +8,10 @@
 #include "dlist/rdp_commands.h"
 #include "dlist/rdp_images.h"
 #include "dlist/rdp_state.h"
+#include "plugin/plugin_shell.h"
 #include "render/render.h"
 #include "shell/host_records.h"
 #include "shell/options.h"
-#include "shell/plugin_shell.h"
-#include "shell/screen_size.h"
 #include "texture/texel_conversions.h"
 
 void StorePrimColor(uint32_t argb, uint32_t minLevel, uint32_t fraction);

@@ -9,10 +9,10 @@
 #include "config/win/config_sheet_win.h"
 #include "config/win/page_controls_win.h"
 #include "config/win/tooltips_win.h"
+#include "plugin/win/exports.h"
 #include "shell/host_records.h"
 #include "shell/options.h"
 #include "shell/settings.h"
-#include "shell/win/exports.h"
 
 namespace {
 

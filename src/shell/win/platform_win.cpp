@@ -4,7 +4,7 @@
 #include <mmsystem.h>
 #include <shellapi.h>
 
-#include "shell/plugin_shell.h"
+#include "plugin/plugin_shell.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/plugin_shell.h"
+#include "plugin/plugin_shell.h"
 
 #include <atomic>
 #include <cstdio>
@@ -9,13 +9,13 @@
 #include "backend/graphics_factory.h"
 #include "dlist/display_list.h"
 #include "dlist/rdp_images.h"
+#include "dlist/screen_size.h"
 #include "render/render.h"
 #include "shell/game_database.h"
 #include "shell/messages.h"
 #include "shell/options.h"
 #include "shell/platform.h"
 #include "shell/plugin_lock.h"
-#include "shell/screen_size.h"
 #include "shell/settings.h"
 #include "texture/hires_textures.h"
 #include "texture/texture_cache.h"
