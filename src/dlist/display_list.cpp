@@ -11,7 +11,6 @@
 #include "dlist/rdp_images.h"
 #include "dlist/rsp_commands.h"
 #include "dlist/tiles.h"
-#include "plugin/plugin_shell.h"
 #include "render/render.h"
 #include "render/render_vertex.h"
 #include "render/rsp_state.h"

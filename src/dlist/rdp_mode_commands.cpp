@@ -8,7 +8,6 @@
 #include "dlist/rdp_commands.h"
 #include "dlist/rdp_images.h"
 #include "dlist/rdp_state.h"
-#include "plugin/plugin_shell.h"
 #include "render/render.h"
 #include "shell/host_records.h"
 #include "shell/options.h"

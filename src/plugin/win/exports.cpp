@@ -2,6 +2,7 @@
 
 #include "config/config_sheet.h"
 #include "plugin/plugin_shell.h"
+#include "shell/messages.h"
 
 // Nothing thrown may cross into the host: every export stops exceptions here.
 #define GUARDED(body)                                                                              \
