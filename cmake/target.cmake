@@ -71,6 +71,8 @@ if(VANT_WINE_TESTS)
   target_link_libraries(wine_tests PRIVATE vant_target_core ${VANT_GTEST_PREFIX}/lib/libgtest.a
                         ${VANT_PNG_LIB} ${VANT_ZLIB_LIB} ${VANT_SYSTEM_LIBS} ${VANT_STATIC_RUNTIME})
   target_link_options(wine_tests PRIVATE -mconsole)
+  target_precompile_headers(wine_tests PRIVATE <gtest/gtest.h> <windows.h> <cstdio> <cstring>
+                            <fstream> <memory> <string> <vector>)
   set_target_properties(wine_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   add_dependencies(wine_tests VantVideoDX9)
   foreach(tool replay-host make-samples)
