@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "dlist/screen_size.h"
 #include "backend/frame_buffer_emulator.h"
 #include "dlist/microcode_detect.h"
 #include "dlist/rdp_images.h"
 #include "dlist/rsp_commands.h"
+#include "dlist/screen_size.h"
 #include "dlist/tiles.h"
 #include "render/render.h"
 #include "render/render_vertex.h"

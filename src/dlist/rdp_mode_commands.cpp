@@ -1,5 +1,4 @@
 // RDP syncs, key, convert, scissor, colours, other modes, combine and the images.
-#include "dlist/screen_size.h"
 #include "backend/frame_buffer_emulator.h"
 #include "backend/graphics_context.h"
 #include "backend/render_texture_records.h"
@@ -8,6 +7,7 @@
 #include "dlist/rdp_commands.h"
 #include "dlist/rdp_images.h"
 #include "dlist/rdp_state.h"
+#include "dlist/screen_size.h"
 #include "render/render.h"
 #include "shell/host_records.h"
 #include "shell/options.h"
