@@ -22,13 +22,10 @@ Configure() {
   esac
 }
 
-# The build command of a configuration; the fuzz configuration builds only its fuzz targets.
-BuildCommand() {
-  if [ "$1" = native-fuzz ]; then
-    echo "cmake --build $ROOT/build-$1 --target fuzzers"
-  else
-    echo "cmake --build $ROOT/build-$1"
-  fi
+# The build arguments of a configuration; the fuzz configuration builds only its fuzz targets.
+BuildArguments() {
+  printf '%q ' --build "$ROOT/build-$1"
+  [ "$1" != native-fuzz ] || printf '%q ' --target fuzzers
 }
 
 for c in "${configs[@]}"; do
@@ -40,7 +37,7 @@ done
 
 if [ ${#configs[@]} -eq 1 ]; then
   Configure "${configs[0]}"
-  $(BuildCommand "${configs[0]}") -j"$JOBS"
+  eval cmake "$(BuildArguments "${configs[0]}")" -j"$JOBS"
   exit 0
 fi
 
@@ -59,7 +56,7 @@ trap 'rm -f "$makefile"' EXIT
   echo ".SHELLFLAGS := -o pipefail -c"
   echo "all: ${configs[*]}"
   for c in "${configs[@]}"; do
-    printf '%s:\n\t+%s 2>&1 | sed -u "s/^/[%s] /"\n' "$c" "$(BuildCommand "$c")" "$c"
+    printf '%s:\n\t+cmake %s 2>&1 | sed -u "s/^/[%s] /"\n' "$c" "$(BuildArguments "$c")" "$c"
   done
   echo ".PHONY: all ${configs[*]}"
 } > "$makefile"
