@@ -51,6 +51,11 @@ foreach(dir ${VANT_TEST_DIRS})
   endif()
 endforeach()
 
+# The display-list fuzzer's seeds, made from the scene captures (scripts/fuzz.sh runs it).
+add_executable(make-display-list-seeds ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds/make_display_list_seeds.cpp)
+target_compile_options(make-display-list-seeds PRIVATE ${VANT_WARNINGS})
+target_link_libraries(make-display-list-seeds PRIVATE vant_test_support)
+
 # Benchmarks (Google Benchmark), built when the library is present; not run by ctest.
 find_package(benchmark QUIET)
 file(GLOB VANT_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bench/*.cpp)
@@ -62,8 +67,9 @@ endif()
 # libFuzzer targets (tests/fuzz/*.cpp), one executable each, in the fuzz configuration.
 if(VANT_FUZZ)
   file(GLOB VANT_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*.cpp)
-  # What the fuzz configuration builds (scripts/build.sh): the fuzz targets alone.
+  # What the fuzz configuration builds (scripts/build.sh): the fuzz targets and their seed maker.
   add_custom_target(fuzzers)
+  add_dependencies(fuzzers make-display-list-seeds)
   foreach(src ${VANT_FUZZ_SOURCES})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})

@@ -44,7 +44,7 @@ set_target_properties(replay-host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BI
 target_link_libraries(replay-host PRIVATE ${VANT_ZLIB_LIB} user32 gdi32 comctl32 advapi32 ${VANT_STATIC_RUNTIME})
 # Its own screenshots of screen-update frames, written with the image kit.
 target_sources(replay-host PRIVATE ${CMAKE_SOURCE_DIR}/tools/replay-host/window_picture.cpp
-               ${CMAKE_SOURCE_DIR}/src/render/bmg_image.cpp)
+               ${CMAKE_SOURCE_DIR}/src/render/bmg_image.cpp ${CMAKE_SOURCE_DIR}/src/shell/debug_trace.cpp)
 target_include_directories(replay-host PRIVATE ${VANT_PNG_PREFIX}/include)
 target_link_libraries(replay-host PRIVATE ${VANT_PNG_LIB} ${VANT_ZLIB_LIB})
 target_link_options(replay-host PRIVATE -mconsole)

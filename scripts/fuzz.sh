@@ -1,12 +1,16 @@
 #!/bin/bash
 # Builds the libFuzzer targets (tests/fuzz/*.cpp) and runs them side by side, each for a
 # bounded time (FUZZ_SECONDS, 60 by default) under ASan and UBSan; fails on any finding.
-# Seeds in tests/fuzz/corpus/<target>/ are read as well; the memory limit holds a target
-# to flat memory.
+# Seeds in tests/fuzz/corpus/<target>/ are read as well, and the display-list fuzzer gets
+# one seed per frame of the scene captures (made by make-display-list-seeds); the memory
+# limit holds a target to flat memory.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$ROOT/scripts/build.sh" native-fuzz >/dev/null
 seconds="${FUZZ_SECONDS:-60}"
+sceneSeeds="$ROOT/build-native-fuzz/seeds-display_list_fuzzer"
+rm -rf "$sceneSeeds" && mkdir -p "$sceneSeeds"
+"$ROOT/build-native-fuzz/make-display-list-seeds" "$sceneSeeds" >/dev/null
 names=()
 pids=()
 for f in "$ROOT"/tests/fuzz/*.cpp; do
@@ -17,6 +21,8 @@ for f in "$ROOT"/tests/fuzz/*.cpp; do
   [ -d "$ROOT/tests/fuzz/corpus/$name" ] && seeds=("$ROOT/tests/fuzz/corpus/$name")
   case "$name" in
     game_database_fuzzer) maxLength=4096 ;;
+    # The 32-byte header and the 64 KiB RDRAM window: room for a whole scene.
+    display_list_fuzzer) maxLength=65568; seeds+=("$sceneSeeds") ;;
     *) maxLength=70000 ;;
   esac
   echo "== $name for ${seconds}s"

@@ -233,3 +233,7 @@ size_t ChooseOverlayTexts(const OverlayInputs& in, OverlayText out[2]) {
     }
     return count;
 }
+
+bool StageSamplesTile(int32_t stageTileOffset, uint32_t tile, uint32_t currentTile) {
+    return ((currentTile + uint32_t(stageTileOffset)) & 7) == (tile & 7);
+}

@@ -94,3 +94,7 @@ struct OverlayInputs {
     const char* onScreenText;
 };
 size_t ChooseOverlayTexts(const OverlayInputs& in, OverlayText out[2]);
+
+// A stage with this tile offset (0 the current tile, 1 the next) samples `tile`; tiles
+// wrap, so the next tile of tile 7 is tile 0.
+bool StageSamplesTile(int32_t stageTileOffset, uint32_t tile, uint32_t currentTile);

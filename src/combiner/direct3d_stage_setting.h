@@ -13,6 +13,7 @@ enum StageArgument : int32_t {
     TA_TEXTURE = 2,
     TA_TFACTOR = 3,
     TA_SPECULAR = 4,
+    TA_TEMP = 5,
     TA_COMPLEMENT = 0x10,
     TA_ALPHAREPLICATE = 0x20,
 };
@@ -38,6 +39,7 @@ struct Direct3DTextureStage {
     int32_t alphaArg1, alphaArg2, alphaArg0;
     int32_t tileOffset;
     uint8_t readsTexture;
+    uint8_t resultToTemp = 0; // the stage writes the temporary register, not CURRENT
 };
 
 struct Direct3DStageSetting {

@@ -9,6 +9,7 @@
 #include "dlist/microcode_detect.h"
 #include "dlist/rdp_images.h"
 #include "dlist/rsp_commands.h"
+#include "dlist/s2dex_records.h"
 #include "dlist/screen_size.h"
 #include "dlist/tiles.h"
 #include "render/render.h"
@@ -290,6 +291,8 @@ void ResetDisplayListState() {
     std::memset(g_tiles, 0, sizeof g_tiles);
     std::memset(g_depthImageRecords, 0, sizeof g_depthImageRecords);
     ResetTmemModel();
+    // The last game's sprite record (or its RDRAM) is not this game's.
+    g_spriteState.record = nullptr;
 
     rs.commandMapPatched = 0;
     rs.microcodeSelectedLatch = 0;

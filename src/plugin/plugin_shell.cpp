@@ -215,8 +215,9 @@ void CloseModule() {
 }
 
 void RunDisplayListLocked() {
-    // No game: the task is dropped, but the host still learns that the RSP is done.
+    // No game: the task is dropped, but the host still learns that the RDP and RSP are done.
     if (!Flag(g_runtimeState.gameRunning).load() || TaskRecord() == nullptr) {
+        RaiseDpInterrupt();
         RaiseSpInterrupt();
         return;
     }
@@ -245,6 +246,7 @@ uint32_t RunDisplayListCountingCycles() {
             RaiseSpInterrupt();
         }
     } else {
+        RaiseDpInterrupt();
         RaiseSpInterrupt();
     }
     g_runtimeState.rspCycles = g_runtimeState.rspCycles * 6;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "shell/messages.h"
+
 namespace {
 
 struct FileCloser {
@@ -16,6 +18,44 @@ struct FileCloser {
         if (file) std::fclose(file);
     }
 };
+
+// A file being written; one that is not finished is closed and removed, so that a failed
+// write (a full disk) leaves no file behind.
+class OutputFile {
+  public:
+    explicit OutputFile(const char* path) : path_(path), file_(std::fopen(path, "wb")) {}
+    ~OutputFile() {
+        if (file_ == nullptr) return;
+        std::fclose(file_);
+        std::remove(path_);
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    std::FILE* get() const { return file_; }
+    // Flushes and closes; false, with the file removed, when anything failed.
+    bool Finish() {
+        bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+        ok = std::fclose(file_) == 0 && ok;
+        file_ = nullptr;
+        if (!ok) std::remove(path_);
+        return ok;
+    }
+
+  private:
+    const char* path_;
+    std::FILE* file_;
+};
+
+// libpng's messages go to the plug-in's trace instead of the host's standard error.
+void PngError(png_structp png, png_const_charp message) {
+    EmitDebugTrace("libpng error: %s", message != nullptr ? message : "");
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp message) {
+    EmitDebugTrace("libpng warning: %s", message != nullptr ? message : "");
+}
 
 } // namespace
 
@@ -40,9 +80,9 @@ extern "C" int32_t WritePNG(const char* path, BMGImageStruct image) {
     if (size_t(image.scanWidth) < size_t(image.width) * bytesPerPixel)
         return BMG_ERR_INVALID_ARGUMENT;
 
-    FileCloser out{std::fopen(path, "wb")};
-    if (out.file == nullptr) return BMG_ERR_OPEN_FILE;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    OutputFile out(path);
+    if (out.get() == nullptr) return BMG_ERR_OPEN_FILE;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (png == nullptr) return BMG_ERR_OUT_OF_MEMORY;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
@@ -57,7 +97,7 @@ extern "C" int32_t WritePNG(const char* path, BMGImageStruct image) {
         png_destroy_write_struct(&png, &info);
         return BMG_ERR_PNG;
     }
-    png_init_io(png, out.file);
+    png_init_io(png, out.get());
     png_set_IHDR(png, info, image.width, image.height, 8,
                  bytesPerPixel == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -66,8 +106,7 @@ extern "C" int32_t WritePNG(const char* path, BMGImageStruct image) {
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(out.file) != 0) return BMG_ERR_OPEN_FILE;
-    return BMG_OK;
+    return out.Finish() ? BMG_OK : BMG_ERR_OPEN_FILE;
 }
 
 extern "C" int32_t ReadPNG(const char* path, BMGImageStruct* image) {
@@ -77,7 +116,7 @@ extern "C" int32_t ReadPNG(const char* path, BMGImageStruct* image) {
     png_byte signature[8];
     if (std::fread(signature, 1, 8, in.file) != 8 || png_sig_cmp(signature, 0, 8) != 0)
         return BMG_ERR_UNSUPPORTED;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (png == nullptr) return BMG_ERR_OUT_OF_MEMORY;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {

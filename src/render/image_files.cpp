@@ -61,6 +61,14 @@ bool WriteWhole(std::FILE* f, const void* data, size_t size) {
     return size == 0 || std::fwrite(data, 1, size, f) == size;
 }
 
+// Closes the file; one whose writing failed (a full disk) is removed, so that no later
+// look takes it for a written image.
+bool CloseWritten(std::FILE* f, const std::string& path, bool ok) {
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) std::remove(path.c_str());
+    return ok;
+}
+
 bool WritePngThroughKit(std::string& path, const uint8_t* pixels, int32_t width, int32_t height,
                         int32_t rowLength, uint8_t bits) {
     if (pixels == nullptr || !UsableSize(width, height)) return false;
@@ -132,7 +140,7 @@ bool WriteRgbImageFile(std::string& path, const uint8_t* pixels, int32_t width, 
         std::memcpy(row.data(), pixels + source * size_t(y), used);
         ok = WriteWhole(f, row.data(), padded);
     }
-    return std::fclose(f) == 0 && ok;
+    return CloseWritten(f, path, ok);
 }
 
 bool WriteRgbaPngFile(std::string& path, const uint8_t* pixels, int32_t width, int32_t height,
@@ -203,7 +211,7 @@ bool SaveCITextureAsBmp(CachedTexture* entry, std::string& path, bool open, bool
         ok = WriteWhole(f, bgra, 4);
     }
     ok = ok && WriteWhole(f, data.data(), data.size());
-    ok = std::fclose(f) == 0 && ok;
+    ok = CloseWritten(f, path, ok);
     if (ok && open) GetPlatform().OpenInShell(g_hostInfo.mainWindow, path);
     return ok;
 }

@@ -3,8 +3,10 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "shell/platform.h"
 #include "shell/plugin_lock.h"
@@ -221,6 +223,101 @@ bool WriteAll(std::FILE* file, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), file) == text.size();
 }
 
+std::string TemporaryPath(const std::string& path) {
+    return path + ".tmp";
+}
+
+// Removes the temporary file of a save; a folder of that name is not the save's.
+void RemoveTemporaryFile(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) return;
+    std::filesystem::remove(path, ec);
+}
+
+std::string LowerKey(const char* key) {
+    std::string lower(key);
+    for (char& c : lower)
+        c = char(LowerAscii(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// The entries of each key (in any letter case), in list order, and how many of them the
+// file's sections have taken so far.
+class EntriesByKey {
+  public:
+    EntriesByKey() {
+        entries_.reserve(g_gameDatabase.size());
+        for (size_t i = 0; i < g_gameDatabase.size(); i++)
+            entries_[LowerKey(g_gameDatabase[i].key)].indexes.push_back(i);
+    }
+    // The first entry of the key that no section has taken, or false.
+    bool TakeNext(const char* key, size_t& index) {
+        auto found = entries_.find(LowerKey(key));
+        if (found == entries_.end() || found->second.taken == found->second.indexes.size())
+            return false;
+        index = found->second.indexes[found->second.taken++];
+        return true;
+    }
+
+  private:
+    struct Entries {
+        std::vector<size_t> indexes;
+        size_t taken = 0;
+    };
+    std::unordered_map<std::string, Entries> entries_;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
+
+// Removes the temporary file when the save ends in any way but its rename.
+class TemporaryFileGuard {
+  public:
+    explicit TemporaryFileGuard(const std::string& path) : path_(path) {}
+    ~TemporaryFileGuard() {
+        if (!kept_) RemoveTemporaryFile(path_);
+    }
+    TemporaryFileGuard(const TemporaryFileGuard&) = delete;
+    TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+    void Keep() { kept_ = true; }
+
+  private:
+    const std::string& path_;
+    bool kept_ = false;
+};
+
+// Steps of a save once both files are open; false when anything failed.
+bool RewriteDatabase(std::FILE* old, FilePointer& out) {
+    for (GameDatabaseEntry& entry : g_gameDatabase)
+        entry.written = 0;
+    EntriesByKey byKey;
+    bool ok = true;
+    std::string line;
+    while (ok && ReadWholeLine(old, line)) {
+        if (line.empty()) continue;
+        if (line[0] == '/') {
+            ok = WriteAll(out.get(), line + "\n");
+        } else if (line[0] == '{') {
+            char key[sizeof GameDatabaseEntry::key];
+            SectionKey(line.c_str(), key, sizeof key);
+            size_t index = 0;
+            if (byKey.TakeNext(key, index)) {
+                ok = WriteGameEntry(index, out.get());
+                g_gameDatabase[index].written = 1;
+            }
+        }
+    }
+    for (size_t i = 0; ok && i < g_gameDatabase.size(); i++) {
+        if (g_gameDatabase[i].written) continue;
+        ok = WriteGameEntry(i, out.get());
+        g_gameDatabase[i].written = 1;
+    }
+    ok = ok && std::ferror(old) == 0 && std::fflush(out.get()) == 0 && std::ferror(out.get()) == 0;
+    return (std::fclose(out.release()) == 0) && ok;
+}
+
 } // namespace
 
 void ClearGameDatabase() {
@@ -282,9 +379,11 @@ bool ReadDatabaseLine(std::FILE* stream, char* outLine) {
 }
 
 bool LoadGameDatabase() {
+    LockScope lock;
+    // A save that the process did not live to finish left its temporary file.
+    RemoveTemporaryFile(TemporaryPath(DatabasePath()));
     std::FILE* file = std::fopen(DatabasePath().c_str(), "rb");
     if (file == nullptr) return false;
-    LockScope lock;
     char line[kLineLimit + 1];
     while (ReadDatabaseLine(file, line)) {
         TrimLineEnd(line);
@@ -320,59 +419,28 @@ bool WriteGameEntry(size_t index, std::FILE* file) {
 
 bool SaveGameDatabase() {
     LockScope lock;
-    std::string path = DatabasePath();
-    std::string temporary = path + ".tmp";
-
-    std::FILE* old = std::fopen(path.c_str(), "rb");
-    if (old == nullptr) {
-        std::FILE* created = std::fopen(path.c_str(), "wb");
-        if (created) std::fclose(created);
-        return false;
-    }
-    if (IsReadOnly(path)) {
-        std::fclose(old);
-        return false;
-    }
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (out == nullptr) {
-        std::fclose(old);
-        return false;
-    }
-
-    for (GameDatabaseEntry& entry : g_gameDatabase)
-        entry.written = 0;
-    bool ok = true;
-    std::string line;
-    while (ok && ReadWholeLine(old, line)) {
-        if (line.empty()) continue;
-        if (line[0] == '/') {
-            ok = WriteAll(out, line + "\n");
-        } else if (line[0] == '{') {
-            char key[sizeof GameDatabaseEntry::key];
-            SectionKey(line.c_str(), key, sizeof key);
-            for (size_t i = 0; i < g_gameDatabase.size(); i++) {
-                GameDatabaseEntry& entry = g_gameDatabase[i];
-                if (entry.written || !EqualsAnyCase(entry.key, key)) continue;
-                ok = WriteGameEntry(i, out);
-                entry.written = 1;
-                break;
-            }
+    const std::string path = DatabasePath();
+    const std::string temporary = TemporaryPath(path);
+    // Declared before the files, so that they are closed before it removes its file.
+    TemporaryFileGuard guard(temporary);
+    try {
+        FilePointer old(std::fopen(path.c_str(), "rb"));
+        if (old == nullptr) {
+            FilePointer created(std::fopen(path.c_str(), "wb"));
+            return false;
         }
-    }
-    for (size_t i = 0; ok && i < g_gameDatabase.size(); i++) {
-        if (g_gameDatabase[i].written) continue;
-        ok = WriteGameEntry(i, out);
-        g_gameDatabase[i].written = 1;
-    }
-    bool readFailed = std::ferror(old) != 0;
-    std::fclose(old);
-    ok = ok && !readFailed && std::fflush(out) == 0 && std::ferror(out) == 0;
-    ok = (std::fclose(out) == 0) && ok;
+        if (IsReadOnly(path)) return false;
+        FilePointer out(std::fopen(temporary.c_str(), "wb"));
+        if (out == nullptr) return false;
+        if (!RewriteDatabase(old.get(), out)) return false;
+        old.reset();
 
-    std::error_code ec;
-    if (ok) std::filesystem::rename(temporary, path, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(temporary, ec);
+        std::error_code ec;
+        std::filesystem::rename(temporary, path, ec);
+        if (ec) return false;
+        guard.Keep();
+    } catch (...) {
+        // Out of memory on a huge file: the old file stays, and so does the dirty flag.
         return false;
     }
     g_databaseDirty = false;

@@ -66,7 +66,3 @@ void ShowAboutBox() {
 }
 
 void ShowTestBox() { ShowInfoBox("We need to have a test function, don't we?"); }
-
-void EmitDebugTrace(const char*, ...) {}
-
-void EmitDebugNote(const char*) {}

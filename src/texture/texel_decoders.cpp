@@ -152,11 +152,11 @@ struct TmemTile {
     }
 };
 
-// Palette entry i of a 4-bit palette p (or of the 8-bit palette) in the TMEM palette area.
+// Palette entry i of a 4-bit palette p (or of the 8-bit palette) in the TMEM palette area;
+// the TLUT load leaves it in the console's byte order, high byte first.
 inline uint16_t TmemPaletteEntry(uint32_t index16) {
-    uint16_t v;
-    std::memcpy(&v, g_tmemImage + 2 * index16, 2);
-    return v;
+    const uint8_t* at = g_tmemImage + 2 * index16;
+    return static_cast<uint16_t>((at[0] << 8) | at[1]);
 }
 
 // Locks, writes rows of texels through `rowFn(y, row, columns)`, unlocks.

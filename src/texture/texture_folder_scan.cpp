@@ -107,7 +107,8 @@ void ScanFolder(const std::string& folder, TextureFileList& list, bool checkSize
     std::sort(entries.begin(), entries.end(), ListsBefore);
     int count = 0;
     for (const DirectoryEntry& entry : entries) {
-        if (entry.name.empty() || entry.name[0] == '.') continue;
+        // Pack files start with the game's name, which may start with a dot.
+        if (entry.name.empty() || entry.name == "." || entry.name == "..") continue;
         count++;
         const std::string checking = "Checking " + std::to_string(count) + ": " + entry.name;
         ShowStatusBarText(checking.c_str());

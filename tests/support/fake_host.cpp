@@ -2,6 +2,7 @@
 
 uint32_t FakeHost::interruptsSeen = 0;
 int FakeHost::checkCalls = 0;
+std::vector<uint32_t> FakeHost::raisedPerCheck;
 
 namespace {
 FakeHost* g_current = nullptr;
@@ -11,6 +12,7 @@ FakeHost::FakeHost(uint32_t rdramSize) : rdram(rdramSize) {
     g_current = this;
     interruptsSeen = 0;
     checkCalls = 0;
+    raisedPerCheck.clear();
 }
 
 FakeHost::~FakeHost() {
@@ -22,6 +24,7 @@ FakeHost::~FakeHost() {
 void FakeHost::CheckInterrupts() {
     checkCalls++;
     if (g_current) {
+        raisedPerCheck.push_back(g_current->mi);
         interruptsSeen |= g_current->mi;
         g_current->mi = 0;
     }

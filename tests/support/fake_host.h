@@ -19,6 +19,8 @@ class FakeHost {
     static void CheckInterrupts();
     static uint32_t interruptsSeen;
     static int checkCalls;
+    // The MI bits pending at each check, in call order.
+    static std::vector<uint32_t> raisedPerCheck;
 
     std::vector<uint8_t> rdram;
     uint8_t dmem[0x1000] = {};

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config_sheet_driver.h"
 
@@ -16,14 +17,31 @@ const char* const kTitles[6] = {
     "General Options",     "DirectX", "OpenGL", "Texture Enhancement", "Game Default Options",
     "Current Game Options"};
 
+BOOL CALLBACK CollectPlaceholderText(HWND child, LPARAM list) {
+    const std::string text = Text(child);
+    if (text.size() >= 2 && text.front() == '#' && text.back() == '#')
+        reinterpret_cast<std::vector<std::string>*>(list)->push_back(text);
+    return TRUE;
+}
+
+// The texts of a page's controls that are resource placeholders ("# ... #").
+std::vector<std::string> PlaceholderTexts(HWND page) {
+    std::vector<std::string> found;
+    EnumChildWindows(page, CollectPlaceholderText, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 class ConfigSheetTest : public SheetTest {
   protected:
     void ExpectPages(SheetSession& session, const char* const templates[6]) {
         ASSERT_EQ(session.PageCount(), 6);
         for (int i = 0; i < 6; i++) {
             EXPECT_EQ(session.Title(i), kTitles[i]) << i;
-            EXPECT_EQ(TemplateOf(session.ShowPage(i)), templates[i]) << i;
+            HWND page = session.ShowPage(i);
+            EXPECT_EQ(TemplateOf(page), templates[i]) << i;
+            EXPECT_EQ(PlaceholderTexts(page), std::vector<std::string>{}) << i;
         }
+        EXPECT_EQ(ControlText(session.ShowPage(0), 1156), "Vertex Shader");
     }
 };
 

@@ -200,7 +200,7 @@ TEST_F(ConfigTemplates, GeneralOptions) {
                        {1066, "Button", "Enable Fog", 150, 124, 91, 10, kCheckBox, 0},
                        {1069, "Button", "Enable SSE", 18, 126, 97, 10, kCheckBox, 0},
                        {1118, "Button", "WinFrame Mode", 18, 144, 96, 10, kCheckBox, 0},
-                       {1156, "Button", "# IDC_VERTEX_SHADER #", 174, 152, 97, 10, kCheckBox, 0},
+                       {1156, "Button", "Vertex Shader", 174, 152, 97, 10, kCheckBox, 0},
                        {1110, "Button", "Skip frame", 18, 162, 126, 10, kCheckBox, 0},
                        {1082, "Button", "About", 126, 180, 50, 14, 0, 0},
                        {1072, "Static", "Full Screen Color Quality:", 15, kAny, kAny, kAny, 0, 0},
@@ -353,6 +353,28 @@ TEST_F(ConfigTemplates, CurrentGameOptions) {
                {1137, "ComboBox", nullptr, 236, 202, 54, 30, kSortedList, 0},
                {1114, "Button", "Near Plane Z Hack", 18, 216, 116, 10, kCheckBox, 0},
            });
+}
+
+BOOL CALLBACK CollectDialogName(HMODULE, LPCSTR, LPSTR name, LONG_PTR list) {
+    if (!IS_INTRESOURCE(name)) reinterpret_cast<std::vector<std::string>*>(list)->push_back(name);
+    return TRUE;
+}
+
+// No control of any dialog the DLL carries shows a resource placeholder ("# ... #").
+TEST_F(ConfigTemplates, NoControlTextIsAPlaceholder) {
+    std::vector<std::string> names;
+    EnumResourceNamesA(plugin->Module(), MAKEINTRESOURCEA(5), CollectDialogName, // RT_DIALOG
+                       reinterpret_cast<LONG_PTR>(&names));
+    EXPECT_EQ(names.size(), 8u);
+    for (const std::string& name : names) {
+        const DialogTemplate d = Load(name.c_str());
+        EXPECT_FALSE(d.controls.empty()) << name;
+        for (const TemplateControl& c : d.controls) {
+            const bool placeholder =
+                c.text.size() >= 2 && c.text.front() == '#' && c.text.back() == '#';
+            EXPECT_FALSE(placeholder) << name << " control " << c.id << ": " << c.text;
+        }
+    }
 }
 
 TEST_F(ConfigTemplates, PlaceholdersHoldOneCentredText) {

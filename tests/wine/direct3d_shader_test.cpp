@@ -27,6 +27,7 @@
 #include "render/vertex_buffer.h"
 #include "shader_device.h"
 #include "shell/host_records.h"
+#include "texture/direct3d/direct3d_device_texture.h"
 
 extern IDirect3DDevice9* g_direct3DDevice;
 
@@ -512,6 +513,35 @@ TEST(VertexShaderPath, DeviceResetWithShadersBoundRecovers) {
     EXPECT_TRUE(after.pixels == before.pixels);
     EXPECT_TRUE(Near(after.At(kInsideX, kInsideY), 0xB56E28, 3))
         << std::hex << after.At(kInsideX, kInsideY);
+}
+
+// A tile's texture goes while two tiles are bound to it: they let go of the object and of
+// their reference to its API texture, which is then freed, and a new texture binds afresh.
+TEST(Direct3DTileTexture, TilesLetGoOfATextureThatGoes) {
+    ShaderTestDevice d(1, false);
+    ASSERT_TRUE(d.Ready()) << JoinLines(d.messages);
+    auto* first = new Direct3DDeviceTexture(8, 8, 0);
+    auto* api = static_cast<IUnknown*>(first->GetNativeTexture());
+    ASSERT_NE(api, nullptr);
+    api->AddRef(); // held by the test, to read the count after the texture goes
+    d.renderer->BindTileTexture(0, first, 8, 8, nullptr);
+    d.renderer->BindTileTexture(1, first, 8, 8, nullptr);
+    ASSERT_EQ(g_tileTextures[1].textureObject, first);
+    g_textureStateChanged = 0;
+    delete first;
+    for (uint32_t tile : {0u, 1u}) {
+        EXPECT_EQ(g_tileTextures[tile].textureObject, nullptr) << tile;
+        EXPECT_EQ(g_tileTextures[tile].apiTexture, nullptr) << tile;
+    }
+    EXPECT_EQ(g_textureStateChanged, 1);
+    d.Device()->SetTexture(0, nullptr); // the device's own hold on it
+    d.Device()->SetTexture(1, nullptr);
+    EXPECT_EQ(api->Release(), 0u) << "a tile kept its reference";
+
+    Direct3DDeviceTexture second(8, 8, 0);
+    d.renderer->BindTileTexture(0, &second, 8, 8, nullptr);
+    EXPECT_EQ(g_tileTextures[0].textureObject, &second);
+    EXPECT_EQ(g_tileTextures[0].apiTexture, second.GetNativeTexture());
 }
 
 } // namespace

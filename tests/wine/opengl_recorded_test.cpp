@@ -17,6 +17,7 @@
 #include "render/rsp_state.h"
 #include "shell/host_records.h"
 #include "shell/options.h"
+#include "texture/opengl/opengl_device_texture.h"
 
 namespace {
 
@@ -507,6 +508,41 @@ TEST_F(CombinerTest, BoundAndUploadedTexturesTakeTheCurrentFilters) {
         for (const std::string& call : nearest)
             EXPECT_TRUE(rec.Has(call)) << call;
     }
+}
+
+// A tile's texture goes while the tile is bound and a new one is made with its buffer at
+// the freed address: the tiles let go of the old texture when it goes, and binding the
+// new one takes it, so the renderer sends the new texture's name.
+TEST_F(CombinerTest, TileLetsGoOfATextureThatGoes) {
+    auto* first = new OpenGLDeviceTexture(8, 8, 0);
+    void* const freedBuffer = first->GetNativeTexture();
+    ASSERT_NE(freedBuffer, nullptr);
+    renderer.BindTileTexture(0, first, 8, 8, nullptr);
+    renderer.BindTileTexture(1, first, 8, 8, nullptr);
+    ASSERT_EQ(OpenGLRenderer::TileTextureName(0), first->textureName);
+    g_textureStateChanged = 0;
+    delete first;
+    for (uint32_t tile : {0u, 1u}) {
+        EXPECT_EQ(g_tileTextures[tile].textureObject, nullptr) << tile;
+        EXPECT_EQ(g_tileTextures[tile].apiTexture, nullptr) << tile;
+    }
+    EXPECT_EQ(g_textureStateChanged, 1);
+
+    OpenGLDeviceTexture second(8, 8, 0);
+    if (second.apiObject != freedBuffer) { // the new buffer where the old one was
+        VirtualFree(second.apiObject, 0, MEM_RELEASE);
+        second.apiObject =
+            VirtualAlloc(freedBuffer, 8 * 8 * 4, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    }
+    ASSERT_EQ(second.GetNativeTexture(), freedBuffer);
+    renderer.BindTileTexture(0, &second, 8, 8, nullptr);
+    ASSERT_EQ(g_tileTextures[0].textureObject, &second);
+    EXPECT_EQ(OpenGLRenderer::TileTextureName(0), second.textureName);
+    renderer.multitextureActive = 0;
+    renderer.boundTexture[0] = 0;
+    rec.Clear();
+    renderer.SetAddressModeU(0, 0);
+    EXPECT_TRUE(rec.Has("glBindTexture " + std::to_string(second.textureName)));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "capture/s2dex_scenes.h"
 #include "process_runner.h"
+#include "scene_captures.h"
 #include "scene_player.h"
 
 namespace {
@@ -46,35 +47,41 @@ std::vector<SceneApi> S2dexApis() {
             {"OpenGL1", OpenGLSettings(1), true}};
 }
 
-class S2dexScene : public ::testing::TestWithParam<SceneApi> {};
-
-TEST_P(S2dexScene, ImagesMatchTheirTexels) {
-    const std::vector<Picture> pictures =
-        PlayScenes({S2dexCapture("S2DEX SCENE"), Sprite2DCapture(), CpuPictureCapture()},
-                   "s2dex_" + GetParam().name, GetParam().settings);
-    ASSERT_EQ(pictures.size(), 3u);
+void CheckS2dexObjects(const Picture& p) {
     {
         SCOPED_TRACE("S2DEX background copy");
-        CheckBackground(pictures[0]);
+        CheckBackground(p);
     }
     {
         SCOPED_TRACE("object rectangle of a loaded object texture");
         // 32 x 16 texels over (200, 40)-(231, 55).
-        ExpectQuadrants(pictures[0], kRectX, kRectY, 31, 15, kObjectQuadrants, kBlue);
+        ExpectQuadrants(p, kRectX, kRectY, 31, 15, kObjectQuadrants, kBlue);
     }
     {
         SCOPED_TRACE("object sprite through the object matrix");
         // 16 x 8 texels at twice their size: (100, 120)-(132, 136).
-        ExpectQuadrants(pictures[0], kSpriteX, kSpriteY, 32, 16, kSpriteQuadrants, kBlue);
+        ExpectQuadrants(p, kSpriteX, kSpriteY, 32, 16, kSpriteQuadrants, kBlue);
     }
-    {
-        SCOPED_TRACE("Sprite2D");
-        // 16 x 8 texels at scale 0.5: (160, 60)-(192, 76).
-        ExpectQuadrants(pictures[1], kSprite2DX, kSprite2DY, 32, 16, kSpriteQuadrants, kBlue);
-    }
-    {
-        SCOPED_TRACE("CPU picture before the first list");
-        CheckCpuPicture(pictures[2]);
+}
+
+void CheckSprite2D(const Picture& p) {
+    // 16 x 8 texels at scale 0.5: (160, 60)-(192, 76).
+    ExpectQuadrants(p, kSprite2DX, kSprite2DY, 32, 16, kSpriteQuadrants, kBlue);
+}
+
+class S2dexScene : public ::testing::TestWithParam<SceneApi> {};
+
+TEST_P(S2dexScene, ImagesMatchTheirTexels) {
+    const std::vector<CheckedScene> scenes = S2dexCheckedScenes();
+    std::vector<CaptureFile> captures;
+    for (const CheckedScene& scene : scenes)
+        captures.push_back(scene.capture);
+    const std::vector<Picture> pictures =
+        PlayScenes(captures, "s2dex_" + GetParam().name, GetParam().settings);
+    ASSERT_EQ(pictures.size(), scenes.size());
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        SCOPED_TRACE(scenes[i].name);
+        scenes[i].check(pictures[i]);
     }
 }
 
@@ -213,3 +220,11 @@ TEST(S2dexHostile, ListsEndWithBothInterruptsAndNoFault) {
 }
 
 } // namespace
+
+std::vector<CheckedScene> S2dexCheckedScenes() {
+    using namespace s2dex_scenes;
+    return {
+        {"S2dexBackgroundObjectRectangleAndSprite", S2dexCapture("S2DEX SCENE"), CheckS2dexObjects},
+        {"Sprite2D", Sprite2DCapture(), CheckSprite2D},
+        {"CpuPictureBeforeTheFirstList", CpuPictureCapture(), CheckCpuPicture}};
+}

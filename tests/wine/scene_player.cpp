@@ -142,7 +142,8 @@ std::vector<SceneApi> Direct3DShaderApis() {
 
 std::vector<SceneApi> SceneApis() {
     std::vector<SceneApi> apis = {{"Direct3D", {}},
-                                  {"Direct3DStages", Direct3DCombinerSettings(3)}};
+                                  {"Direct3DStages", Direct3DCombinerSettings(3)},
+                                  {"Direct3DTwoUnit", Direct3DCombinerSettings(4)}};
     for (const SceneApi& api : Direct3DShaderApis())
         apis.push_back(api);
     for (unsigned long setting = 0; setting <= 8; ++setting) {

@@ -82,7 +82,8 @@ std::vector<std::string> Direct3DCombinerSettings(unsigned long combiner);
 // combiner with the vertex-shader path.
 std::vector<SceneApi> Direct3DShaderApis();
 
-// Direct3D as it starts, with the stage combiner (3) and as Direct3DShaderApis, then
+// Direct3D as it starts, with the stage combiner (3), the two-unit combiner (4) and as
+// Direct3DShaderApis, then
 // OpenGL with every combiner setting: 1 to 8 and the automatic choice (0), which is the
 // fragment-program combiner on Mesa.
 std::vector<SceneApi> SceneApis();
@@ -91,6 +92,15 @@ std::vector<SceneApi> SceneApis();
 inline ::testing::AssertionResult ColourNear(uint32_t got, uint32_t want, int tolerance = 8) {
     if (Near(got, want, tolerance)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << std::hex << "got " << got << ", want " << want;
+}
+
+// Every point of `scene` shows its colour in `p`.
+inline void ExpectScenePoints(const Picture& p, const Scene& scene) {
+    ASSERT_GT(p.width, 0u) << scene.name;
+    for (const ScenePoint& point : scene.points)
+        EXPECT_TRUE(Near(p.At(point.fx, point.fy), point.rgb, point.tolerance))
+            << scene.name << " at (" << point.fx * p.width << ", " << point.fy * p.height
+            << "): " << std::hex << p.At(point.fx, point.fy) << " not " << point.rgb;
 }
 
 // Colour at N64 pixel (x, y) of a 320 x 240 picture, sampled at the pixel's centre.

@@ -133,15 +133,16 @@ struct ShadingCase {
     const char* name;
     CaptureFile (*build)();
     void (*check)(const Picture& p);
-    bool textureEnvironment; // also checked with the OpenGL texture-environment combiners
+    uint32_t needs;
 };
 
 // The OpenGL texture-environment combiners do not carry the second cycle's factor of
-// this two-cycle mode, so it is checked with Direct3D and the fragment programs only.
+// the two-cycle mode, so it is checked with Direct3D and the fragment programs only.
 const ShadingCase kShadingCases[] = {
-    {"FogBlendsTowardsTheFogColourByDepth", FogCapture, CheckFog, true},
-    {"TwoCycleModeMultipliesThroughBothCycles", TwoCycleCapture, CheckTwoCycle, false},
-    {"DirectionalLightAddsToTheAmbientColour", LitCapture, CheckLit, true},
+    {"FogBlendsTowardsTheFogColourByDepth", FogCapture, CheckFog, 0},
+    {"TwoCycleModeMultipliesThroughBothCycles", TwoCycleCapture, CheckTwoCycle,
+     kNeedsTwoCycles | kNeedsSecondCycleFactor},
+    {"DirectionalLightAddsToTheAmbientColour", LitCapture, CheckLit, 0},
 };
 
 // Every scene, each as its own capture, played in one run per device choice.
@@ -152,7 +153,7 @@ TEST_P(ShadingScene, EverySceneMatchesTheWorkedColours) {
     std::vector<const ShadingCase*> cases;
     std::vector<CaptureFile> captures;
     for (const ShadingCase& c : kShadingCases) {
-        if (GetParam().textureEnvironment && !c.textureEnvironment) continue;
+        if (GetParam().textureEnvironment && (c.needs & kNeedsSecondCycleFactor)) continue;
         cases.push_back(&c);
         captures.push_back(c.build());
     }
@@ -183,6 +184,9 @@ TEST(ShadingSceneDirect3D, TwoUnitCombinerSettingDrawsTheFrame) {
     ASSERT_GT(p.width, 0u);
     EXPECT_TRUE(ColourNear(AtPixel(p, 10, 10), 0x0000FF));
     EXPECT_TRUE(ColourNear(AtPixel(p, 310, 230), 0x0000FF));
+    // The triangles keep their shade: red upper left, green lower right (not white).
+    EXPECT_TRUE(ColourNear(AtPixel(p, kFirstX, kFirstY), 0xFF0000));
+    EXPECT_TRUE(ColourNear(AtPixel(p, kSecondX, kSecondY), 0x00FF00));
 }
 
 TEST(ShadingSceneDirect3D, TimedRunPrintsMediansOfEachCall) {
@@ -293,8 +297,16 @@ TEST(ShadingSceneModes, EveryCombineModeAssemblesAsAPixelShader) {
 
 std::vector<CaptureFile> ShadingSceneCaptures() {
     std::vector<CaptureFile> captures;
-    for (const ShadingCase& c : kShadingCases)
-        captures.push_back(c.build());
-    captures.push_back(EnvironmentTermCapture());
+    for (const CheckedScene& scene : ShadingCheckedScenes())
+        captures.push_back(scene.capture);
     return captures;
+}
+
+std::vector<CheckedScene> ShadingCheckedScenes() {
+    std::vector<CheckedScene> scenes;
+    for (const ShadingCase& c : kShadingCases)
+        scenes.push_back({c.name, c.build(), c.check, c.needs});
+    scenes.push_back({"TwoCycleModeAddsTheEnvironmentTerm", EnvironmentTermCapture(),
+                      CheckEnvironmentTerm, kNeedsTwoCycles | kNeedsSecondCycleFactor});
+    return scenes;
 }

@@ -268,6 +268,25 @@ INSTANTIATE_TEST_SUITE_P(Apis, TexturedScene, ::testing::ValuesIn(SceneApis()),
                              return info.param.name;
                          });
 
+// With full TMEM emulation the colour-index quad reads its palette from the TMEM image
+// the TLUT load filled, and shows the same colours.
+TEST(TexturedSceneFullTmem, Ci4QuadReadsItsPaletteFromTmem) {
+    const SettingsGuard guard({"RenderEngine", "OpenGLRenderSetting", "FullTMEMEmulation"});
+    const struct {
+        const char* name;
+        std::vector<std::string> settings;
+    } apis[] = {{"Direct3D", Direct3DSettings()}, {"OpenGL", OpenGLSettings(0)}};
+    for (const auto& api : apis) {
+        SCOPED_TRACE(api.name);
+        std::vector<std::string> settings = api.settings;
+        settings.push_back("FullTMEMEmulation=1");
+        const Picture p =
+            PlayScene(Ci4QuadCapture(), std::string("textured_full_tmem_") + api.name, settings);
+        ASSERT_GT(p.width, 0u);
+        CheckCi4Quad(p);
+    }
+}
+
 } // namespace
 
 std::vector<CaptureFile> TexturedSceneCaptures() {
@@ -275,4 +294,11 @@ std::vector<CaptureFile> TexturedSceneCaptures() {
     for (const TexturedCase& c : kTexturedCases)
         captures.push_back(c.build());
     return captures;
+}
+
+std::vector<CheckedScene> TexturedCheckedScenes() {
+    std::vector<CheckedScene> scenes;
+    for (const TexturedCase& c : kTexturedCases)
+        scenes.push_back({c.name, c.build(), c.check, kNeedsExactTexels});
+    return scenes;
 }

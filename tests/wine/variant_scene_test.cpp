@@ -8,6 +8,7 @@
 
 #include "capture/variant_scenes.h"
 #include "process_runner.h"
+#include "scene_captures.h"
 #include "scene_player.h"
 
 namespace {
@@ -20,42 +21,47 @@ std::vector<SceneApi> VariantApis() {
             {"OpenGL1", OpenGLSettings(1), true}};
 }
 
+void CheckMatrixSlots(const Picture& p) {
+    // Red over (35, 26)-(135, 101) through slot 0, green 150 pixels on through slot 1.
+    for (double x : {45.0, 85.0, 125.0})
+        for (double y : {36.0, 63.0, 91.0}) {
+            ExpectTexelAt(p, x, y, kRed);
+            ExpectTexelAt(p, x + 150, y, kGreen);
+        }
+    for (const auto& xy : {std::pair{160.0, 63.0}, {85.0, 150.0}, {235.0, 150.0}, {20.0, 63.0}})
+        ExpectTexelAt(p, xy.first, xy.second, kBlue);
+}
+
+void CheckType8Sprite(const Picture& p) {
+    ExpectQuadrants(p, kType8X, kType8Y, 32, 16, s2dex_scenes::kSpriteQuadrants, kBlue);
+}
+
+void CheckSpriteBase(const Picture& p) {
+    const uint16_t* q = s2dex_scenes::kSpriteQuadrants;
+    const uint16_t flipped[4] = {q[1], q[0], q[3], q[2]};
+    ExpectQuadrants(p, kSpriteBaseX, kSpriteBaseY, 32, 16, flipped, kBlue);
+}
+
+void CheckYuvBackground(const Picture& p) {
+    ExpectQuadrants(p, kYuvShownX, kYuvShownY, 16, 16, kYuvQuadrants, kBlue);
+    // The decode went into RDRAM only: the screen there keeps the background.
+    ExpectTexelAt(p, kYuvX + 8, kYuvY + 8, kBlue);
+}
+
 class VariantScene : public ::testing::TestWithParam<SceneApi> {};
 
 TEST_P(VariantScene, FramesMatchTheirScenes) {
     const ApiSettingsGuard guard;
-    const std::vector<Picture> pictures = PlayScenes(
-        {MatrixSlotCapture(), Type8SpriteCapture(), SpriteBaseCapture(), YuvBackgroundCapture()},
-        "variants_" + GetParam().name, GetParam().settings);
-    ASSERT_EQ(pictures.size(), 4u);
-    {
-        SCOPED_TRACE("four matrix slots, 10-byte vertices, DMA triangles");
-        const Picture& p = pictures[0];
-        // Red over (35, 26)-(135, 101) through slot 0, green 150 pixels on through slot 1.
-        for (double x : {45.0, 85.0, 125.0})
-            for (double y : {36.0, 63.0, 91.0}) {
-                ExpectTexelAt(p, x, y, kRed);
-                ExpectTexelAt(p, x + 150, y, kGreen);
-            }
-        for (const auto& xy : {std::pair{160.0, 63.0}, {85.0, 150.0}, {235.0, 150.0}, {20.0, 63.0}})
-            ExpectTexelAt(p, xy.first, xy.second, kBlue);
-    }
-    {
-        SCOPED_TRACE("Sprite2D of the type-8 record");
-        ExpectQuadrants(pictures[1], kType8X, kType8Y, 32, 16, s2dex_scenes::kSpriteQuadrants,
-                        kBlue);
-    }
-    {
-        SCOPED_TRACE("Sprite2D of the self-patching sprite base, flipped in x");
-        const uint16_t* q = s2dex_scenes::kSpriteQuadrants;
-        const uint16_t flipped[4] = {q[1], q[0], q[3], q[2]};
-        ExpectQuadrants(pictures[2], kSpriteBaseX, kSpriteBaseY, 32, 16, flipped, kBlue);
-    }
-    {
-        SCOPED_TRACE("YUV background decoded into the colour image, shown as a texture");
-        ExpectQuadrants(pictures[3], kYuvShownX, kYuvShownY, 16, 16, kYuvQuadrants, kBlue);
-        // The decode went into RDRAM only: the screen there keeps the background.
-        ExpectTexelAt(pictures[3], kYuvX + 8, kYuvY + 8, kBlue);
+    const std::vector<CheckedScene> scenes = VariantCheckedScenes();
+    std::vector<CaptureFile> captures;
+    for (const CheckedScene& scene : scenes)
+        captures.push_back(scene.capture);
+    const std::vector<Picture> pictures =
+        PlayScenes(captures, "variants_" + GetParam().name, GetParam().settings);
+    ASSERT_EQ(pictures.size(), scenes.size());
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        SCOPED_TRACE(scenes[i].name);
+        scenes[i].check(pictures[i]);
     }
 }
 
@@ -259,3 +265,13 @@ TEST(VariantHostile, ListsEndWithBothInterruptsAndNoFault) {
 }
 
 } // namespace
+
+std::vector<CheckedScene> VariantCheckedScenes() {
+    using namespace variant_scenes;
+    return {
+        {"FourMatrixSlotsTenByteVerticesAndDmaTriangles", MatrixSlotCapture(), CheckMatrixSlots},
+        {"Sprite2DOfTheType8Record", Type8SpriteCapture(), CheckType8Sprite},
+        {"SelfPatchingSpriteBaseFlippedInX", SpriteBaseCapture(), CheckSpriteBase},
+        {"YuvBackgroundDecodedIntoTheColourImage", YuvBackgroundCapture(), CheckYuvBackground,
+         kReadsItsColourImage}};
+}

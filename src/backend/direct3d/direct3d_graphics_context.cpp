@@ -550,6 +550,9 @@ void Direct3DGraphicsContext::PresentFrame(int) {
                     device->Present(nullptr, nullptr, nullptr, nullptr);
                 }
                 if (composed) {
+                    // The device's own depth surface, current again after the eye clears.
+                    IDirect3DSurface9* depth = nullptr;
+                    if (FAILED(device->GetDepthStencilSurface(&depth))) depth = nullptr;
                     IDirect3DSurface9* eyes[2] = {g_leftEyeTarget, g_rightEyeTarget};
                     IDirect3DSurface9* depths[2] = {g_leftEyeDepth, g_rightEyeDepth};
                     for (int i = 0; i < 2; i++) {
@@ -560,12 +563,11 @@ void Direct3DGraphicsContext::PresentFrame(int) {
                                       1.0f, 0);
                     }
                     IDirect3DSurface9* back = nullptr;
-                    IDirect3DSurface9* depth = nullptr;
                     if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) {
                         device->SetRenderTarget(0, back);
                         back->Release();
                     }
-                    if (SUCCEEDED(device->GetDepthStencilSurface(&depth))) {
+                    if (depth != nullptr) {
                         device->SetDepthStencilSurface(depth);
                         depth->Release();
                     }

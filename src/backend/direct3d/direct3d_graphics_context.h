@@ -78,10 +78,12 @@ class Direct3DGraphicsContext : public GraphicsContext {
     IUnknown* overlayFont = nullptr;
     uint8_t overlayFontReady = 0;
 
+    // The two eye targets side by side over the back buffer, as the present shows them.
+    void ComposeEyeImages();
+
   private:
     Direct3DDeviceInfo& CurrentDevice();
     void ReadBackBufferDesc();
-    void ComposeEyeImages();
     bool CreateOverlayFont();
     void DrawOverlayText(const OverlayText& text);
     std::unique_ptr<Direct3DDeviceSink> sink_;

@@ -7,6 +7,7 @@
 
 #include "backend/device_state_cache.h"
 #include "backend/direct3d/direct3d_graphics_context.h"
+#include "backend/direct3d_rules.h"
 #include "backend/direct3d/direct3d_vertex_shader.h"
 #include "backend/frame_buffer_emulator.h"
 #include "backend/render_texture_records.h"
@@ -193,9 +194,8 @@ void Direct3DRenderer::SetAddressMode(uint32_t samplerState, uint32_t mode, uint
         g_direct3DDevice->SetSamplerState(0, type, kAddressModes[mode]);
         return;
     }
-    const int32_t offset = int32_t(tile) - int32_t(g_rsp.currentTile);
     for (int32_t i = 0; i < stageSetting.stageCount && i < 8; i++)
-        if (stageSetting.stages[i].tileOffset == offset)
+        if (StageSamplesTile(stageSetting.stages[i].tileOffset, tile, g_rsp.currentTile))
             g_direct3DDevice->SetSamplerState(uint32_t(i), type, kAddressModes[mode]);
 }
 
@@ -468,6 +468,9 @@ void Direct3DRenderer::SaveScreenshot(const char* path) {
     Direct3DGraphicsContext* context = CurrentContext();
     if (g_direct3DDevice == nullptr || context == nullptr || path == nullptr) return;
     IDirect3DSurface9* target = nullptr;
+    // In the two-eye output the triangles are in the eye targets until the present
+    // composes them: the picture taken is the one the present shows.
+    if (g_leftEyeTarget != nullptr && g_rightEyeTarget != nullptr) context->ComposeEyeImages();
     if (FAILED(g_direct3DDevice->GetRenderTarget(0, &target)) || target == nullptr) return;
     context->WriteSurfaceImage(path, target, false);
     target->Release();

@@ -72,6 +72,9 @@ void Direct3DRenderer::DrawTwoEyeBatch() {
         IDirect3DSurface9* savedDepth = nullptr;
         g_direct3DDevice->GetRenderTarget(0, &savedTarget);
         g_direct3DDevice->GetDepthStencilSurface(&savedDepth);
+        // A new render target resets the viewport, which carries the scissor.
+        D3DVIEWPORT9 savedViewport{};
+        g_direct3DDevice->GetViewport(&savedViewport);
         if (g_eyeTargetsWindowed != context->windowed) {
             ReleaseSurface(g_leftEyeTarget);
             ReleaseSurface(g_rightEyeTarget);
@@ -84,6 +87,7 @@ void Direct3DRenderer::DrawTwoEyeBatch() {
         IDirect3DSurface9** targets[2] = {&g_leftEyeTarget, &g_rightEyeTarget};
         IDirect3DSurface9** depths[2] = {&g_leftEyeDepth, &g_rightEyeDepth};
         for (int eye = 0; eye < 2; eye++) {
+            const bool made = *targets[eye] == nullptr || *depths[eye] == nullptr;
             if (*targets[eye] == nullptr &&
                 FAILED(g_direct3DDevice->CreateRenderTarget(
                     w, h, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, targets[eye], nullptr)))
@@ -92,6 +96,13 @@ void Direct3DRenderer::DrawTwoEyeBatch() {
                 FAILED(g_direct3DDevice->CreateDepthStencilSurface(
                     w, h, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, depths[eye], nullptr)))
                 *depths[eye] = nullptr;
+            // New surfaces start as the present leaves them: black, depth 1.
+            if (made && *targets[eye] != nullptr && *depths[eye] != nullptr) {
+                g_direct3DDevice->SetRenderTarget(0, *targets[eye]);
+                g_direct3DDevice->SetDepthStencilSurface(*depths[eye]);
+                g_direct3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000,
+                                        1.0f, 0);
+            }
         }
         const int32_t half = int32_t(w / 2);
         for (;;) {
@@ -103,6 +114,7 @@ void Direct3DRenderer::DrawTwoEyeBatch() {
                 g_direct3DDevice->SetRenderTarget(0, *targets[eye]);
                 g_direct3DDevice->SetRenderTarget(1, nullptr);
                 g_direct3DDevice->SetDepthStencilSurface(*depths[eye]);
+                g_direct3DDevice->SetViewport(&savedViewport);
                 for (int32_t t = 0; t + 2 < g_clippedVertexCount; t += 3) {
                     RenderVertex* v = buffer + t;
                     std::memcpy(v, g_clippedVertices + t, 3 * sizeof(RenderVertex));
@@ -124,6 +136,7 @@ void Direct3DRenderer::DrawTwoEyeBatch() {
         // The target and depth surface that were current before the passes.
         g_direct3DDevice->SetRenderTarget(0, savedTarget);
         g_direct3DDevice->SetDepthStencilSurface(savedDepth);
+        g_direct3DDevice->SetViewport(&savedViewport);
         ReleaseSurface(savedTarget);
         ReleaseSurface(savedDepth);
     }

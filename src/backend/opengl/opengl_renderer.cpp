@@ -104,6 +104,18 @@ void ForgetTextureFilters(uint32_t name) {
         if (c.texture == name) c = FilterCache{};
 }
 
+void ForgetTileTexture(const DeviceTexture* texture) {
+    if (texture == nullptr) return;
+    for (TileTextureInfo& info : g_tileTextures) {
+        const bool holds = info.textureObject == texture ||
+                           (info.apiTexture != nullptr && info.apiTexture == texture->apiObject);
+        if (!holds) continue;
+        info.apiTexture = nullptr;
+        info.textureObject = nullptr;
+        g_textureStateChanged = 1;
+    }
+}
+
 void ResetOpenGLRendererCaches() {
     for (uint32_t i = 0; i < kMaxUnits; i++) {
         g_filterCache[i] = FilterCache{};

@@ -119,3 +119,6 @@ extern const uint32_t g_openGLFilterModes[2];
 void ResetOpenGLRendererCaches();
 // An upload set the texture's filters anew: the next bind sets them again.
 void ForgetTextureFilters(uint32_t name);
+// A texture goes: the tiles bound to it let go of it, so the next draw binds again even
+// when a new texture's buffer lands at the same address.
+void ForgetTileTexture(const DeviceTexture* texture);

@@ -47,11 +47,16 @@ class Direct3DLowEndStageCombiner : public Direct3DStageCombiner {
     bool BuildSetting(Direct3DStageSetting& setting) override;
 };
 
-// Two units of (product plus or minus product) spread over eight stages.
+// Two units of (product plus or minus product) over six stages; a mode the units cannot
+// carry, or that the device refuses, takes the stage chain instead.
 class Direct3DTntCombiner : public Direct3DStageCombiner, public TwoUnitCombineBuilder {
   public:
     explicit Direct3DTntCombiner(Render* owner);
     void ApplyMuxCombiner() override;
+    void ApplyNormalCombiner() override;
+    void ApplyCopyCycle() override;
+    void ApplyFillCycle() override;
+    void PrepareTextureDraw(uint32_t tile) override;
     bool BuildSetting(Direct3DStageSetting& setting) override;
 
     static TntArgPair MapInputToArgPair(uint8_t code) { return MapTntInputToArgPair(code); }
@@ -60,6 +65,10 @@ class Direct3DTntCombiner : public Direct3DStageCombiner, public TwoUnitCombineB
     }
 
   private:
-    bool haveLastWords_ = false;
-    uint32_t lastMux0_ = 0, lastMux1_ = 0;
+    // D3DTSS_RESULTARG of every stage as the setting asks, once a stage wrote the
+    // temporary register; the other set-ups write CURRENT again.
+    void SendResultArguments(const Direct3DStageSetting& setting);
+    void ClearResultArguments();
+    bool twoUnitStages_ = false;
+    bool tempSent_ = false;
 };

@@ -8,55 +8,94 @@
 #include "dlist/rdp_state.h"
 #include "render/rsp_state.h"
 
+extern D3DCAPS9 g_direct3DCaps;
+extern IDirect3DDevice9* g_direct3DDevice;
+
 Direct3DTntCombiner::Direct3DTntCombiner(Render* owner) : Direct3DStageCombiner(owner) {
     TwoUnitCombineBuilder::mux = &(ColorCombiner::mux);
+    twoUnitStages_ = TntStagesSupported(uint32_t(g_direct3DCaps.PrimitiveMiscCaps),
+                                        uint32_t(g_direct3DCaps.TextureOpCaps),
+                                        uint32_t(g_direct3DCaps.MaxTextureBlendStages));
 }
 
 bool Direct3DTntCombiner::BuildSetting(Direct3DStageSetting& setting) {
-    const CombinerMux& m = *ColorCombiner::mux;
-    if (!haveLastWords_ || m.mux0 != lastMux0_ || m.mux1 != lastMux1_) {
+    CombinerMux& m = *ColorCombiner::mux;
+    if (twoUnitStages_) {
+        // The record build spreads the mode's channels; the mode itself is kept.
+        StageMux kept;
+        kept.CopyFrom(m);
         int index = FindRecord();
         if (index < 0) index = BuildRecord();
         currentIndex = index;
-        lastMux0_ = m.mux0;
-        lastMux1_ = m.mux1;
-        haveLastWords_ = true;
+        const bool fits = index >= 0 && size_t(index) < records.size() &&
+                          FillTntSetting(records[size_t(index)], m, setting);
+        m.CopyFrom(kept);
+        if (fits) return true;
     }
-    if (currentIndex < 0 || size_t(currentIndex) >= records.size()) return true;
-    FillTntSetting(records[size_t(currentIndex)], m, setting);
-    return true;
+    // A mode the two units cannot carry takes the stage chain with its own fallbacks.
+    setting = Direct3DStageSetting{};
+    return Direct3DStageCombiner::BuildSetting(setting);
+}
+
+void Direct3DTntCombiner::SendResultArguments(const Direct3DStageSetting& s) {
+    bool temp = false;
+    for (uint32_t stage = 0; stage < 8; stage++) {
+        const bool toTemp = int32_t(stage) < s.stageCount && s.stages[stage].resultToTemp;
+        temp = temp || toTemp;
+        if (toTemp || tempSent_)
+            d3dRenderer->SendStageState(stage, D3DTSS_RESULTARG,
+                                        toTemp ? D3DTA_TEMP : D3DTA_CURRENT);
+    }
+    tempSent_ = temp;
 }
 
 void Direct3DTntCombiner::ApplyMuxCombiner() {
     Direct3DRenderer& r = *d3dRenderer;
-    Direct3DStageSetting& s = r.stageSetting;
-    const bool changed = FindOrBuildSetting(s);
-    const uint32_t tile = g_rsp.currentTile & 7, next = (tile + 1) & 7;
-    if (texel0Used) r.ComputeTileAddressModes(tile);
-    if (texel1Used) r.ComputeTileAddressModes(next);
-    if (changed || copyOrFillCycle || g_texturesChanged) {
-        if (texel0Used)
-            SetStageTexture(0, tile);
-        else if (texel1Used)
-            SetStageTexture(0, next);
-        SetStageTexture(1, texel1Used ? next : tile);
-        g_texturesChanged = 0;
-    }
-    if (s.textureFactorSource != 0) r.SetTextureFactorFromInput(uint8_t(s.textureFactorSource));
-    if (!changed && !copyOrFillCycle) return;
-    const int32_t count = s.stageCount < 0 ? 0 : (s.stageCount > 8 ? 8 : s.stageCount);
-    for (int32_t i = 0; i < count; i++) {
-        const Direct3DTextureStage& st = s.stages[i];
-        const uint32_t stage = uint32_t(i);
-        if (i >= 2) r.SendStageTexture(stage, nullptr);
-        r.SendStageState(stage, D3DTSS_TEXCOORDINDEX, stage);
-        r.SendStageState(stage, D3DTSS_COLOROP, uint32_t(st.colorOp));
-        r.SendStageState(stage, D3DTSS_COLORARG1, uint32_t(st.colorArg1));
-        r.SendStageState(stage, D3DTSS_COLORARG2, uint32_t(st.colorArg2));
-        r.SendStageState(stage, D3DTSS_ALPHAOP, uint32_t(st.alphaOp));
-        r.SendStageState(stage, D3DTSS_ALPHAARG1, uint32_t(st.alphaArg1));
-        r.SendStageState(stage, D3DTSS_ALPHAARG2, uint32_t(st.alphaArg2));
-    }
+    const uint64_t mode = r.currentMux;
+    const bool changed = r.stageSetting.combineMode != mode || copyOrFillCycle;
+    Direct3DStageCombiner::ApplyMuxCombiner();
+    if (!changed) return;
+    SendResultArguments(r.stageSetting);
+    if (!tempSent_ || g_direct3DDevice == nullptr) return;
+    DWORD passes = 0;
+    if (SUCCEEDED(g_direct3DDevice->ValidateDevice(&passes))) return;
+    // The device refuses the two units for this mode: the stage chain from now on.
+    Direct3DStageSetting chain{};
+    Direct3DStageCombiner::BuildSetting(chain);
+    chain.combineMode = mode;
+    settings_[mode] = chain;
+    r.stageSetting = chain;
+    SendResultArguments(chain);
+    const uint8_t copyOrFill = copyOrFillCycle;
+    copyOrFillCycle = 1; // sends every stage of the new setting
+    Direct3DStageCombiner::ApplyMuxCombiner();
+    copyOrFillCycle = copyOrFill;
+}
+
+void Direct3DTntCombiner::ClearResultArguments() {
+    if (!tempSent_) return;
+    Direct3DStageSetting none{};
+    SendResultArguments(none);
+}
+
+void Direct3DTntCombiner::ApplyNormalCombiner() {
+    ClearResultArguments();
+    Direct3DStageCombiner::ApplyNormalCombiner();
+}
+
+void Direct3DTntCombiner::ApplyCopyCycle() {
+    ClearResultArguments();
+    Direct3DStageCombiner::ApplyCopyCycle();
+}
+
+void Direct3DTntCombiner::ApplyFillCycle() {
+    ClearResultArguments();
+    Direct3DStageCombiner::ApplyFillCycle();
+}
+
+void Direct3DTntCombiner::PrepareTextureDraw(uint32_t tile) {
+    ClearResultArguments();
+    Direct3DStageCombiner::PrepareTextureDraw(tile);
 }
 
 ColorCombiner* MakeDirect3DTntCombiner(Render* owner) {

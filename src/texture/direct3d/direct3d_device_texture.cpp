@@ -3,17 +3,20 @@
 #include <d3dx9.h>
 
 #include "backend/direct3d/direct3d_graphics_context.h"
+#include "dlist/rdp_state.h"
+#include "render/rsp_state.h"
 #include "shell/options.h"
 
 namespace {
 bool Is16BitDisplay(D3DFORMAT f) {
-    return f == D3DFMT_R5G6B5 || f == D3DFMT_X1R5G5B5 || f == D3DFMT_A1R5G5B5 || f == D3DFMT_A4R4G4B4 ||
-           f == D3DFMT_X4R4G4B4;
+    return f == D3DFMT_R5G6B5 || f == D3DFMT_X1R5G5B5 || f == D3DFMT_A1R5G5B5 ||
+           f == D3DFMT_A4R4G4B4 || f == D3DFMT_X4R4G4B4;
 }
 
 // The texel writers handle these four formats only.
 bool IsWritableFormat(D3DFORMAT f) {
-    return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8 || f == D3DFMT_A4R4G4B4 || f == D3DFMT_X4R4G4B4;
+    return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8 || f == D3DFMT_A4R4G4B4 ||
+           f == D3DFMT_X4R4G4B4;
 }
 
 D3DFORMAT CurrentDisplayFormat() {
@@ -45,19 +48,22 @@ Direct3DDeviceTexture::Direct3DDeviceTexture(uint32_t w, uint32_t h, int32_t use
 
 IDirect3DTexture9* Direct3DDeviceTexture::CreateApiTexture(uint32_t w, uint32_t h, int32_t use) {
     if (g_direct3DDevice == nullptr) return nullptr;
-    D3DFORMAT format = ChooseTextureFormat(CurrentDisplayFormat(), use, g_pluginOptions.TextureQuality);
+    D3DFORMAT format =
+        ChooseTextureFormat(CurrentDisplayFormat(), use, g_pluginOptions.TextureQuality);
     surfaceWidth = width = w;
     surfaceHeight = height = h;
     DWORD usageFlags = use == 1 ? D3DUSAGE_RENDERTARGET : 0;
     D3DPOOL pool = use == 1 ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
     UINT sw = w, sh = h, levels = 1;
     D3DFORMAT checked = format;
-    if (FAILED(D3DXCheckTextureRequirements(g_direct3DDevice, &sw, &sh, &levels, usageFlags, &checked, pool)))
+    if (FAILED(D3DXCheckTextureRequirements(g_direct3DDevice, &sw, &sh, &levels, usageFlags,
+                                            &checked, pool)))
         return nullptr;
     // A substitute the texel writers cannot fill is refused rather than written wrongly.
     if (!IsWritableFormat(checked)) return nullptr;
     IDirect3DTexture9* texture = nullptr;
-    if (!CheckDirect3DResult(D3DXCreateTexture(g_direct3DDevice, sw, sh, 1, usageFlags, checked, pool, &texture)))
+    if (!CheckDirect3DResult(
+            D3DXCreateTexture(g_direct3DDevice, sw, sh, 1, usageFlags, checked, pool, &texture)))
         return nullptr;
     surfaceWidth = sw;
     surfaceHeight = sh;
@@ -68,6 +74,15 @@ IDirect3DTexture9* Direct3DDeviceTexture::CreateApiTexture(uint32_t w, uint32_t 
 }
 
 Direct3DDeviceTexture::~Direct3DDeviceTexture() {
+    // Tiles bound to this texture let go of it and of their reference to its API object, so
+    // nothing reads through a tile's pointer after the texture goes.
+    for (TileTextureInfo& tile : g_tileTextures) {
+        if (tile.textureObject != this) continue;
+        if (tile.apiTexture != nullptr) static_cast<IUnknown*>(tile.apiTexture)->Release();
+        tile.apiTexture = nullptr;
+        tile.textureObject = nullptr;
+        g_textureStateChanged = 1;
+    }
     if (Texture() != nullptr) Texture()->Release();
     apiObject = nullptr;
     width = height = 0;

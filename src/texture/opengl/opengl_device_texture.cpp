@@ -27,6 +27,7 @@ OpenGLDeviceTexture::OpenGLDeviceTexture(uint32_t w, uint32_t h, int32_t usageKi
 }
 
 OpenGLDeviceTexture::~OpenGLDeviceTexture() {
+    ForgetTileTexture(this);
     GLuint name = textureName;
     g_gl.glDeleteTextures(1, &name);
     if (apiObject != nullptr) VirtualFree(apiObject, 0, MEM_RELEASE);

@@ -258,4 +258,23 @@ TEST(Direct3DRules, OverlayTextsByDisplayOnscreenFps) {
     }
 }
 
+// The address mode of a tile reaches the stages that sample it: the current tile at
+// offset 0, the next one at offset 1, with tile 0 next after tile 7.
+TEST(Direct3DRulesTest, StageSamplesTheCurrentOrTheNextTile) {
+    struct Case {
+        int32_t offset;
+        uint32_t tile, current;
+        bool samples;
+    } cases[] = {
+        {0, 3, 3, true},  {1, 4, 3, true},  {1, 3, 3, false},
+        {0, 4, 3, false}, {1, 0, 7, true}, // the next tile of 7
+        {0, 7, 7, true},  {0, 0, 7, false}, {1, 7, 7, false},
+        {1, 5, 3, false},                  // two past the current tile: no stage
+        {1, 2, 1, true},  {0, 8, 0, true}, // tile numbers are taken modulo 8
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StageSamplesTile(c.offset, c.tile, c.current), c.samples)
+            << "offset " << c.offset << " tile " << c.tile << " current " << c.current;
+}
+
 } // namespace

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "combiner/color_combiner.h"
 #include "combiner/combiner_mux.h"
 #include "combiner/direct3d_tnt_setting.h"
+#include "mux_fixture.h"
+#include "reference_combiner.h"
 
 namespace {
 
@@ -98,58 +103,188 @@ TEST(TntSettingTest, TextureFactorInputFromTheFirstCycleOrTheUnits) {
     }
 }
 
-TEST(TntSettingTest, RecordFillsAllEightStages) {
-    CombinerMux mux = MuxWithColor0(MUX_TEXEL0, MUX_0, MUX_SHADE, MUX_0, CM_FMT_TYPE3_A_MOD_C);
-    mux.shadeColorConstant = MUX_PRIM;
-    mux.shadeAlphaConstant = MUX_ENV;
-    TwoUnitCombineRecord r{};
-    r.units[0] = {kGlAdd,
-                  kGlSubtract,
-                  {MUX_TEXEL0, MUX_SHADE, MUX_0, MUX_0},
-                  {MUX_TEXEL0 | MUX_COMPLEMENT, MUX_1, MUX_SHADE, MUX_1},
-                  MUX_PRIM};
-    r.units[1] = {kGlSubtract,
-                  kGlAdd,
-                  {MUX_COMBINED, MUX_1, MUX_TEXEL1, MUX_ENV},
-                  {MUX_COMBINED, MUX_1, MUX_0, MUX_0},
-                  MUX_ENV};
-    r.unitCount = 2;
-    Direct3DStageSetting s{};
-    for (Direct3DTextureStage& st : s.stages) {
-        st.colorArg0 = st.alphaArg0 = 7;
-        st.tileOffset = 5;
-        st.readsTexture = 1;
-    }
-    s.specularSource = MUX_ENV;
-    s.blendMode = 2;
-    FillTntSetting(r, mux, s);
-
-    EXPECT_EQ(s.stageCount, 8);
-    EXPECT_EQ(s.blendMode, 0);
-    EXPECT_EQ(s.specularSource, 0);
-    EXPECT_EQ(s.shadeColorConstant, MUX_PRIM);
-    EXPECT_EQ(s.shadeAlphaConstant, MUX_ENV);
-    EXPECT_EQ(s.textureFactorSource, MUX_PRIM); // PRIM and ENV not both read: unit 0
-    const int32_t colorOps[8] = {TOP_MODULATE, TOP_ADD,      TOP_MODULATE, TOP_SELECTARG1,
-                                 TOP_MODULATE, TOP_SUBTRACT, TOP_MODULATE, TOP_SELECTARG1};
-    const int32_t alphaOps[8] = {TOP_MODULATE, TOP_SUBTRACT, TOP_MODULATE, TOP_SELECTARG1,
-                                 TOP_MODULATE, TOP_ADD,      TOP_MODULATE, TOP_SELECTARG1};
-    // Arguments of each stage: colour (arg1, arg2), alpha (arg1, arg2) by the pair table.
-    const int32_t args[8][4] = {{2, 0, 0x12, 0}, {0, 0, 0x13, 3},    {3, 3, 0, 0}, {3, 3, 0x13, 3},
-                                {1, 0, 1, 0},    {0x13, 3, 0x13, 3}, {2, 2, 3, 3}, {3, 0, 3, 3}};
-    for (int i = 0; i < 8; i++) {
+// Direct3D texture stages evaluated per byte: the arguments of a setting, TEMP and
+// CURRENT registers, the texture of a stage by its tile offset.
+uint32_t EvaluateTntStages(const Direct3DStageSetting& s, const RdpInputs& in) {
+    const uint32_t texels[2] = {in.texel0, in.texel1};
+    const uint32_t diffuse = AdjustDiffuseForSetting(s, in.shade);
+    const uint32_t factor = ColorCombiner::GetConstantColor(uint8_t(s.textureFactorSource),
+                                                            uint8_t(s.textureFactorSource), 0);
+    const uint32_t specular = AdjustSpecularForSetting(s);
+    uint32_t current = diffuse, temp = 0;
+    for (int i = 0; i < s.stageCount; ++i) {
         const Direct3DTextureStage& st = s.stages[i];
-        EXPECT_EQ(st.colorOp, colorOps[i]) << i;
-        EXPECT_EQ(st.alphaOp, alphaOps[i]) << i;
-        EXPECT_EQ(st.colorArg1, args[i][0]) << i;
-        EXPECT_EQ(st.colorArg2, args[i][1]) << i;
-        EXPECT_EQ(st.alphaArg1, args[i][2]) << i;
-        EXPECT_EQ(st.alphaArg2, args[i][3]) << i;
-        EXPECT_EQ(st.colorArg0, -1) << i;
-        EXPECT_EQ(st.alphaArg0, -1) << i;
-        EXPECT_EQ(st.tileOffset, i < 2 ? i : 0) << i;
-        EXPECT_EQ(st.readsTexture, i < 2 ? 1 : 0) << i;
+        uint32_t out = 0;
+        for (int comp = 0; comp < 4; ++comp) {
+            auto arg = [&](int32_t a) {
+                uint32_t word = 0;
+                switch (a & 0xF) {
+                case TA_DIFFUSE:
+                    word = diffuse;
+                    break;
+                case TA_CURRENT:
+                    word = current;
+                    break;
+                case TA_TEXTURE:
+                    word = texels[st.tileOffset & 1];
+                    break;
+                case TA_TFACTOR:
+                    word = factor;
+                    break;
+                case TA_SPECULAR:
+                    word = specular;
+                    break;
+                case TA_TEMP:
+                    word = temp;
+                    break;
+                default:
+                    ADD_FAILURE() << "argument " << a;
+                    break;
+                }
+                int v = ByteOf(word, (a & TA_ALPHAREPLICATE) ? 3 : comp);
+                return (a & TA_COMPLEMENT) ? 255 - v : v;
+            };
+            const bool alpha = comp == 3;
+            const int32_t op = alpha ? st.alphaOp : st.colorOp;
+            const int a1 = arg(alpha ? st.alphaArg1 : st.colorArg1);
+            const int a2 = op == TOP_SELECTARG1 ? 0 : arg(alpha ? st.alphaArg2 : st.colorArg2);
+            int v = 0;
+            switch (op) {
+            case TOP_SELECTARG1:
+                v = a1;
+                break;
+            case TOP_MODULATE:
+                v = (a1 * a2 + 127) / 255;
+                break;
+            case TOP_ADD:
+                v = a1 + a2;
+                break;
+            case TOP_SUBTRACT:
+                v = a1 - a2;
+                break;
+            default:
+                ADD_FAILURE() << "operation " << op;
+                break;
+            }
+            out |= uint32_t(std::clamp(v, 0, 255)) << (comp * 8);
+        }
+        (st.resultToTemp ? temp : current) = out;
     }
+    return current;
+}
+
+class TntModeTest : public CombinerGlobalsTest {
+  protected:
+    void SetUp() override {
+        CombinerGlobalsTest::SetUp();
+        builder.mux = &current;
+        current = &m;
+    }
+    // The mode prepared as SelectMux does for the eight-stage combiner.
+    void Select(const CombineFields& f) {
+        uint32_t m0, m1;
+        EncodeCombine(f, m0, m1);
+        m.Decode(m0, m1);
+        for (int32_t& t : m.channelTypes)
+            t = CM_FMT_TYPE_NOT_CLASSIFIED;
+        m.ApplyGameFixes();
+        m.Simplify();
+        m.SplitIntoTwoCycles();
+    }
+    StageMux m;
+    CombinerMux* current = nullptr;
+    TwoUnitCombineBuilder builder;
+};
+
+// Each mode drawn by the two units gives what the RDP computes, for inputs whose
+// channels all differ; the old eight-stage spread gave the texture factor (white).
+TEST_F(TntModeTest, TwoUnitStagesComputeTheMode) {
+    // PRIM is above ENV in every channel: a shade formula subtracts saturated.
+    const RdpInputs in{0xC0804020, 0x6030A0F0, 0x80FF8040, 0xFF40C080, 0x40206020, 0, 0};
+    struct Row {
+        const char* what;
+        CombineFields fields;
+        bool fits;
+    } rows[] = {
+        {"shade", {15, 15, 31, 4, 7, 7, 7, 4, 15, 15, 31, 4, 7, 7, 7, 4}, true},
+        {"shade, then combined", {15, 15, 31, 4, 7, 7, 7, 4, 15, 15, 31, 0, 7, 7, 7, 0}, true},
+        {"texel0 * shade", {1, 15, 4, 7, 1, 7, 4, 7, 1, 15, 4, 7, 1, 7, 4, 7}, true},
+        {"texel0 decal", {15, 15, 31, 1, 7, 7, 7, 1, 15, 15, 31, 1, 7, 7, 7, 1}, true},
+        {"texel0 - prim", {1, 3, 6, 7, 7, 7, 7, 1, 1, 3, 6, 7, 7, 7, 7, 1}, true},
+        {"lerp texel1 to texel0 by env alpha",
+         {2, 1, 12, 1, 2, 1, 5, 1, 2, 1, 12, 1, 2, 1, 5, 1},
+         true},
+        {"prim to env by shade", {3, 5, 4, 5, 7, 7, 7, 4, 3, 5, 4, 5, 7, 7, 7, 4}, true},
+        {"texel0 * shade, then (combined - env) * prim alpha + env",
+         {1, 15, 4, 7, 1, 7, 4, 7, 0, 5, 10, 5, 0, 7, 3, 7},
+         true},
+        {"texel0 * texel1", {1, 15, 2, 7, 1, 7, 2, 7, 1, 15, 2, 7, 1, 7, 2, 7}, true},
+        // One stage would sample texel 0 for the colour and texel 1 for the alpha.
+        {"texel0 colour, texel1 alpha",
+         {15, 15, 31, 1, 7, 7, 7, 2, 15, 15, 31, 1, 7, 7, 7, 2},
+         false},
+    };
+    g_rdp.primitiveColor = in.prim;
+    g_rdp.environmentColor = in.env;
+    for (const Row& r : rows) {
+        builder.records.clear();
+        Select(r.fields);
+        uint32_t m0, m1;
+        EncodeCombine(r.fields, m0, m1);
+        CombinerMux raw;
+        raw.Decode(m0, m1);
+        RdpInputs carried = in;
+        // A constant carried in a free texture slot is that texel.
+        for (int t = 0; t < 2; t++) {
+            if (m.textureConstants[t] == 0) continue;
+            const uint8_t code = uint8_t(m.textureConstants[t]);
+            (t == 0 ? carried.texel0 : carried.texel1) =
+                ColorCombiner::GetConstantColor(code, code, 0);
+        }
+        const int index = builder.BuildRecord();
+        ASSERT_GE(index, 0) << r.what;
+        Direct3DStageSetting s{};
+        ASSERT_EQ(FillTntSetting(builder.records[size_t(index)], m, s), r.fits) << r.what;
+        if (!r.fits) continue;
+        EXPECT_EQ(s.stageCount, kTntStageCount) << r.what;
+        const uint32_t want = EvaluateCombiner(raw.inputs, in);
+        const uint32_t got = EvaluateTntStages(s, carried);
+        for (int comp = 0; comp < 4; comp++)
+            EXPECT_NEAR(ByteOf(got, comp), ByteOf(want, comp), 3)
+                << r.what << std::hex << ": got " << got << ", want " << want;
+    }
+}
+
+// Two constants ride in the texture factor and the specular colour; a third does not fit.
+TEST(TntSettingTest, ConstantsTakeTheFactorThenTheSpecular) {
+    TwoUnitCombineRecord r{};
+    r.units[0] = {
+        kGlAdd, kGlAdd, {MUX_PRIM, MUX_SHADE, MUX_ENV, MUX_1}, {MUX_SHADE, MUX_1, 0, 0}, MUX_PRIM};
+    r.units[1] = {kGlAdd, kGlAdd, {MUX_COMBINED, MUX_1, 0, 0}, {MUX_COMBINED, MUX_1, 0, 0}, 0};
+    CombinerMux mux = MuxWithColor0(MUX_PRIM, MUX_ENV, MUX_SHADE, MUX_ENV, CM_FMT_TYPE6_A_LERP_B_C);
+    Direct3DStageSetting s{};
+    ASSERT_TRUE(FillTntSetting(r, mux, s));
+    EXPECT_EQ(s.textureFactorSource, MUX_PRIM);
+    EXPECT_EQ(s.specularSource, MUX_ENV);
+    EXPECT_EQ(s.stages[0].colorOp, TOP_MODULATE); // PRIM * SHADE into TEMP
+    EXPECT_EQ(s.stages[0].colorArg1, TA_TFACTOR);
+    EXPECT_EQ(s.stages[0].colorArg2, TA_DIFFUSE);
+    EXPECT_EQ(s.stages[0].resultToTemp, 1);
+    EXPECT_EQ(s.stages[1].colorOp, TOP_SELECTARG1); // ENV * 1 into CURRENT
+    EXPECT_EQ(s.stages[1].colorArg1, TA_SPECULAR);
+    EXPECT_EQ(s.stages[1].resultToTemp, 0);
+    r.units[1].colorInputs[2] = MUX_LODFRAC;
+    r.units[1].colorInputs[3] = MUX_SHADE;
+    EXPECT_FALSE(FillTntSetting(r, mux, s));
+}
+
+TEST(TntSettingTest, StagesNeedTheTemporaryRegisterAndSixStages) {
+    const uint32_t ops = 0x2 | 0x8 | 0x40 | 0x200;
+    EXPECT_TRUE(TntStagesSupported(0x400, ops, 8));
+    EXPECT_TRUE(TntStagesSupported(0x400, 0xFFFFFFFF, 6));
+    EXPECT_FALSE(TntStagesSupported(0, ops, 8));               // no D3DTA_TEMP
+    EXPECT_FALSE(TntStagesSupported(0x400, ops, 5));           // too few stages
+    EXPECT_FALSE(TntStagesSupported(0x400, ops & ~0x200u, 8)); // no SUBTRACT
 }
 
 } // namespace

@@ -88,3 +88,50 @@ inline int NY(int k) {
     return (k - 1) / 3;
 }
 inline const int kNeighbourBitOf[10] = {0, 0x01, 0x02, 0x04, 0x08, 0, 0x10, 0x20, 0x40, 0x80};
+
+// A formula: weights of neighbours a, b, c over a power-of-two total, per channel, rounded down.
+struct Fx {
+    unsigned wa, wb, wc, total;
+    int a, b, c;
+};
+inline Fx Copy(int k) {
+    return {1, 0, 0, 1, k, k, k};
+}
+inline Fx B211(int a, int b, int c) {
+    return {2, 1, 1, 4, a, b, c};
+}
+inline Fx B611(int a, int b, int c) {
+    return {6, 1, 1, 8, a, b, c};
+}
+inline Fx B1411(int a, int b, int c) {
+    return {14, 1, 1, 16, a, b, c};
+}
+inline Fx B332(int a, int b, int c) {
+    return {3, 3, 2, 8, a, b, c};
+}
+inline Fx B521(int a, int b, int c) {
+    return {5, 2, 1, 8, a, b, c};
+}
+inline Fx B31(int a, int b) {
+    return {3, 1, 0, 4, a, b, b};
+}
+inline Fx B71(int a, int b) {
+    return {7, 1, 0, 8, a, b, b};
+}
+inline Fx B53(int a, int b) {
+    return {5, 3, 0, 8, a, b, b};
+}
+inline Fx B11(int a, int b) {
+    return {1, 1, 0, 2, a, b, b};
+}
+
+inline uint32_t Eval(const Fx& f, const uint32_t* w) {
+    uint32_t out = 0;
+    for (int s = 0; s < 32; s += 8) {
+        const uint32_t v = (f.wa * ((w[f.a] >> s) & 0xFF) + f.wb * ((w[f.b] >> s) & 0xFF) +
+                            f.wc * ((w[f.c] >> s) & 0xFF)) /
+                           f.total;
+        out |= v << s;
+    }
+    return out;
+}

@@ -6,53 +6,6 @@
 
 namespace {
 
-// A formula: weights of neighbours a, b, c over a power-of-two total, per channel, rounded down.
-struct Fx {
-    unsigned wa, wb, wc, total;
-    int a, b, c;
-};
-Fx Copy(int k) {
-    return {1, 0, 0, 1, k, k, k};
-}
-Fx B211(int a, int b, int c) {
-    return {2, 1, 1, 4, a, b, c};
-}
-Fx B611(int a, int b, int c) {
-    return {6, 1, 1, 8, a, b, c};
-}
-Fx B1411(int a, int b, int c) {
-    return {14, 1, 1, 16, a, b, c};
-}
-Fx B332(int a, int b, int c) {
-    return {3, 3, 2, 8, a, b, c};
-}
-Fx B521(int a, int b, int c) {
-    return {5, 2, 1, 8, a, b, c};
-}
-Fx B31(int a, int b) {
-    return {3, 1, 0, 4, a, b, b};
-}
-Fx B71(int a, int b) {
-    return {7, 1, 0, 8, a, b, b};
-}
-Fx B53(int a, int b) {
-    return {5, 3, 0, 8, a, b, b};
-}
-Fx B11(int a, int b) {
-    return {1, 1, 0, 2, a, b, b};
-}
-
-uint32_t Eval(const Fx& f, const uint32_t* w) {
-    uint32_t out = 0;
-    for (int s = 0; s < 32; s += 8) {
-        const uint32_t v = (f.wa * ((w[f.a] >> s) & 0xFF) + f.wb * ((w[f.b] >> s) & 0xFF) +
-                            f.wc * ((w[f.c] >> s) & 0xFF)) /
-                           f.total;
-        out |= v << s;
-    }
-    return out;
-}
-
 // A 3x3 image whose centre has the given pattern: alike neighbours are close to
 // the centre, flagged ones are near white, or near black where `dark` has their bit.
 Image<uint32_t> Neighbourhood(int pattern, int dark, uint32_t* w) {

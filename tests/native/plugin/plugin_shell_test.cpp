@@ -82,10 +82,10 @@ TEST_F(ShellTest, FailedStartReportsReleasesTheLockAndLeavesTheGameClosed) {
     EXPECT_EQ(g_runtimeState.gameRunning, 0);
     EXPECT_TRUE(LockIsFree());
 
-    // Per-frame exports are safe no-ops; the RSP task still completes for the host.
+    // Per-frame exports are safe no-ops; the task still completes for the host.
     FakeHost::interruptsSeen = 0;
     RunDisplayListLocked();
-    EXPECT_EQ(FakeHost::interruptsSeen, 0x01u);
+    EXPECT_EQ(FakeHost::interruptsSeen, 0x21u);
     PresentOnScreenUpdate();
     RequestCapture("shots");
     EXPECT_EQ(g_runtimeState.captureRequested, 0);
@@ -340,6 +340,22 @@ TEST_F(ShellTest, InterruptsOrTheirBitsAndCallTheHost) {
     RaiseSpInterrupt();
     EXPECT_EQ(FakeHost::interruptsSeen, 0x21u);
     EXPECT_EQ(FakeHost::checkCalls, 2);
+}
+
+// Without a game the list is dropped, and the host hears from the RDP and then the RSP,
+// as when a list runs without a renderer.
+TEST_F(ShellTest, ListWithNoGameOpenRaisesDpThenSp) {
+    const std::pair<const char*, void (*)()> exports[] = {
+        {"ProcessDList", [] { RunDisplayListLocked(); }},
+        {"ProcessDListCountCycles", [] { RunDisplayListCountingCycles(); }},
+    };
+    for (const auto& [name, run] : exports) {
+        SCOPED_TRACE(name);
+        FakeHost::raisedPerCheck.clear();
+        run();
+        EXPECT_EQ(FakeHost::raisedPerCheck, (std::vector<uint32_t>{0x20, 0x01}));
+        EXPECT_EQ(g_runtimeState.displayListCount, 0u);
+    }
 }
 
 TEST_F(ShellTest, OnScreenTextIsCutTo255Characters) {

@@ -13,6 +13,7 @@
 #include "dlist/rdp_state.h"
 #include "fake_devices.h"
 #include "fake_platform.h"
+#include "full_disk.h"
 #include "png_reading.h"
 #include "recording_render.h"
 #include "render/bmg_image.h"
@@ -189,6 +190,42 @@ TEST_F(ImageFilesTest, FailuresAreReportedAsFalse) {
     EXPECT_NE(ReadPNG(png.c_str(), &image), BMG_OK);
 }
 
+// libpng's errors and warnings go to the plug-in's trace, never to the host's standard
+// error: a cut file fails quietly, a damaged side chunk is passed over quietly.
+TEST_F(ImageFilesTest, LibpngMessagesStayOffTheStandardError) {
+    const uint8_t pixels[16] = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 9, 9, 9, 128};
+    std::string path = Path("whole.png");
+    ASSERT_TRUE(WriteRgbaPngFile(path, pixels, 2, 2, -1));
+    const std::vector<uint8_t> whole = ReadFile(path);
+    ASSERT_GT(whole.size(), 33u + 12u);
+
+    // Cut after the header chunk: reading the image data meets the end of the file.
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + 33 + 4);
+    // A text chunk with a wrong checksum after the header chunk.
+    std::vector<uint8_t> damaged = whole;
+    const uint8_t text[] = {0, 0, 0, 3, 't', 'E', 'X', 't', 'a', 0, 'b', 0xDE, 0xAD, 0xBE, 0xEF};
+    damaged.insert(damaged.begin() + 33, std::begin(text), std::end(text));
+
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        int32_t result;
+    } cases[] = {{"cut.png", cut, BMG_ERR_PNG}, {"damaged.png", damaged, BMG_OK}};
+    for (const Case& c : cases) {
+        const std::string file = Path(c.name);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        BMGImageStruct image;
+        InitBMGImage(&image);
+        ::testing::internal::CaptureStderr();
+        const int32_t result = ReadPNG(file.c_str(), &image);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(printed, "") << c.name;
+        FreeBMGImage(&image);
+    }
+}
+
 TEST_F(ImageFilesTest, FindPaletteIndexTakesTheFirstMatchElseZero) {
     const uint32_t palette[4] = {7, 9, 9, 11};
     EXPECT_EQ(FindPaletteIndex(palette, 4, 9), 1u);
@@ -313,6 +350,41 @@ TEST_F(CiBmpTest, FailedLockWritesIndexZero) {
     ASSERT_EQ(file.size(), 126u);
     for (size_t i = 118; i < 126; i++)
         EXPECT_EQ(file[i], 0) << i;
+}
+
+// On a full disk every writer fails, and none leaves a file that a later look would take
+// for a written image.
+TEST_F(CiBmpTest, WritesThatFailOnAFullDiskLeaveNoFile) {
+    const uint8_t pixels[4 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    struct Case {
+        const char* name;
+        bool (*write)(std::string&, CachedTexture*, const uint8_t*);
+    };
+    const Case cases[] = {
+        {"full.bmp", [](std::string& p, CachedTexture*,
+                        const uint8_t* px) { return WriteRgbImageFile(p, px, 2, 2, -1); }},
+        {"full_rgb.png", [](std::string& p, CachedTexture*,
+                            const uint8_t* px) { return WriteRgbImageFile(p, px, 2, 2, -1); }},
+        {"full_all.png", [](std::string& p, CachedTexture*,
+                            const uint8_t* px) { return WriteRgbaPngFile(p, px, 2, 2, -1); }},
+        {"full_ci.bmp", [](std::string& p, CachedTexture* e,
+                           const uint8_t*) { return SaveCITextureAsBmp(e, p, false, false); }},
+    };
+    for (const Case& c : cases) {
+        std::string path = Path(c.name);
+        bool written = true, limited = false;
+        {
+            FullDisk disk;
+            limited = disk.Active();
+            written = c.write(path, &entry_, pixels);
+        }
+        ASSERT_TRUE(limited);
+        EXPECT_FALSE(written) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+        // With room again the same call writes the file.
+        EXPECT_TRUE(c.write(path, &entry_, pixels)) << c.name;
+        EXPECT_FALSE(ReadFile(path).empty()) << c.name;
+    }
 }
 
 class TextureFileTest : public ImageFilesTest {

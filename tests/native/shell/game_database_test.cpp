@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -135,6 +137,18 @@ TEST_F(GameDatabaseTest, DuplicateSectionsAreFoundFirstAndRewrittenWhereTheyStoo
                           "{0000000A0000000B-45}\nName=SECOND\nTexture1Hack\nVIWidth=400\n\n");
 }
 
+// The file may have changed since it was read: each of its sections takes the first entry
+// of its key (in any case) not written yet, a section left over disappears, and the
+// entries no section took follow in list order.
+TEST_F(GameDatabaseTest, SectionsTakeTheFirstUnwrittenEntryOfTheirKeyInAnyCase) {
+    Load("{aa}\nName=ONE\n{AA}\nName=TWO\n{bb}\nName=THREE\n{cc}\nName=FOUR\n");
+    ASSERT_EQ(g_gameDatabase.size(), 4u);
+    WriteFile("// edited\n{Aa}\n{dd}\n{aA}\n{aa}\n{cc}\n");
+    ASSERT_TRUE(SaveGameDatabase());
+    EXPECT_EQ(ReadFile(), "// edited\n{aa}\nName=ONE\n\n{AA}\nName=TWO\n\n{cc}\nName=FOUR\n\n"
+                          "{bb}\nName=THREE\n\n");
+}
+
 TEST_F(GameDatabaseTest, RewriteKeepsCommentsDropsStrayLinesAndAppendsNewGames) {
     Load("// header comment\r\n"
          "stray line\n"
@@ -213,6 +227,30 @@ TEST_F(GameDatabaseTest, EveryKeyIsWrittenInOrder) {
                           "RenderToTexture=5\nScreenUpdateSetting=6\n\n");
 }
 
+// A save's work grows with the file, not with its square: 200,000 sections took close to
+// a minute when each section line searched the whole list, and take well under a second
+// (a few seconds under the sanitizers) with the sections found by key.
+TEST_F(GameDatabaseTest, LargeDatabaseIsSavedInLinearTime) {
+    constexpr unsigned kSections = 200000;
+    {
+        std::ofstream out(File(), std::ios::binary);
+        char section[64];
+        for (unsigned i = 0; i < kSections; i++) {
+            std::snprintf(section, sizeof section, "{%08x%08x-%02x}\nName=G%u\nZHack\n\n",
+                          i * 2654435761u, i, i & 0xFF, i);
+            out << section;
+        }
+    }
+    ASSERT_TRUE(LoadGameDatabase());
+    ASSERT_EQ(g_gameDatabase.size(), kSections);
+    const std::string before = ReadFile();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(SaveGameDatabase());
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(spent.count(), 15.0);
+    EXPECT_EQ(ReadFile(), before) << "every section is written back where it stood";
+}
+
 TEST_F(GameDatabaseTest, SaveWithoutAFileCreatesItEmptyAndStaysDirty) {
     CurrentGameOptions options{};
     FindOrCreateGameEntry(1, 2, 3, options);
@@ -235,6 +273,41 @@ TEST_F(GameDatabaseTest, FailedSaveLeavesTheOldFileAndTheDirtyFlag) {
     EXPECT_FALSE(SaveGameDatabase());
     EXPECT_TRUE(IsGameDatabaseDirty());
     EXPECT_EQ(ReadFile(), old);
+}
+
+// A save that does not finish takes its temporary file with it; one left by a save that
+// was cut off (the host ended the process) goes at the next load.
+TEST_F(GameDatabaseTest, NoTemporaryFileOutlivesASaveThatDidNotFinish) {
+    const std::filesystem::path temporary = directory / "VantVideo6.1.0.ini.tmp";
+    const std::string old = "{0000000100000002-03}\nName=OLD\n";
+    auto leaveTemporary = [&] { std::ofstream(temporary, std::ios::binary) << "{half"; };
+
+    leaveTemporary();
+    Load(old);
+    EXPECT_FALSE(std::filesystem::exists(temporary)) << "load";
+    ASSERT_EQ(g_gameDatabase.size(), 1u);
+    EXPECT_STREQ(g_gameDatabase[0].name, "OLD");
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"no file", [&] { std::filesystem::remove(File()); }},
+        {"read-only file",
+         [&] {
+             WriteFile(old);
+             std::filesystem::permissions(File(), std::filesystem::perms::owner_read);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        leaveTemporary();
+        EXPECT_FALSE(SaveGameDatabase());
+        EXPECT_FALSE(std::filesystem::exists(temporary));
+        std::filesystem::permissions(File(), std::filesystem::perms::owner_all);
+    }
 }
 
 TEST_F(GameDatabaseTest, ReadOnlyFileIsLeftAsItIsAndTheSaveFails) {

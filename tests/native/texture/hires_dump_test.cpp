@@ -1,3 +1,4 @@
+#include "full_disk.h"
 #include "hires_fixture.h"
 #include "png_reading.h"
 #include "shell/rdram_access.h"
@@ -141,6 +142,43 @@ TEST_F(DumpTest, PalettisedTextureGetsItsBmpsAndPalettePng) {
     EXPECT_TRUE(Exists(Dumped("ci_by_png", other, otherPalette + "_ciByRGBA.png")));
     EXPECT_EQ(ReadBytes(plainBmp), firstBmp);
     EXPECT_EQ(g_dumpList.GetCount(), 2);
+}
+
+// A dump that the disk had no room for leaves no empty file behind, so the next game
+// that sees the texture writes it.
+TEST_F(DumpTest, DumpOnAFullDiskLeavesNoFileAndIsWrittenByALaterGame) {
+    g_rdp.otherModeHigh = 0x8000;
+    for (uint32_t i = 0; i < 16; i++)
+        SetPalette(i, uint16_t((i << 11) | 1));
+    WriteRdramByte(0x1000, 0x01);
+    TextureSourceDesc d = Desc(kCi, 0, 4, 1, 8);
+    d.tlutType = 0x8000;
+    CachedTexture* e = nullptr;
+    bool limited = false;
+    {
+        FullDisk disk;
+        limited = disk.Active();
+        e = cache->LookUpEntry(d, true, true, true);
+    }
+    ASSERT_TRUE(limited);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(g_dumpWriteFailed);
+    const std::string palette = FormatPaletteCrcPart(e->paletteCrc);
+    const std::string files[] = {Dumped("ci_bmp", e, "_ci.bmp"),
+                                 Dumped("ci_bmp_with_pal_crc", e, palette + "_ci.bmp"),
+                                 Dumped("ci_by_png", e, palette + "_ciByRGBA.png")};
+    for (const std::string& file : files)
+        EXPECT_FALSE(Exists(file)) << file;
+
+    // A later game with room on the disk.
+    ClearDumpList();
+    ScanDumpedTextureFolder();
+    cache->ForgetAll();
+    NextList();
+    ASSERT_NE(cache->LookUpEntry(d, true, true, true), nullptr);
+    for (const std::string& file : files)
+        EXPECT_FALSE(ReadBytes(file).empty()) << file;
+    EXPECT_FALSE(g_dumpWriteFailed);
 }
 
 TEST_F(DumpTest, TexturesAlreadyInTheDumpFolderAreNotWrittenAgain) {

@@ -118,7 +118,7 @@ TEST_F(HiResListTest, ScanListsEveryUsableFileOfTheGameBelowItsFolder) {
                    0xFF0000FF, true);
     WriteFilledPng(HiResFolder() + "pack/GAMENAME#0000000D#2#0_allciByRGBA.png", 16, 8, 0xFF0000FF,
                    true);
-    // Not listed: wrong pixel format for the ending, another game, unparsable, hidden.
+    // Not listed: wrong pixel format for the ending, another game, unparsable.
     WriteFilledPng(HiResFolder() + "GAMENAME#0000000E#0#2_all.png", 8, 8, 0xFF0000FF, false);
     WriteFilledPng(HiResFolder() + "GAMENAME#0000000F#0#2_rgb.png", 8, 8, 0xFF0000FF, true);
     WriteFilledPng(Module() + "hires_texture/OTHER/OTHER#00000010#0#2_all.png", 8, 8, 0xFF0000FF,
@@ -128,12 +128,16 @@ TEST_F(HiResListTest, ScanListsEveryUsableFileOfTheGameBelowItsFolder) {
     WriteBytes(HiResFolder() + "GAMENAME#00000012#0#2_all.png.txt", {1, 2, 3});
     WriteBytes(HiResFolder() + "GAMENAME#00000013#0#2_all.png",
                {'n', 'o', 't', ' ', 'p', 'n', 'g'});
+    // A folder whose name starts with a dot is a folder like any other.
     MakeFolder(HiResFolder() + ".hidden/");
     WriteFilledPng(HiResFolder() + ".hidden/GAMENAME#00000014#0#2_all.png", 8, 8, 0xFF0000FF, true);
 
     g_pluginOptions.LoadHiResTextures = 1;
     ScanHiResTextureFolder();
-    ASSERT_EQ(g_hiResList.GetCount(), 4);
+    ASSERT_EQ(g_hiResList.GetCount(), 5);
+    const int32_t dotted = g_hiResList.FindIndex(0x00000014FFFFFF02ull);
+    ASSERT_GE(dotted, 0);
+    EXPECT_STREQ(g_hiResList.GetValueAt(dotted)->folder, (HiResFolder() + ".hidden/").c_str());
 
     const TextureFileRecord* all =
         g_hiResList.GetValueAt(g_hiResList.FindIndex(0x0000000AFFFFFF02ull));
@@ -256,6 +260,40 @@ TEST_F(HiResListTest, EntriesAreTakenInNameOrderWithLettersAsCapitals) {
         g_hiResList.GetValueAt(g_hiResList.FindIndex(0x00000002FFFFFF02ull));
     EXPECT_EQ(second->imageWidth, 8);
     EXPECT_STREQ(second->folder, (HiResFolder() + "a/").c_str());
+}
+
+// A folder listing as Windows gives it: "." and ".." first.
+class WindowsListing : public FolderPlatform {
+  public:
+    std::vector<DirectoryEntry> ListDirectory(const std::string& folder) override {
+        std::vector<DirectoryEntry> entries = FolderPlatform::ListDirectory(folder);
+        entries.insert(entries.begin(), {{".", true}, {"..", true}});
+        return entries;
+    }
+};
+
+// Every file of a pack starts with the game's name, which may start with a dot; only
+// the folder's own and parent entries are passed over.
+TEST_F(HiResListTest, GameNameStartingWithADotHasItsPackListed) {
+    WindowsListing listing;
+    SetGameName(".HACK");
+    const std::string folder = listing.Folder() + "hires_texture/.HACK/";
+    MakeFolder(folder + ".more/");
+    WriteFilledPng(folder + ".HACK#0000000A#0#2_all.png", 8, 8, 0xFF000000, true);
+    WriteFilledPng(folder + ".more/.HACK#0000000B#0#2_all.png", 8, 8, 0xFF000000, true);
+    g_pluginOptions.LoadHiResTextures = 1;
+    ScanHiResTextureFolder();
+
+    EXPECT_EQ(g_hiResList.GetCount(), 2);
+    EXPECT_GE(g_hiResList.FindIndex(0x0000000AFFFFFF02ull), 0);
+    EXPECT_GE(g_hiResList.FindIndex(0x0000000BFFFFFF02ull), 0);
+    const std::vector<std::string> expected = {
+        "Finding all hires textures",
+        "Checking 1: .HACK#0000000A#0#2_all.png",
+        "Checking 2: .more",
+        "Checking 1: .HACK#0000000B#0#2_all.png",
+    };
+    EXPECT_EQ(windows.status, expected);
 }
 
 TEST_F(HiResListTest, OptionsOffScanNothingAndMakeNoFolder) {

@@ -114,8 +114,7 @@ TEST_F(TexelTableTest, TmemConvertersReadTheTileAndItsPalette) {
     g_tiles[1].line = 1;
     // RGBA 4-bit with TLUT type 0: RGBA 5551 palette with alpha forced full.
     g_tmemImage[32] = 0x20;
-    const uint16_t entry = 0xF800; // red, alpha bit clear
-    std::memcpy(&g_tmemImage[2 * (0x400 + (16 * 2 + 2) * 4)], &entry, 2);
+    SetTmemHalf(0x400 + (16 * 2 + 2) * 4, 0xF800); // red, alpha bit clear
     TextureSourceDesc d = Desc(kRgba, 0, 2, 1, 8);
     d.tile = 1;
     d.paletteNumber = 2;
@@ -129,8 +128,7 @@ TEST_F(TexelTableTest, TmemConvertersReadTheTileAndItsPalette) {
 
     // 8-bit palette entries sit at 16-bit index 0x400 + i * 4.
     g_tmemImage[32] = 7;
-    const uint16_t entry7 = 0x07C1;
-    std::memcpy(&g_tmemImage[2 * (0x400 + 7 * 4)], &entry7, 2);
+    SetTmemHalf(0x400 + 7 * 4, 0x07C1);
     TextureSourceDesc d8 = Desc(kCi, 1, 1, 1, 8);
     d8.tile = 1;
     d8.tlutType = 0x8000;

@@ -3,8 +3,10 @@
 #include "backend/frame_buffer_emulator.h"
 #include "backend/graphics_factory.h"
 #include "backend/render_texture_records.h"
+#include "dlist/rdp_commands.h"
 #include "fake_devices.h"
 #include "memory_back_buffer.h"
+#include "render/rsp_state.h"
 #include "texture/texel_conversions.h"
 #include "texture_fixture.h"
 
@@ -444,5 +446,78 @@ TEST_F(FrameBufferTextureTest, TextureInARecentColourImageIsWrittenBackBeforeItI
         EXPECT_EQ(Tex(e)->TexelAt(31, 3), c.flushed ? 0xFFFF0000u : 0xFF00FF00u);
     }
 }
+
+// A colour-index texture and its palette loaded by display-list commands, drawn through
+// the cache with full TMEM emulation off and on. The palette entries as the console holds
+// them in RDRAM: 0xF801 red (R 31, alpha bit set) gives 0xFFFF0000; 0x07C1 green gives
+// 0xFF00FF00; 0x003F blue gives 0xFF0000FF; 0xF800 red with the alpha bit clear gives
+// 0x00FF0000. Read the wrong way round, 0xF801 would be 0x01F8 (G 7, B 28, no alpha):
+// 0x0039E7.
+class LoadedPaletteTest : public CacheTest, public ::testing::WithParamInterface<int> {
+  protected:
+    static void Command(void (*handler)(const uint32_t*), uint32_t w0, uint32_t w1) {
+        const uint32_t command[2] = {w0, w1};
+        handler(command);
+    }
+    // LoadTLUT of `count` RGBA 16 entries at RDRAM `address` into TMEM word `tmem`.
+    static void LoadPalette(uint32_t address, uint32_t tmem, uint32_t count) {
+        Command(RdpSetTextureImage, 0xFD100000, address);
+        Command(RdpSetTile, 0xF5100000 | tmem, 0x07000000);
+        Command(RdpLoadTlut, 0xF0000000, 0x07000000 | (((count - 1) << 2) << 12));
+    }
+    // LoadBlock of `texels` colour indices of `size` at RDRAM `address` into TMEM word 0,
+    // then tile 0 over them (one 64-bit word per line, palette `palette`).
+    static void LoadIndices(uint32_t size, uint32_t address, uint32_t texels, uint32_t palette) {
+        Command(RdpSetTextureImage, 0xFD400000 | (size << 19) | (texels - 1), address);
+        Command(RdpSetTile, 0xF5400000 | (size << 19), 0x07000000);
+        Command(RdpLoadBlock, 0xF3000000, 0x07000000 | ((texels - 1) << 12) | 0x800);
+        Command(RdpSetTile, 0xF5400000 | (size << 19) | (1 << 9), palette << 20);
+        Command(RdpSetTileSize, 0xF2000000, ((texels - 1) << 2) << 12);
+    }
+    void SetUp() override {
+        CacheTest::SetUp();
+        ResetTmemModel();
+        g_drawTextureCache = cache.get();
+        g_rsp.currentTile = 0;
+        g_rdp.otherModeHigh = 0x8000; // TLUT on, RGBA 5551 palette
+        g_runtimeState.useTmemDecoders = 1;
+        g_pluginOptions.fullTmemEffective = GetParam();
+        const uint16_t entries[4] = {0xF801, 0x07C1, 0x003F, 0xF800};
+        for (uint32_t i = 0; i < 4; i++)
+            WriteRdramHalf(0x2000 + 2 * i, entries[i]);
+    }
+    void TearDown() override {
+        g_drawTextureCache = &g_textureCache;
+        CacheTest::TearDown();
+    }
+};
+
+TEST_P(LoadedPaletteTest, EightBitIndicesReadTheEntriesAsLoaded) {
+    LoadPalette(0x2000, 256, 4);
+    const uint8_t indices[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+    for (uint32_t i = 0; i < 8; i++)
+        WriteRdramByte(0x1000 + i, indices[i]);
+    LoadIndices(1, 0x1000, 8, 0);
+    CachedTexture* e = BuildTextureInfo(0);
+    ASSERT_NE(e, nullptr);
+    const uint32_t expected[8] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x00FF0000u,
+                                  0x00FF0000u, 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
+    for (uint32_t x = 0; x < 8; x++)
+        EXPECT_EQ(Tex(e)->TexelAt(x, 0), expected[x]) << x;
+}
+
+TEST_P(LoadedPaletteTest, FourBitIndicesReadTheirPaletteAsLoaded) {
+    LoadPalette(0x2000, 256 + 16 * 3, 4); // palette 3
+    for (uint32_t i = 0; i < 8; i++)
+        WriteRdramByte(0x1000 + i, uint8_t(i & 1 ? 0x23 : 0x01)); // indices 0 1 2 3, repeated
+    LoadIndices(0, 0x1000, 16, 3);
+    CachedTexture* e = BuildTextureInfo(0);
+    ASSERT_NE(e, nullptr);
+    const uint32_t expected[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x00FF0000u};
+    for (uint32_t x = 0; x < 16; x++)
+        EXPECT_EQ(Tex(e)->TexelAt(x, 0), expected[x & 3]) << x;
+}
+
+INSTANTIATE_TEST_SUITE_P(FullTmemOffAndOn, LoadedPaletteTest, ::testing::Values(0, 1));
 
 } // namespace

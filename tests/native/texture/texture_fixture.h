@@ -50,6 +50,12 @@ class TextureTest : public ::testing::Test {
     }
     // Palette entry i as the TLUT load leaves it in the copy.
     static void SetPalette(uint32_t i, uint16_t v) { g_tlutCopy[i ^ 1] = v; }
+    // The 16-bit value at 16-bit index `index16` of the TMEM image, high byte first, as
+    // the TLUT load leaves a palette entry there.
+    static void SetTmemHalf(uint32_t index16, uint16_t v) {
+        g_tmemImage[2 * index16] = uint8_t(v >> 8);
+        g_tmemImage[2 * index16 + 1] = uint8_t(v);
+    }
 
     static std::unique_ptr<MemoryDeviceTexture> Run(TexelDecoder decoder, const TextureSourceDesc& d, bool sixteen,
                                                     uint32_t padding = 0) {

@@ -85,6 +85,35 @@ TEST_F(Sprite2DVariantTest, Type8RecordCrossingTheEndOfRdramIsIgnored) {
     EXPECT_EQ(g_spriteState.flipX, 0);
 }
 
+// A game's first sprite before its first base command draws nothing: the record of the
+// last game (a copy or RDRAM that may be gone) is forgotten at game start.
+TEST_F(Sprite2DVariantTest, GameStartForgetsTheLastGamesSpriteRecord) {
+    struct Case {
+        const char* name;
+        int32_t type;
+        uint32_t w1;
+    };
+    const Case cases[] = {{"type 8 copy", 8, 0x00010000}, {"record in RDRAM", 15, 0x00020000}};
+    PutType8Record(0x10000);
+    PutSprite2D(0x20000);
+    ServeTexture(16, 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image_->rects.clear();
+        UseType(c.type);
+        RunInMap(0x09000000, c.w1);
+        RunInMap(0xBD000000, 0);
+        ASSERT_FALSE(image_->rects.empty()) << "the last game drew its sprite";
+        image_->rects.clear();
+
+        ResetDisplayListState();
+        UseType(c.type);
+        RunInMap(0xBD000000, 0);
+        EXPECT_TRUE(image_->rects.empty());
+        EXPECT_EQ(g_spriteState.record, nullptr);
+    }
+}
+
 TEST_F(Sprite2DVariantTest, F3dex1SpriteBasePatchesTheWorkingMapUntilTheSpriteIsDrawn) {
     PutSprite2D(0x10000);
     ServeTexture(16, 8);
