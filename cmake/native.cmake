@@ -29,6 +29,11 @@ file(GLOB VANT_CAPTURE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/captu
 add_library(vant_test_support STATIC ${VANT_TEST_SUPPORT} ${VANT_CAPTURE_SOURCES})
 target_include_directories(vant_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR}/tools)
 target_link_libraries(vant_test_support PUBLIC vant_core GTest::gtest)
+target_compile_options(vant_test_support PRIVATE ${VANT_WARNINGS})
+# GoogleTest and the library headers most tests include, compiled once and shared by
+# every test binary.
+target_precompile_headers(vant_test_support PRIVATE <gtest/gtest.h> <cmath> <cstdint> <cstring>
+                          <fstream> <functional> <memory> <string> <vector>)
 
 # One test binary per subsystem folder under tests/native.
 file(GLOB VANT_TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/native/*)
@@ -40,6 +45,7 @@ foreach(dir ${VANT_TEST_DIRS})
       add_executable(test_${name} ${tests})
       target_compile_options(test_${name} PRIVATE ${VANT_WARNINGS})
       target_link_libraries(test_${name} PRIVATE vant_test_support GTest::gtest_main)
+      target_precompile_headers(test_${name} REUSE_FROM vant_test_support)
       gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
     endif()
   endif()
@@ -61,10 +67,14 @@ endif()
 # libFuzzer targets (tests/fuzz/*.cpp), one executable each, in the fuzz configuration.
 if(VANT_FUZZ)
   file(GLOB VANT_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*.cpp)
+  # What the fuzz configuration builds (scripts/build.sh): the fuzz targets and their seed maker.
+  add_custom_target(fuzzers)
+  add_dependencies(fuzzers make-display-list-seeds)
   foreach(src ${VANT_FUZZ_SOURCES})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE vant_test_support)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzzers ${name})
   endforeach()
 endif()

@@ -23,7 +23,7 @@ target_include_directories(vant_target_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${VAN
 target_link_libraries(vant_target_core PUBLIC ${VANT_PNG_LIB} ${VANT_ZLIB_LIB} ${VANT_SYSTEM_LIBS})
 
 # The dialog templates of the configuration sheet go into the DLL as resources.
-add_library(VantVideoDX9 SHARED ${CMAKE_SOURCE_DIR}/src/shell/win/VantVideoDX9.def
+add_library(VantVideoDX9 SHARED ${CMAKE_SOURCE_DIR}/src/plugin/win/VantVideoDX9.def
             ${CMAKE_SOURCE_DIR}/src/config/win/config_sheet.rc)
 target_include_directories(VantVideoDX9 PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(VantVideoDX9 PROPERTIES LINKER_LANGUAGE CXX)
@@ -71,6 +71,8 @@ if(VANT_WINE_TESTS)
   target_link_libraries(wine_tests PRIVATE vant_target_core ${VANT_GTEST_PREFIX}/lib/libgtest.a
                         ${VANT_PNG_LIB} ${VANT_ZLIB_LIB} ${VANT_SYSTEM_LIBS} ${VANT_STATIC_RUNTIME})
   target_link_options(wine_tests PRIVATE -mconsole)
+  target_precompile_headers(wine_tests PRIVATE <gtest/gtest.h> <windows.h> <cstdio> <cstring>
+                            <fstream> <memory> <string> <vector>)
   set_target_properties(wine_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   add_dependencies(wine_tests VantVideoDX9)
   foreach(tool replay-host make-samples)

@@ -10,9 +10,6 @@
 #include "render/rsp_state.h"
 #include "shell/messages.h"
 
-int32_t g_deviceKind = 9;
-int32_t g_apiFamily = kApiFamilyDirect3D;
-
 namespace {
 GraphicsFactory* g_graphicsFactory = nullptr;
 GraphicsFactoryCreator g_direct3DCreator = nullptr;

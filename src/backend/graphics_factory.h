@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "shell/host_records.h"
+
 class AlphaBlender;
 class ColorCombiner;
 class DeviceTexture;
@@ -11,14 +13,6 @@ class GraphicsContext;
 class Render;
 class RenderTextureSurface;
 struct RenderTextureRecord;
-
-// Device kind: 9 to 15 Direct3D 9, 0 to 8 OpenGL (the OpenGL combiner setting).
-extern int32_t g_deviceKind;
-// API family: 9 Direct3D, 0 OpenGL.
-extern int32_t g_apiFamily;
-
-constexpr int32_t kApiFamilyDirect3D = 9;
-constexpr int32_t kApiFamilyOpenGL = 0;
 
 class GraphicsFactory {
   public:

@@ -7,11 +7,11 @@
 #include "backend/render_texture_records.h"
 #include "backend/render_texture_surface.h"
 #include "dlist/rdp_state.h"
+#include "dlist/screen_size.h"
 #include "render/render.h"
 #include "shell/host_records.h"
 #include "shell/messages.h"
 #include "shell/options.h"
-#include "shell/screen_size.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "dlist/rdp_images.h"
 #include "dlist/rsp_commands.h"
 #include "dlist/s2dex_records.h"
+#include "dlist/screen_size.h"
 #include "dlist/tiles.h"
 #include "render/render.h"
 #include "render/render_vertex.h"
@@ -18,9 +19,7 @@
 #include "shell/messages.h"
 #include "shell/options.h"
 #include "shell/platform.h"
-#include "shell/plugin_shell.h"
 #include "shell/rdram_access.h"
-#include "shell/screen_size.h"
 #include "texture/texture_cache.h"
 
 DisplayListStackEntry g_displayListStack[kDisplayListStackDepth];

@@ -7,11 +7,10 @@
 #include "dlist/rdp_commands.h"
 #include "dlist/rdp_images.h"
 #include "dlist/rdp_state.h"
+#include "dlist/screen_size.h"
 #include "render/render.h"
 #include "shell/host_records.h"
 #include "shell/options.h"
-#include "shell/plugin_shell.h"
-#include "shell/screen_size.h"
 #include "texture/texel_conversions.h"
 
 void StorePrimColor(uint32_t argb, uint32_t minLevel, uint32_t fraction);

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "backend/graphics_factory.h"
+#include "shell/host_records.h"
 #include "shell/plugin_lock.h"
 #include "shell/settings.h"
 
@@ -132,7 +132,7 @@ void ApplyGameSettings() {
 
 void UpdateFrameBufferFlags() {
     EffectiveGameOptions& e = g_effectiveGameOptions;
-    if (GetApiFamily() == 0) {
+    if (g_apiFamily == kApiFamilyOpenGL) {
         if (e.frameBufferLevel != 0) e.frameBufferLevel = 1;
         if (e.renderToTextureLevel != 0) e.renderToTextureLevel = 1;
     }

@@ -141,6 +141,15 @@ struct DisplayState {
     int32_t lastFrameCount, lastListCount;
 };
 
+// Device kind: 9 to 15 Direct3D 9, 0 to 8 OpenGL (the OpenGL combiner setting); the
+// factory selects it.
+extern int32_t g_deviceKind;
+// API family: 9 Direct3D, 0 OpenGL.
+extern int32_t g_apiFamily;
+
+constexpr int32_t kApiFamilyDirect3D = 9;
+constexpr int32_t kApiFamilyOpenGL = 0;
+
 // The three views of RDRAM kept by InitiateGFX.
 struct RdramViews {
     uint8_t* bytes;
@@ -153,3 +162,8 @@ extern PluginRuntimeState g_runtimeState;
 extern DisplayState g_displayState;
 extern RdramViews g_rdram;
 extern uint32_t g_rdramSize;
+
+// Set the display or signal processor's bit of the host's MI interrupt register and
+// ask the host to check its interrupts.
+void RaiseDpInterrupt();
+void RaiseSpInterrupt();

@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "backend/graphics_context.h"
 #include "shell/host_records.h"
 #include "shell/platform.h"
 
@@ -28,6 +27,8 @@ struct MessageText {
 
 } // namespace
 
+bool (*g_fullScreenQuery)() = nullptr;
+
 void FormatMessageText(char* out, size_t size, const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -42,7 +43,7 @@ void ReportError(const char* format, ...) {
     va_end(args);
 
     bool toStatusBar = g_runtimeState.windowSwitchRequested != 0 ||
-                       (g_graphicsContext != nullptr && !g_graphicsContext->IsWindowedMode());
+                       (g_fullScreenQuery != nullptr && g_fullScreenQuery());
     if (toStatusBar) {
         if (g_hostInfo.statusBar) GetPlatform().SetWindowCaption(g_hostInfo.statusBar, m.text);
     } else {
@@ -57,3 +58,11 @@ void ShowInfoBox(const char* format, ...) {
     va_end(args);
     GetPlatform().ShowMessageBox(m.caption, m.text, false);
 }
+
+void ShowAboutBox() {
+    ShowInfoBox("%s %s (%s)\nDirectX 8\nOpenGL 1.1-1.4/ATI/Nvidia TNT/Geforce Extension\nBased on "
+                "Vant's 6.1.1 beta 10 source code",
+                kBuildName, kBuildVersion, "Unofficial");
+}
+
+void ShowTestBox() { ShowInfoBox("We need to have a test function, don't we?"); }

@@ -49,6 +49,8 @@ PortablePlatformServices g_portablePlatform;
 PlatformServices* g_platform = &g_portablePlatform;
 } // namespace
 
+void (*g_rateTimerTick)() = nullptr;
+
 PlatformServices& GetPlatform() { return *g_platform; }
 
 void SetPlatform(PlatformServices* services) {

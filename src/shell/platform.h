@@ -69,6 +69,9 @@ class PortablePlatformServices : public PlatformServices {
     uint32_t ProbeRdramSize(const uint8_t*) override { return 0x400000; }
 };
 
+// What the rate timer calls on every tick; the plug-in sets it at start-up.
+extern void (*g_rateTimerTick)();
+
 PlatformServices& GetPlatform();
 // Installs `services` (not owned); nullptr restores the portable defaults.
 void SetPlatform(PlatformServices* services);

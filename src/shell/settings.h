@@ -6,12 +6,12 @@
 
 #include "shell/options.h"
 
-// Loads the game database and, when it could be read, the registry options.
-bool LoadAllSettings();
 bool RegistryKeyExists();
 // The value, or 0 when the key, the value or its data is missing.
 uint32_t QueryRegistryNumber(const char* keyPath, const char* valueName);
-void ReadRegistryOptions();
+// Reads the options from the registry into the records and sets `deviceKind` to the
+// kind they choose; a first run writes the defaults instead and returns false.
+bool ReadRegistryValues(int32_t& deviceKind);
 // The device kind that OpenGLRenderSetting selects.
 int32_t KindFromOpenGLSetting(uint32_t setting);
 void WriteRegistryOptions();

@@ -1,8 +1,5 @@
 #include <cstring>
 
-#include "backend/graphics_factory.h"
-#include "render/render.h"
-#include "render/vertex_buffer.h"
 #include "shell/game_database.h"
 #include "shell/host_records.h"
 #include "shell/messages.h"
@@ -85,8 +82,6 @@ constexpr RegistryValue kRegistryValues[] = {
     {"DoubleSizeForSmallTxtrBuf", Slot::Option, &P::DoubleSizeForSmallTxtrBuf, 0},
 };
 
-constexpr const char* kDatabaseReadError = "Unable to read ini file from disk";
-
 uint32_t CurrentValue(const RegistryValue& v) {
     switch (v.slot) {
     case Slot::WindowWidth:
@@ -100,7 +95,7 @@ uint32_t CurrentValue(const RegistryValue& v) {
     case Slot::Frequency:
         return g_displayState.fullScreenFrequency;
     case Slot::RenderEngine:
-        return uint32_t(GetDeviceKind());
+        return uint32_t(g_deviceKind);
     case Slot::Option:
         break;
     }
@@ -149,21 +144,6 @@ int32_t KindFromOpenGLSetting(uint32_t setting) {
     return setting <= 15 ? int32_t(setting) : 0;
 }
 
-bool LoadAllSettings() {
-    ClearGameDatabase();
-    SetGameDatabaseFileName(kGameDatabaseFileName);
-    if (LoadGameDatabase()) {
-        ReadRegistryOptions();
-        return true;
-    }
-    ReportError("%s", kDatabaseReadError);
-    SaveGameDatabase();
-    // The options are read all the same: left at zero, the next write of the
-    // options would wipe the user's settings.
-    ReadRegistryOptions();
-    return false;
-}
-
 bool RegistryKeyExists() {
     RegistryStore& store = GetRegistryStore();
     if (!store.Connect()) {
@@ -186,7 +166,7 @@ uint32_t QueryRegistryNumber(const char* keyPath, const char* valueName) {
     return value;
 }
 
-void ReadRegistryOptions() {
+bool ReadRegistryValues(int32_t& deviceKind) {
     PluginOptions& o = g_pluginOptions;
     PluginRuntimeState& rt = g_runtimeState;
     o.EnableHacks = 1;
@@ -201,7 +181,7 @@ void ReadRegistryOptions() {
     if (!RegistryKeyExists()) {
         SetFirstRunValues();
         WriteRegistryOptions();
-        return;
+        return false;
     }
 
     uint32_t renderEngine = 0;
@@ -236,12 +216,12 @@ void ReadRegistryOptions() {
     g_displayState.renderHeight = g_displayState.windowedHeight;
     o.DumpTexturesToFiles = 0;
 
-    SelectDeviceKind(renderEngine == 9 ? 9 : KindFromOpenGLSetting(o.OpenGLRenderSetting));
+    deviceKind = renderEngine == 9 ? 9 : KindFromOpenGLSetting(o.OpenGLRenderSetting);
 
     rt.sseUsed = (rt.cpuHasSse && o.EnableSSE) ? 1 : 0;
-    g_vertexTransformRoutine = rt.sseUsed ? ProcessVertexDataSse : ProcessVertexDataGeneric;
     rt.vertexShaderUsed = (rt.vertexShaderPossible && o.EnableVertexShader) ? 1 : 0;
     rt.hardwareTnlUsed = 0;
+    return true;
 }
 
 void WriteRegistryOptions() {

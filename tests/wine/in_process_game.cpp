@@ -5,9 +5,10 @@
 #include "backend/direct3d/direct3d_graphics_factory.h"
 #include "backend/opengl/opengl_graphics_factory.h"
 #include "backend/win/host_window_win.h"
+#include "plugin/settings_loading.h"
+#include "plugin/win/exports.h"
 #include "shell/platform.h"
 #include "shell/settings.h"
-#include "shell/win/exports.h"
 #include "shell/win/platform_win.h"
 #include "shell/win/registry_store_win.h"
 

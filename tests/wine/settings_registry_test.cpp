@@ -10,6 +10,7 @@
 #include <string>
 
 #include "backend/graphics_factory.h"
+#include "plugin/settings_loading.h"
 #include "process_runner.h"
 #include "shell/game_database.h"
 #include "shell/host_records.h"

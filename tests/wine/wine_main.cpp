@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "plugin/plugin_shell.h"
 #include "registry_reset.h"
 
 namespace {
@@ -20,6 +21,7 @@ class FirstRunReset : public testing::EmptyTestEventListener {
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallShellHooks(); // as DllMain does in the plug-in's process
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new FirstRunReset);
     return RUN_ALL_TESTS();

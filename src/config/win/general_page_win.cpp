@@ -10,9 +10,9 @@
 #include "config/win/page_controls_win.h"
 #include "config/win/tooltips_win.h"
 #include "shell/host_records.h"
+#include "shell/messages.h"
 #include "shell/options.h"
 #include "shell/settings.h"
-#include "shell/win/exports.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ INT_PTR GeneralPageMessage(HWND page, UINT message, WPARAM wParam, LPARAM) {
         WriteRegistryOptions();
         break;
     case IDC_ABOUT:
-        DllAbout(page);
+        ShowAboutBox();
         break;
     default:
         break;

@@ -4,11 +4,11 @@
 #include <mmsystem.h>
 #include <shellapi.h>
 
-#include "shell/plugin_shell.h"
-
 namespace {
 
-void CALLBACK RateTimerProc(HWND, UINT, UINT_PTR, DWORD) { SampleRatesTimer(); }
+void CALLBACK RateTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_rateTimerTick) g_rateTimerTick();
+}
 
 bool IsReadable(DWORD protect) {
     if (protect & (PAGE_GUARD | PAGE_NOACCESS)) return false;

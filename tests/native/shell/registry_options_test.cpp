@@ -11,6 +11,7 @@
 #include "fake_platform.h"
 #include "first_run_registry.h"
 #include "memory_registry_store.h"
+#include "plugin/settings_loading.h"
 #include "render/render.h"
 #include "render/vertex_buffer.h"
 #include "shell/game_database.h"

@@ -5,6 +5,7 @@
 
 #include "shell_fixture.h"
 
+#include "plugin/settings_loading.h"
 #include "shell/game_database.h"
 #include "shell/settings.h"
 

@@ -1,4 +1,4 @@
-#include "shell/screen_size.h"
+#include "dlist/screen_size.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "shell/plugin_shell.h"
+#include "plugin/plugin_shell.h"
 
 #include <atomic>
 #include <cstdio>
@@ -9,21 +9,20 @@
 #include "backend/graphics_factory.h"
 #include "dlist/display_list.h"
 #include "dlist/rdp_images.h"
+#include "dlist/screen_size.h"
+#include "plugin/settings_loading.h"
 #include "render/render.h"
 #include "shell/game_database.h"
 #include "shell/messages.h"
 #include "shell/options.h"
 #include "shell/platform.h"
 #include "shell/plugin_lock.h"
-#include "shell/screen_size.h"
 #include "shell/settings.h"
 #include "texture/hires_textures.h"
 #include "texture/texture_cache.h"
 
 namespace {
 
-constexpr uint32_t kMiInterruptSp = 0x01;
-constexpr uint32_t kMiInterruptDp = 0x20;
 constexpr uint32_t kRateTimerId = 100;
 constexpr size_t kCapturePathLimit = sizeof(PluginRuntimeState::capturePath) - 1;
 
@@ -70,16 +69,6 @@ uint32_t PackCycleCounts(int32_t rspCycles, int32_t rdpCycles) {
     return (uint32_t(rdpCycles) << 16) + uint32_t(rspCycles);
 }
 
-void RaiseDpInterrupt() {
-    if (g_hostInfo.miInterrupt) *g_hostInfo.miInterrupt |= kMiInterruptDp;
-    if (g_hostInfo.checkInterrupts) g_hostInfo.checkInterrupts();
-}
-
-void RaiseSpInterrupt() {
-    if (g_hostInfo.miInterrupt) *g_hostInfo.miInterrupt |= kMiInterruptSp;
-    if (g_hostInfo.checkInterrupts) g_hostInfo.checkInterrupts();
-}
-
 void FillPluginInfo(PluginInfo* info) {
     if (info == nullptr) return;
     info->version = 0x0103;
@@ -89,7 +78,13 @@ void FillPluginInfo(PluginInfo* info) {
     info->memoryByteSwapped = 1;
 }
 
+void InstallShellHooks() {
+    g_fullScreenQuery = IsFullScreen;
+    g_rateTimerTick = SampleRatesTimer;
+}
+
 void InitiateGraphics(const HostGraphicsInfo& block) {
+    InstallShellHooks();
     std::memset(&g_runtimeState, 0, sizeof g_runtimeState);
     g_displayState.fullScreen = 0;
     g_hostInfo = block;
@@ -417,14 +412,6 @@ void FillFrameBufferInfo(FrameBufferInfo* records) {
     records[5].address = g_depthImage.address;
     records[5].size = 2;
 }
-
-void ShowAboutBox() {
-    ShowInfoBox("%s %s (%s)\nDirectX 8\nOpenGL 1.1-1.4/ATI/Nvidia TNT/Geforce Extension\nBased on "
-                "Vant's 6.1.1 beta 10 source code",
-                kBuildName, kBuildVersion, "Unofficial");
-}
-
-void ShowTestBox() { ShowInfoBox("We need to have a test function, don't we?"); }
 
 void FitHostWindow() {
     int width = g_displayState.renderWidth;

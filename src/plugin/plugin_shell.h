@@ -8,6 +8,10 @@
 
 #include "shell/host_records.h"
 
+// Hands the shell what it asks of the plug-in: whether the window is full screen, and
+// what the rate timer calls. Done at DllMain and at InitiateGFX.
+void InstallShellHooks();
+
 void FillPluginInfo(PluginInfo* info);
 void InitiateGraphics(const HostGraphicsInfo& block);
 void OpenRom();
@@ -27,16 +31,11 @@ bool IsFullScreen();
 void NoteHostFrameBufferRead(uint32_t address);
 void NoteHostFrameBufferWrite(uint32_t address, uint32_t size);
 void FillFrameBufferInfo(FrameBufferInfo* records);
-void ShowAboutBox();
-void ShowTestBox();
 
 void BeginRomSession();
 void EndRomSession();
 void FitHostWindow();
 void SampleRatesTimer();
-
-void RaiseDpInterrupt();
-void RaiseSpInterrupt();
 
 // Packs the cycle estimates as ProcessDListCountCycles returns them.
 uint32_t PackCycleCounts(int32_t rspCycles, int32_t rdpCycles);

@@ -1,7 +1,8 @@
-#include "shell/win/exports.h"
+#include "plugin/win/exports.h"
 
 #include "config/config_sheet.h"
-#include "shell/plugin_shell.h"
+#include "plugin/plugin_shell.h"
+#include "shell/messages.h"
 
 // Nothing thrown may cross into the host: every export stops exceptions here.
 #define GUARDED(body)                                                                              \

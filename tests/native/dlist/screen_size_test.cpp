@@ -6,9 +6,9 @@
 
 #include "dlist/rdp_images.h"
 #include "dlist/rdp_state.h"
+#include "dlist/screen_size.h"
 #include "shell/host_records.h"
 #include "shell/options.h"
-#include "shell/screen_size.h"
 
 namespace {
 

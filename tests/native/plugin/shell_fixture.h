@@ -8,8 +8,8 @@
 #include "fake_devices.h"
 #include "fake_host.h"
 #include "fake_platform.h"
+#include "plugin/plugin_shell.h"
 #include "shell/options.h"
-#include "shell/plugin_shell.h"
 
 // A host, platform and fake devices; the game can be opened with OpenGame().
 class ShellTest : public ::testing::Test {

@@ -3,9 +3,10 @@
 #include "backend/direct3d/direct3d_graphics_factory.h"
 #include "backend/opengl/opengl_graphics_factory.h"
 #include "backend/win/host_window_win.h"
+#include "plugin/plugin_shell.h"
+#include "plugin/settings_loading.h"
 #include "shell/game_database.h"
 #include "shell/host_records.h"
-#include "shell/settings.h"
 #include "shell/win/platform_win.h"
 #include "shell/win/registry_store_win.h"
 
@@ -13,6 +14,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     g_displayState.moduleHandle = module;
     try {
         if (reason == DLL_PROCESS_ATTACH) {
+            InstallShellHooks();
             InstallWindowsPlatform();
             InstallWindowsHostWindowServices();
             InstallDirect3DBackEnd();
