@@ -21,7 +21,9 @@ static_assert(sizeof(ShaderVertex) == 36, "shader vertex layout");
 extern ShaderVertex g_shaderVertices[kVertexSlotCount];
 
 // The vertex loader while the path is in use: vertices `first` .. `first + count - 1`
-// from `address` on, cut to the slots and to RDRAM.
+// from `address` on, cut to the slots and to RDRAM. The vertex buffer is loaded as well,
+// by the fixed path's loader, so that a slot changed after its load can be drawn from
+// there; the RSP cycle count stays as the copy alone leaves it.
 void CopyRdramVerticesForShader(uint32_t address, uint32_t first, uint32_t count);
 
 // False for the microcodes whose vertex commands fill only the vertex buffer, through
@@ -31,6 +33,12 @@ bool VertexShaderCarriesMicrocode(uint32_t microcodeType);
 // The path is in use and carries the current microcode: triangles become slot indices
 // for the shader draw. Otherwise they become render vertices for the fixed path.
 bool VertexShaderDrawsTriangles();
+// The same for one triangle: a slot changed by a modify-vertex command since its load
+// sends the triangle to the fixed path, as the shader vertex lacks the change.
+bool VertexShaderDrawsTriangle(uint32_t i0, uint32_t i1, uint32_t i2);
+// The way the buffered batch is drawn: through the shader unless its triangles went to
+// the fixed path (g_batchTakesFixedPath).
+bool VertexShaderDrawsBatch();
 
 constexpr uint32_t kVertexShaderConstantCount = 90;
 

@@ -2,12 +2,16 @@
 #include "backend/vertex_shader_path.h"
 
 #include "render/lighting.h"
+#include "render/render_vertex.h"
 #include "render/rsp_state.h"
 #include "shell/host_records.h"
 
 ShaderVertex g_shaderVertices[kVertexSlotCount];
 
 void CopyRdramVerticesForShader(uint32_t address, uint32_t first, uint32_t count) {
+    const int32_t cycles = g_runtimeState.rspCycles;
+    FixedVertexTransformRoutine()(address, first, count);
+    g_runtimeState.rspCycles = cycles;
     if (!ClampVertexRange(first, count)) return;
     const bool generate = g_rsp.lightingOn && g_rsp.texGenOn;
     for (uint32_t n = 0; n < count; n++) {
@@ -30,6 +34,7 @@ void CopyRdramVerticesForShader(uint32_t address, uint32_t first, uint32_t count
             out.s = float(v.s);
             out.t = float(v.t);
         }
+        g_vertexModified[first + n] = 0;
     }
 }
 
@@ -48,4 +53,13 @@ bool VertexShaderCarriesMicrocode(uint32_t microcodeType) {
 
 bool VertexShaderDrawsTriangles() {
     return g_runtimeState.vertexShaderUsed && VertexShaderCarriesMicrocode(g_rsp.microcodeType);
+}
+
+bool VertexShaderDrawsTriangle(uint32_t i0, uint32_t i1, uint32_t i2) {
+    auto modified = [](uint32_t i) { return i < kVertexSlotCount && g_vertexModified[i] != 0; };
+    return VertexShaderDrawsTriangles() && !modified(i0) && !modified(i1) && !modified(i2);
+}
+
+bool VertexShaderDrawsBatch() {
+    return VertexShaderDrawsTriangles() && !g_batchTakesFixedPath;
 }

@@ -66,15 +66,17 @@ Render::~Render() {
     alphaBlender = nullptr;
 }
 
+VertexTransformRoutine FixedVertexTransformRoutine() {
+    if (!g_runtimeState.sseUsed || g_currentGameOptions.PrimaryDepthHack || g_gameHackId == 12)
+        return &ProcessVertexDataGeneric;
+    return &ProcessVertexDataSse;
+}
+
 void SelectVertexTransformRoutine() {
     const auto& rt = g_runtimeState;
-    if (rt.vertexShaderUsed || rt.hardwareTnlUsed) {
-        g_vertexTransformRoutine = &CopyRdramVerticesForShader;
-    } else if (!rt.sseUsed || g_currentGameOptions.PrimaryDepthHack || g_gameHackId == 12) {
-        g_vertexTransformRoutine = &ProcessVertexDataGeneric;
-    } else {
-        g_vertexTransformRoutine = &ProcessVertexDataSse;
-    }
+    g_vertexTransformRoutine = rt.vertexShaderUsed || rt.hardwareTnlUsed
+                                   ? &CopyRdramVerticesForShader
+                                   : FixedVertexTransformRoutine();
 }
 
 void ResetGeometryState() {
@@ -104,6 +106,7 @@ void ResetGeometryState() {
     r.projectionTop = r.modelViewTop = 0;
     r.renderVertexCount = 0;
     r.maxVertexIndex = 0;
+    g_batchTakesFixedPath = 0;
     r.viewportUlx = r.viewportUly = 0;
     r.viewportLrx = r.viewportLry = 640;
     r.viewportWidth = r.viewportHeight = 640;
@@ -152,6 +155,7 @@ void ResetGeometryState() {
 
     for (uint32_t i = 0; i < kVertexSlotCount; i++) {
         g_vertexCullCodes[i] = 0;
+        g_vertexModified[i] = 0;
         g_modelPositions[i].w = 1.0f;
     }
     g_lightCount = 0;

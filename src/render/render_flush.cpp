@@ -16,6 +16,7 @@ namespace {
 void DiscardBatch() {
     g_rsp.renderVertexCount = 0;
     g_rsp.maxVertexIndex = 0;
+    g_batchTakesFixedPath = 0;
 }
 
 uint32_t BatchCount() {
@@ -95,7 +96,7 @@ bool Render::FlushTriangles() {
     if (use0 || use1) {
         const float factor = HalvingFactor();
         // The vertex-shader path takes the factor as a shader constant, kept for its draw.
-        const bool shader = VertexShaderDrawsTriangles();
+        const bool shader = VertexShaderDrawsBatch();
         if (shader) SetShaderDrawConstants(factor, factor);
         if (!shader && factor < 1) {
             if (use0) HalveStage(0);
@@ -110,6 +111,7 @@ bool Render::FlushTriangles() {
     g_clippedVertexCount = 0;
     g_rsp.renderVertexCount = 0;
     g_rsp.maxVertexIndex = 0;
+    g_batchTakesFixedPath = 0;
     if (fogSwitchedOff) SwitchFog(true);
     return r;
 }

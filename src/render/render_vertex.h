@@ -27,6 +27,9 @@ extern GlClipVertex g_glClipVertices[kRenderBatchSize];
 extern GlVertexColor g_glVertexColors[kRenderBatchSize];
 extern uint32_t g_triangleIndices[kRenderBatchSize];
 extern uint8_t g_doubleScaledCoordsSeen;
+// 1 while the buffered batch holds render vertices although the vertex-shader path is in
+// use: its triangles use slots changed after their load. Set by AddTriangle.
+extern uint8_t g_batchTakesFixedPath;
 // Vertices the software clipper produced for the current batch.
 extern int32_t g_clippedVertexCount;
 

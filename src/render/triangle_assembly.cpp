@@ -20,9 +20,10 @@ GlClipVertex g_glClipVertices[kRenderBatchSize];
 GlVertexColor g_glVertexColors[kRenderBatchSize];
 uint32_t g_triangleIndices[kRenderBatchSize];
 uint8_t g_doubleScaledCoordsSeen = 0;
+uint8_t g_batchTakesFixedPath = 0;
 
 bool TriangleSurvivesCulling(uint32_t i0, uint32_t i1, uint32_t i2) {
-    if (VertexShaderDrawsTriangles() || g_runtimeState.hardwareTnlUsed) return true;
+    if (VertexShaderDrawsTriangle(i0, i1, i2) || g_runtimeState.hardwareTnlUsed) return true;
     if (i0 >= kVertexSlotCount || i1 >= kVertexSlotCount || i2 >= kVertexSlotCount) return false;
     if ((g_rsp.cullFront || g_rsp.cullBack) && ((g_rdp.otherModeLow >> 10) & 3) != 3) {
         const Vector4& p0 = g_projectedPositions[i0];
@@ -247,9 +248,20 @@ void AddTriangle(uint32_t i0, uint32_t i1, uint32_t i2, CornerModes* modes) {
         if (g_rsp.renderVertexCount + 3 > kRenderBatchSize) g_rsp.renderVertexCount = 0;
         if (modes) modes->valid = false;
     }
+    // With the vertex shader on, a triangle of changed slots goes to the fixed path; a batch
+    // holds triangles of one path only, so a change of path draws what is buffered first.
+    const bool shader = VertexShaderDrawsTriangle(i0, i1, i2);
+    const bool fixedInstead = !shader && VertexShaderDrawsTriangles();
+    if (g_rsp.renderVertexCount > 0 && fixedInstead != (g_batchTakesFixedPath != 0)) {
+        if (render) render->FlushTriangles();
+        g_rsp.renderVertexCount = 0;
+        g_rsp.maxVertexIndex = 0;
+        if (modes) modes->valid = false;
+    }
+    g_batchTakesFixedPath = fixedInstead ? 1 : 0;
     auto& rt = g_runtimeState;
     const uint32_t n = g_rsp.renderVertexCount;
-    if (!VertexShaderDrawsTriangles() && !rt.hardwareTnlUsed) {
+    if (!shader && !rt.hardwareTnlUsed) {
         rt.rspCycles += 80;
         CornerModes own;
         CornerModes& read = modes ? *modes : own;

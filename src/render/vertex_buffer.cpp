@@ -21,6 +21,7 @@ float g_vertexFogDepths[kVertexSlotCount];
 TexCoord g_vertexTexCoords[kVertexSlotCount];
 uint32_t g_vertexClipFlags[kVertexSlotCount];
 int32_t g_vertexCullCodes[kVertexSlotCount];
+uint8_t g_vertexModified[kVertexSlotCount];
 
 Vector4 g_currentNormal;
 float g_fogMin = 0, g_fogMax = 0, g_fogFactor = 0;
@@ -244,11 +245,13 @@ void ModifyVertex(uint32_t where, uint32_t i, uint32_t value) {
     switch (where) {
     case 16:
         g_vertexColors[i] = (value >> 8) | (value << 24);
+        g_vertexModified[i] = 1;
         break;
     case 20: {
         const float s = int16_t(value >> 16) / 32.0f / g_rsp.textureScaleS;
         const float t = int16_t(value & 0xFFFF) / 32.0f / g_rsp.textureScaleT;
         Render::StoreVertexTexCoords(i, s, t);
+        g_vertexModified[i] = 1;
         break;
     }
     case 24: {
@@ -266,11 +269,13 @@ void ModifyVertex(uint32_t where, uint32_t i, uint32_t value) {
         const float w = g_displayState.n64Width, h = g_displayState.n64Height;
         if (w == 0 || h == 0) return;
         SetProjectedVertexPosition(i, fx / w, fy / h, g_projectedPositions[i].z);
+        g_vertexModified[i] = 1;
         break;
     }
     case 28:
         SetProjectedVertexPosition(i, g_projectedPositions[i].x, g_projectedPositions[i].y,
                                    (uint16_t(value >> 16) / 1023.0f + 0.5f) / 2);
+        g_vertexModified[i] = 1;
         break;
     default:
         break;

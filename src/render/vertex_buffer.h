@@ -27,6 +27,9 @@ extern float g_vertexFogDepths[kVertexSlotCount];
 extern TexCoord g_vertexTexCoords[kVertexSlotCount];
 extern uint32_t g_vertexClipFlags[kVertexSlotCount];
 extern int32_t g_vertexCullCodes[kVertexSlotCount];
+// 1 once ModifyVertex changes the slot, 0 again when the vertex-shader copier loads it:
+// the slot's shader vertex lacks the change.
+extern uint8_t g_vertexModified[kVertexSlotCount];
 
 extern Vector4 g_currentNormal;
 extern float g_fogMin, g_fogMax, g_fogFactor;
@@ -36,6 +39,9 @@ extern VertexTransformRoutine g_vertexTransformRoutine;
 // Puts the loader the run-time flags and the game call for into g_vertexTransformRoutine:
 // the vertex-shader copier, the plain or the SSE form.
 void SelectVertexTransformRoutine();
+// The plain or the SSE form, as the run-time flags and the game call for without the
+// vertex-shader copier.
+VertexTransformRoutine FixedVertexTransformRoutine();
 
 void ProcessVertexDataGeneric(uint32_t address, uint32_t first, uint32_t count);
 void ProcessVertexDataSse(uint32_t address, uint32_t first, uint32_t count);

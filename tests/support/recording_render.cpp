@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "backend/vertex_shader_path.h"
 #include "render/render_vertex.h"
 #include "render/rsp_state.h"
 
@@ -39,6 +40,13 @@ uint32_t RecordingRender::AdjustDiffuseColor(uint32_t color) { return color ^ di
 uint32_t RecordingRender::AdjustSpecularColor() { return specularColor; }
 bool RecordingRender::DrawTriangleBatch() {
     drawnVertexCount = g_rsp.renderVertexCount;
+    const uint32_t count = std::min(g_rsp.renderVertexCount, kRenderBatchSize);
+    DrawnBatch batch{VertexShaderDrawsBatch(), {}, {}};
+    if (batch.shader)
+        batch.slots.assign(g_triangleIndices, g_triangleIndices + count);
+    else
+        batch.vertices.assign(g_renderVertices, g_renderVertices + count);
+    batches.push_back(std::move(batch));
     Record("DrawTriangleBatch");
     return drawResult;
 }

@@ -8,12 +8,21 @@
 #include "combiner/alpha_blender.h"
 #include "combiner/color_combiner.h"
 #include "render/render.h"
+#include "render/render_vertex.h"
 
 class RecordingRender : public Render {
   public:
     std::vector<std::string> ops;
     bool drawResult = true;
     uint32_t drawnVertexCount = 0;
+    // Each triangle batch drawn: through the vertex shader (its slot indices) or the
+    // fixed path (its render vertices).
+    struct DrawnBatch {
+        bool shader;
+        std::vector<uint32_t> slots;
+        std::vector<RenderVertex> vertices;
+    };
+    std::vector<DrawnBatch> batches;
     uint32_t specularColor = 0;
     uint32_t diffuseAdjustXor = 0;
 

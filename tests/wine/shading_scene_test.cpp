@@ -129,6 +129,25 @@ void CheckLit(const Picture& p) {
     EXPECT_TRUE(ColourNear(AtPixel(p, kSecondX, kSecondY), Rgb(40, 40, 40)));
 }
 
+// A red triangle whose three vertices are turned green by the modify-vertex command (F3DEX2
+// 0x02, colour at offset 0x10) after their load; the second triangle is loaded yellow after.
+CaptureFile ModifiedColourCapture() {
+    std::vector<DisplayCommand> list = TwoTriangleCommands({}, kGeomShade | kGeomSmooth);
+    const auto firstTriangle = std::find(list.begin(), list.end(), DisplayCommand{0x05000204, 0});
+    std::vector<DisplayCommand> modify;
+    for (uint32_t slot = 0; slot < 3; slot++)
+        modify.push_back({0x02100000u | slot * 2, 0x00FF00FF});
+    list.insert(firstTriangle, modify.begin(), modify.end());
+    return ShadingCapture(list, [](SceneBuilder& scene) {
+        PutTwoTriangles(scene, {0, 0, 255, 0, 0}, {0, 0, 255, 255, 0});
+    });
+}
+
+void CheckModifiedColour(const Picture& p) {
+    EXPECT_TRUE(ColourNear(AtPixel(p, kFirstX, kFirstY), 0x00FF00));
+    EXPECT_TRUE(ColourNear(AtPixel(p, kSecondX, kSecondY), 0xFFFF00));
+}
+
 struct ShadingCase {
     const char* name;
     CaptureFile (*build)();
@@ -143,6 +162,7 @@ const ShadingCase kShadingCases[] = {
     {"TwoCycleModeMultipliesThroughBothCycles", TwoCycleCapture, CheckTwoCycle,
      kNeedsTwoCycles | kNeedsSecondCycleFactor},
     {"DirectionalLightAddsToTheAmbientColour", LitCapture, CheckLit, 0},
+    {"ModifiedVertexColourIsDrawn", ModifiedColourCapture, CheckModifiedColour, 0},
 };
 
 // Every scene, each as its own capture, played in one run per device choice.

@@ -52,7 +52,7 @@ bool Direct3DRenderer::DrawClippedBatch() {
 bool Direct3DRenderer::DrawTriangleBatch() {
     if (g_direct3DDevice == nullptr) return true;
     SendDepthBiasStates(deviceDepthBias != 0);
-    if (VertexShaderDrawsTriangles()) return DrawVertexShaderBatch();
+    if (VertexShaderDrawsBatch()) return DrawVertexShaderBatch();
     g_deviceStateCache.CacheVertexFormat(kRenderVertexFormat);
     // Into a render texture the batch is drawn once, as the target is not the back buffer.
     if (g_pluginOptions.ForceSoftwareClipper || g_runtimeState.renderTextureActive)

@@ -9,6 +9,7 @@
 #include "backend/device_state_cache.h"
 #include "backend/vertex_shader_path.h"
 #include "dlist/rdp_state.h"
+#include "dlist/rsp_commands.h"
 #include "dlist/tiles.h"
 #include "render/lighting.h"
 #include "render/render_vertex.h"
@@ -431,6 +432,179 @@ TEST_F(VertexShaderPathTest, FixedPathTrianglesAreCulledAndHalvedOnTheCpu) {
     ShaderTexCoordFactors(fu, fv);
     EXPECT_EQ(fu, 1.0f) << "the shader gets no factor";
     EXPECT_TRUE(sink_.calls.empty());
+}
+
+// Slots 0 to 2 loaded through the copier, as a standard microcode loads them with the
+// shader on: unlit, shaded, identity matrices, a 320 x 240 viewport, texture 0 at scale 1.
+class ModifiedVertexTest : public VertexShaderPathTest {
+  protected:
+    void SetUp() override {
+        VertexShaderPathTest::SetUp();
+        render_->ResetMatrixStacks();
+        g_runtimeState.vertexShaderUsed = 1;
+        g_rsp.microcodeType = 2;
+        g_rdp.geometryMode = kGeometryShade;
+        g_rsp.viewportScaleX = 160;
+        g_rsp.viewportOffsetX = 160;
+        g_rsp.viewportScaleY = -120;
+        g_rsp.viewportOffsetY = 120;
+        g_rsp.textureScaleS = g_rsp.textureScaleT = 0.5f;
+        g_rsp.tileScaleU[0] = g_rsp.tileScaleV[0] = 1;
+        Combiner()->UseTextures(true, false);
+        g_vertexTransformRoutine = &CopyRdramVerticesForShader;
+        PutVertex(0x1000, 0, 0, 0, 2, 3, 0xFF, 0x00, 0x00, 0xFF);
+        PutVertex(0x1010, 1, 0, 0, 6, 7, 0x10, 0x20, 0x30, 0x80);
+        PutVertex(0x1020, 0, 1, 0, 8, 9, 0x00, 0x00, 0xFF, 0xFF);
+        g_vertexTransformRoutine(0x1000, 0, 3);
+    }
+    // The modify-vertex command (F3DEX 0xB2) for `slot`.
+    static void Modify(uint32_t where, uint32_t slot, uint32_t value) {
+        const uint32_t command[2] = {0xB2000000u | where << 16 | slot << 1, value};
+        RspModifyVertex(command);
+    }
+    void DrawTriangle(uint32_t i0, uint32_t i1, uint32_t i2) {
+        if (TriangleSurvivesCulling(i0, i1, i2)) AddTriangle(i0, i1, i2);
+    }
+};
+
+// Slot 1 as the fixed path draws it once loaded: model (1, 0, 0) at the right edge.
+RenderVertex LoadedSlot1() {
+    RenderVertex v{};
+    v.x = 320;
+    v.y = 120;
+    v.z = 0.5f;
+    v.diffuse = 0x80102030;
+    v.u0 = 6;
+    v.v0 = 7;
+    return v;
+}
+
+TEST_F(ModifiedVertexTest, ChangedVertexIsDrawnWithItsChange) {
+    struct Case {
+        uint32_t where, value;
+        bool changes;
+        RenderVertex slot1;
+    };
+    auto with = [](auto change) {
+        RenderVertex v = LoadedSlot1();
+        change(v);
+        return v;
+    };
+    const Case cases[] = {
+        // Colour 0xRRGGBBAA: green.
+        {0x10, 0x00FF00FF, true, with([](RenderVertex& v) { v.diffuse = 0xFF00FF00; })},
+        // S and T in 10.5 over the texture scale 0.5: 320 / 32 / 0.5, -64 / 32 / 0.5.
+        {0x14, 320u << 16 | 0xFFC0, true, with([](RenderVertex& v) {
+             v.u0 = 20;
+             v.v0 = -4;
+         })},
+        // Screen (240, 60) in 10.2: from the centre (80, 60) of 320 x 240, doubled, over the
+        // size: (0.5, 0.5) projected, (240, 60) through the viewport.
+        {0x18, 960u << 16 | 240, true, with([](RenderVertex& v) {
+             v.x = 240;
+             v.y = 60;
+         })},
+        // Screen z 1023: (1023 / 1023 + 0.5) / 2 = 0.75 projected, 0.875 as depth.
+        {0x1C, 0x03FF0000, true, with([](RenderVertex& v) { v.z = 0.875f; })},
+        // No field of the vertex at offset 12: nothing changes.
+        {0x0C, 0x12345678, false, LoadedSlot1()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        TearDown();
+        SetUp();
+        Modify(c.where, 1, c.value);
+        DrawTriangle(0, 1, 2);
+        render_->FlushTriangles();
+        ASSERT_EQ(render_->batches.size(), 1u);
+        const auto& batch = render_->batches[0];
+        if (!c.changes) {
+            EXPECT_TRUE(batch.shader);
+            EXPECT_EQ(batch.slots, (std::vector<uint32_t>{0, 1, 2}));
+            continue;
+        }
+        // The shader vertex lacks the change: the fixed path draws the triangle.
+        ASSERT_FALSE(batch.shader);
+        ASSERT_EQ(batch.vertices.size(), 3u);
+        const RenderVertex& v = batch.vertices[1];
+        EXPECT_FLOAT_EQ(v.x, c.slot1.x);
+        EXPECT_FLOAT_EQ(v.y, c.slot1.y);
+        EXPECT_FLOAT_EQ(v.z, c.slot1.z);
+        EXPECT_EQ(v.diffuse, c.slot1.diffuse);
+        EXPECT_FLOAT_EQ(v.u0, c.slot1.u0);
+        EXPECT_FLOAT_EQ(v.v0, c.slot1.v0);
+        // The other corners as loaded.
+        EXPECT_FLOAT_EQ(batch.vertices[0].x, 160);
+        EXPECT_FLOAT_EQ(batch.vertices[0].y, 120);
+        EXPECT_EQ(batch.vertices[0].diffuse, 0xFFFF0000u);
+        EXPECT_FLOAT_EQ(batch.vertices[0].u0, 2);
+        EXPECT_FLOAT_EQ(batch.vertices[2].y, 0);
+        EXPECT_EQ(batch.vertices[2].diffuse, 0xFF0000FFu);
+        EXPECT_FLOAT_EQ(batch.vertices[2].v0, 9);
+    }
+}
+
+TEST_F(ModifiedVertexTest, OnlyTrianglesOfChangedSlotsLeaveTheShaderUntilTheSlotIsLoaded) {
+    PutVertex(0x1030, 0, 0, 0, 0, 0, 0x11, 0x11, 0x11, 0xFF);
+    PutVertex(0x1040, 1, 0, 0, 0, 0, 0x22, 0x22, 0x22, 0xFF);
+    PutVertex(0x1050, 0, 1, 0, 0, 0, 0x33, 0x33, 0x33, 0xFF);
+    g_vertexTransformRoutine(0x1030, 3, 3);
+    Modify(0x10, 4, 0x00FF00FF);
+    // One run of triangles: a batch for each change of path, in the order given.
+    DrawTriangle(0, 1, 2);
+    DrawTriangle(3, 4, 5);
+    DrawTriangle(5, 4, 3);
+    DrawTriangle(2, 1, 0);
+    render_->FlushTriangles();
+    ASSERT_EQ(render_->batches.size(), 3u);
+    EXPECT_TRUE(render_->batches[0].shader);
+    EXPECT_EQ(render_->batches[0].slots, (std::vector<uint32_t>{0, 1, 2}));
+    const auto& fixed = render_->batches[1];
+    ASSERT_FALSE(fixed.shader);
+    ASSERT_EQ(fixed.vertices.size(), 6u);
+    EXPECT_EQ(fixed.vertices[0].diffuse, 0xFF111111u);
+    EXPECT_EQ(fixed.vertices[1].diffuse, 0xFF00FF00u);
+    EXPECT_EQ(fixed.vertices[4].diffuse, 0xFF00FF00u);
+    EXPECT_EQ(fixed.vertices[5].diffuse, 0xFF111111u);
+    EXPECT_TRUE(render_->batches[2].shader);
+    EXPECT_EQ(render_->batches[2].slots, (std::vector<uint32_t>{2, 1, 0}));
+
+    // The CPU culls the fixed path's triangles; the device culls the shader's.
+    // (3, 5, 4) winds the way cull-back removes.
+    g_rsp.cullBack = 1;
+    EXPECT_FALSE(TriangleSurvivesCulling(3, 5, 4));
+    EXPECT_TRUE(TriangleSurvivesCulling(0, 2, 1));
+    g_rsp.cullBack = 0;
+
+    // A new load of the slot brings its shader vertex up to date.
+    g_vertexTransformRoutine(0x1030, 3, 3);
+    DrawTriangle(3, 4, 5);
+    render_->FlushTriangles();
+    ASSERT_EQ(render_->batches.size(), 4u);
+    EXPECT_TRUE(render_->batches[3].shader);
+    EXPECT_EQ(render_->batches[3].slots, (std::vector<uint32_t>{3, 4, 5}));
+}
+
+TEST_F(VertexShaderPathTest, CopierLoadsTheVertexBufferTooAndKeepsTheCycleCount) {
+    render_->ResetMatrixStacks();
+    g_rdp.geometryMode = kGeometryShade;
+    g_vertexModified[2] = 1;
+    g_runtimeState.rspCycles = 7;
+    PutVertex(0x2000, 100, -50, 0, 4, 5, 0x12, 0x34, 0x56, 0x78);
+    CopyRdramVerticesForShader(0x2000, 2, 1);
+    // The identity matrices project the model position as it is, x past 1, y below -1.
+    const Vector4& p = g_projectedPositions[2];
+    EXPECT_EQ(p.x, 100.0f);
+    EXPECT_EQ(p.y, -50.0f);
+    EXPECT_EQ(p.z, 0.0f);
+    EXPECT_EQ(p.w, 1.0f);
+    EXPECT_EQ(g_vertexClipFlags[2], 0x1u | 0x8u);
+    EXPECT_EQ(g_vertexColors[2], 0x78123456u);
+    EXPECT_EQ(g_vertexTexCoords[2].s, 4.0f);
+    EXPECT_EQ(g_vertexTexCoords[2].t, 5.0f);
+    EXPECT_EQ(g_shaderVertices[2].x, 100.0f);
+    EXPECT_EQ(g_vertexModified[2], 0);
+    EXPECT_EQ(g_runtimeState.rspCycles, 7);
 }
 
 TEST_F(VertexShaderPathTest, LoaderFollowsTheRunTimeFlags) {
