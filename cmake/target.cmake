@@ -87,4 +87,5 @@ if(VANT_WINE_TESTS)
   gtest_discover_tests(wine_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 180
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
                        PROPERTIES TIMEOUT 120 RESOURCE_GROUPS "shard:1")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_SOURCE_DIR}/cmake/wine_test_costs.cmake)
 endif()
