@@ -9,7 +9,7 @@ mkdir -p "$DEPS"
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
 
-PKGS="g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine32:i386 xvfb libgl1-mesa-dri libgl1-mesa-dri:i386 libgl1:i386 libglx-mesa0:i386 cmake g++ make googletest libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev dpkg-dev xauth x11-utils clang libclang-rt-14-dev"
+PKGS="g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine32:i386 xvfb libgl1-mesa-dri libgl1-mesa-dri:i386 libgl1:i386 libglx-mesa0:i386 cmake g++ make googletest libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev dpkg-dev xauth x11-utils clang libclang-rt-14-dev python3"
 
 missing=""
 for p in $PKGS; do

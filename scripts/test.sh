@@ -36,6 +36,8 @@ RunNativeTests() {
 }
 
 status=0
+echo "== the floors of src/"
+python3 "$ROOT/scripts/house.py" --check "$ROOT" || status=1
 echo "== native tests"
 RunNativeTests "$ROOT/build-native" -j"$JOBS" --output-on-failure --timeout 300 || status=1
 EndStep native
