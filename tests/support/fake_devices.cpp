@@ -138,7 +138,10 @@ void UseFakeDevices(bool available) {
 }
 
 void ClearRecordings(RecordingRender* render) {
-    if (render != nullptr) render->ops.clear();
+    if (render != nullptr) {
+        render->ops.clear();
+        render->batches.clear();
+    }
     if (g_fakeBlender != nullptr) g_fakeBlender->calls.clear();
     g_deviceLog.Clear();
 }
