@@ -31,14 +31,6 @@ template <typename T> std::atomic_ref<T> Flag(T& field) { return std::atomic_ref
 
 uint32_t ReadRegister(const uint32_t* reg) { return reg ? *reg : 0; }
 
-class LockScope {
-  public:
-    LockScope() { g_pluginLock.Acquire(); }
-    ~LockScope() { g_pluginLock.Release(); }
-    LockScope(const LockScope&) = delete;
-    LockScope& operator=(const LockScope&) = delete;
-};
-
 bool GameOpen() { return g_graphicsContext != nullptr && g_pRender != nullptr; }
 
 const uint8_t* TaskRecord() { return g_hostInfo.dmem ? g_hostInfo.dmem + 0xFC0 : nullptr; }

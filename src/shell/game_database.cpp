@@ -99,14 +99,6 @@ constexpr size_t kLineLimit = 99;
 bool g_databaseDirty = false;
 std::string g_databaseFileName = kGameDatabaseFileName;
 
-class LockScope {
-  public:
-    LockScope() { g_pluginLock.Acquire(); }
-    ~LockScope() { g_pluginLock.Release(); }
-    LockScope(const LockScope&) = delete;
-    LockScope& operator=(const LockScope&) = delete;
-};
-
 int LowerAscii(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? c + 32 : c;
 }

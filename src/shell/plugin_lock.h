@@ -14,3 +14,12 @@ class PluginLock {
 };
 
 extern PluginLock g_pluginLock;
+
+// Holds the plug-in lock for its scope.
+class LockScope {
+  public:
+    LockScope() { g_pluginLock.Acquire(); }
+    ~LockScope() { g_pluginLock.Release(); }
+    LockScope(const LockScope&) = delete;
+    LockScope& operator=(const LockScope&) = delete;
+};
