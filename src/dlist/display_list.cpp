@@ -43,7 +43,11 @@ uint32_t TaskWord(const uint8_t* task, uint32_t offset) {
 }
 
 // The command at `pc` as the loop dispatches it; null when its 8 bytes leave RDRAM.
-const uint32_t* CommandAt(uint32_t pc) { return RdramWordSpan(pc & ~3u, 2); }
+inline const uint32_t* CommandAt(uint32_t pc) {
+    const uint32_t address = pc & ~3u;
+    return RdramSpanInRange(address, 8) ? reinterpret_cast<const uint32_t*>(g_rdram.bytes + address)
+                                        : nullptr;
+}
 
 void StartFrame() {
     DetectN64ScreenSize();

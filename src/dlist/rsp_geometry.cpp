@@ -1,4 +1,5 @@
 // Vertex loads, triangles, quads and lines.
+#include "backend/vertex_shader_path.h"
 #include "dlist/display_list.h"
 #include "dlist/rdp_commands.h"
 #include "dlist/rsp_commands.h"
@@ -7,6 +8,7 @@
 #include "render/render.h"
 #include "render/render_vertex.h"
 #include "render/rsp_state.h"
+#include "render/triangle_culling.h"
 #include "render/vertex_buffer.h"
 #include "shell/host_records.h"
 #include "shell/messages.h"
@@ -38,11 +40,14 @@ void RunTriangleBatch(const uint32_t* command, int32_t primitiveKind, TriangleDe
     for (;;) {
         TriangleSet set;
         decode(w0, w1, div, set);
+        const bool software = !VertexShaderDrawsTriangles() && !g_runtimeState.hardwareTnlUsed;
         for (int k = 0; k < set.count; k++) {
             const uint32_t* t = set.index[k];
             if (t[0] >= kVertexSlotCount || t[1] >= kVertexSlotCount || t[2] >= kVertexSlotCount)
                 continue;
-            if (!TriangleSurvivesCulling(t[0], t[1], t[2])) continue;
+            if (software ? !SoftwareTriangleSurvivesCulling(t[0], t[1], t[2])
+                         : !TriangleSurvivesCulling(t[0], t[1], t[2]))
+                continue;
             if (g_rsp.renderVertexCount + 3 > kRenderBatchSize) {
                 g_pRender->FlushTriangles();
                 added = false;
@@ -56,7 +61,10 @@ void RunTriangleBatch(const uint32_t* command, int32_t primitiveKind, TriangleDe
                 g_pRender->ApplyCombinerAndBlender();
                 prepared = true;
             }
-            AddTriangle(t[0], t[1], t[2], &modes);
+            if (software)
+                AddSoftwareTriangle(t[0], t[1], t[2], modes);
+            else
+                AddTriangle(t[0], t[1], t[2], &modes);
             added = true;
         }
         uint32_t n0, n1;

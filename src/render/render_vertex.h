@@ -47,6 +47,7 @@ struct CornerModes {
     bool use1, texGen, zeldaHalved, texRectScaleHack;
     bool lodCorner;     // the second corner of a batch sets the LOD fraction
     bool everyTriangle; // read again for each triangle
+    bool plain;         // Direct3D, untextured, no fog and no colour adjustments
     uint32_t keyAlphaValue;
     float viewportScaleX, viewportOffsetX, viewportScaleY, viewportOffsetY;
     float fogMin, fogFactor;
@@ -60,6 +61,8 @@ bool AddTriangle(uint32_t i0, uint32_t i1, uint32_t i2);
 // AddTriangle for slots already checked, with the modes of the run (null: read here);
 // a flush of a full batch marks them to be read again.
 void AddTriangle(uint32_t i0, uint32_t i1, uint32_t i2, CornerModes* modes);
+// AddTriangle's software path: the vertex shader and hardware transform are off.
+void AddSoftwareTriangle(uint32_t i0, uint32_t i1, uint32_t i2, CornerModes& modes);
 bool TriangleSurvivesCulling(uint32_t i0, uint32_t i1, uint32_t i2);
 void BuildRenderVertex(uint32_t slot, uint32_t k, bool textured, bool openGL);
 void BuildCorner(uint32_t slot, uint32_t k, CornerModes& modes);

@@ -10,6 +10,7 @@
 #include "dlist/rdp_state.h"
 #include "dlist/tiles.h"
 #include "render/render.h"
+#include "render/triangle_culling.h"
 #include "render/vertex_buffer.h"
 #include "shell/host_records.h"
 #include "shell/options.h"
@@ -25,18 +26,7 @@ uint8_t g_batchTakesFixedPath = 0;
 bool TriangleSurvivesCulling(uint32_t i0, uint32_t i1, uint32_t i2) {
     if (VertexShaderDrawsTriangle(i0, i1, i2) || g_runtimeState.hardwareTnlUsed) return true;
     if (i0 >= kVertexSlotCount || i1 >= kVertexSlotCount || i2 >= kVertexSlotCount) return false;
-    if ((g_rsp.cullFront || g_rsp.cullBack) && ((g_rdp.otherModeLow >> 10) & 3) != 3) {
-        const Vector4& p0 = g_projectedPositions[i0];
-        const Vector4& p1 = g_projectedPositions[i1];
-        const Vector4& p2 = g_projectedPositions[i2];
-        const float area = ((p2.x - p0.x) * (p2.y - p1.y) - (p2.y - p0.y) * (p2.x - p1.x)) *
-                           p1.w * p2.w * p0.w;
-        if ((area < 0 && g_rsp.cullBack) || (area > 0 && g_rsp.cullFront)) {
-            g_runtimeState.culledTrianglesInList++;
-            return false;
-        }
-    }
-    return (g_vertexClipFlags[i0] & g_vertexClipFlags[i1] & g_vertexClipFlags[i2]) == 0;
+    return SoftwareTriangleSurvivesCulling(i0, i1, i2);
 }
 
 namespace {
@@ -73,6 +63,8 @@ void ReadCornerStageModes(CornerModes& m) {
     m.texRectScaleHack = g_currentGameOptions.TexRectScaleHack != 0;
     m.lodCorner = g_currentGameOptions.EnableTxtLOD && (high & 0x10000);
     m.everyTriangle = g_currentGameOptions.EnableTxtLOD != 0;
+    m.plain = !m.openGL && m.screen && !m.fogOn && !m.adjustSpecular && !m.adjustDiffuse &&
+              !m.winFrame && !m.textured;
     m.viewportScaleX = g_rsp.viewportScaleX;
     m.viewportOffsetX = g_rsp.viewportOffsetX;
     m.viewportScaleY = g_rsp.viewportScaleY;
@@ -187,29 +179,30 @@ void UpdateLodFraction(CornerModes& m) {
     }
 }
 
-// Corner k of the batch from slot i, apart from the LOD fraction.
-// The modes are not among the stores.
+// Corner k of the batch from slot i, apart from the LOD fraction; `Plain` for modes with
+// `plain` set. The modes are not among the stores.
+template <bool Plain = false>
 [[gnu::always_inline]] inline void BuildCornerInline(uint32_t i, uint32_t k,
                                                      const CornerModes& __restrict m) {
     const Vector4& p = g_projectedPositions[i];
     const Vector4& c = g_clipPositions[i];
     RenderVertex& rv = g_renderVertices[k];
-    if (m.openGL) {
+    if (!Plain && m.openGL) {
         g_glClipVertices[k] = {c.x, c.y, c.z, c.w, c.w < 0 ? 0.0f : p.z};
         g_triangleIndices[k] = k;
     }
-    if (m.screen) {
+    if (Plain || m.screen) {
         rv.x = m.viewportScaleX * p.x + m.viewportOffsetX;
         rv.y = m.viewportScaleY * p.y + m.viewportOffsetY;
         rv.z = (p.z + 1) * 0.5f;
         rv.rhw = p.w;
-        if (m.adjustSpecular) {
+        if (!Plain && m.adjustSpecular) {
             uint32_t spec = m.render->AdjustSpecularColor();
             if (m.fogOn)
                 spec = (spec & 0x00FFFFFF) |
                        (FogAlpha(g_vertexFogDepths[i], m.fogMin, m.fogFactor) << 24);
             rv.specular = spec;
-        } else if (m.fogOn) {
+        } else if (!Plain && m.fogOn) {
             rv.specular = FogAlpha(g_vertexFogDepths[i], m.fogMin, m.fogFactor) << 24;
         }
     }
@@ -217,13 +210,13 @@ void UpdateLodFraction(CornerModes& m) {
     uint32_t diffuse = own;
     if (m.keyAlpha) diffuse = (diffuse & 0x00FFFFFF) | m.keyAlphaValue;
     else if (m.opaqueAlpha) diffuse |= 0xFF000000;
-    if (m.adjustDiffuse) diffuse = m.render->AdjustDiffuseColor(diffuse);
-    if (m.winFrame) diffuse = own;
+    if (!Plain && m.adjustDiffuse) diffuse = m.render->AdjustDiffuseColor(diffuse);
+    if (!Plain && m.winFrame) diffuse = own;
     rv.diffuse = diffuse;
-    if (m.openGL)
+    if (!Plain && m.openGL)
         g_glVertexColors[k] = {uint8_t(diffuse >> 16), uint8_t(diffuse >> 8), uint8_t(diffuse),
                                uint8_t(diffuse >> 24)};
-    if (m.textured) BuildCornerTexCoords(i, rv, m);
+    if (!Plain && m.textured) BuildCornerTexCoords(i, rv, m);
 }
 
 } // namespace
@@ -241,6 +234,11 @@ bool AddTriangle(uint32_t i0, uint32_t i1, uint32_t i2) {
 }
 
 void AddTriangle(uint32_t i0, uint32_t i1, uint32_t i2, CornerModes* modes) {
+    if (!VertexShaderDrawsTriangles() && !g_runtimeState.hardwareTnlUsed) {
+        CornerModes own;
+        AddSoftwareTriangle(i0, i1, i2, modes ? *modes : own);
+        return;
+    }
     Render* render = g_pRender;
     // Room for the three corners: draw what is buffered first.
     if (g_rsp.renderVertexCount + 3 > kRenderBatchSize) {
@@ -259,32 +257,48 @@ void AddTriangle(uint32_t i0, uint32_t i1, uint32_t i2, CornerModes* modes) {
         if (modes) modes->valid = false;
     }
     g_batchTakesFixedPath = fixedInstead ? 1 : 0;
+    if (!shader && !g_runtimeState.hardwareTnlUsed) {
+        CornerModes own;
+        AddSoftwareTriangle(i0, i1, i2, modes ? *modes : own);
+        return;
+    }
+    const uint32_t n = g_rsp.renderVertexCount;
+    g_triangleIndices[n] = i0;
+    g_triangleIndices[n + 1] = i1;
+    g_triangleIndices[n + 2] = i2;
+    uint32_t m = g_rsp.maxVertexIndex;
+    if (i0 > m) m = i0;
+    if (i1 > m) m = i1;
+    if (i2 > m) m = i2;
+    g_rsp.maxVertexIndex = m;
+    g_rsp.renderVertexCount = n + 3;
+    g_runtimeState.primitivesInList++;
+}
+
+void AddSoftwareTriangle(uint32_t i0, uint32_t i1, uint32_t i2, CornerModes& read) {
+    // Room for the three corners: draw what is buffered first.
+    if (g_rsp.renderVertexCount + 3 > kRenderBatchSize) {
+        if (Render* render = g_pRender) render->FlushTriangles();
+        if (g_rsp.renderVertexCount + 3 > kRenderBatchSize) g_rsp.renderVertexCount = 0;
+        read.valid = false;
+    }
     auto& rt = g_runtimeState;
     const uint32_t n = g_rsp.renderVertexCount;
-    if (!shader && !rt.hardwareTnlUsed) {
-        rt.rspCycles += 80;
-        CornerModes own;
-        CornerModes& read = modes ? *modes : own;
-        if (!modes || !read.valid || read.everyTriangle) ReadCornerModes(read);
-        if (read.lodCorner) {
-            BuildCorner(i0, n, read);
-            BuildCorner(i1, n + 1, read);
-            BuildCorner(i2, n + 2, read);
-        } else {
-            // n + 2 < kRenderBatchSize: room was made above.
-            BuildCornerInline(i0, n, read);
-            BuildCornerInline(i1, n + 1, read);
-            BuildCornerInline(i2, n + 2, read);
-        }
+    rt.rspCycles += 80;
+    if (!read.valid || read.everyTriangle) ReadCornerModes(read);
+    if (read.lodCorner) {
+        BuildCorner(i0, n, read);
+        BuildCorner(i1, n + 1, read);
+        BuildCorner(i2, n + 2, read);
+    } else if (read.plain) {
+        // n + 2 < kRenderBatchSize: room was made above.
+        BuildCornerInline<true>(i0, n, read);
+        BuildCornerInline<true>(i1, n + 1, read);
+        BuildCornerInline<true>(i2, n + 2, read);
     } else {
-        g_triangleIndices[n] = i0;
-        g_triangleIndices[n + 1] = i1;
-        g_triangleIndices[n + 2] = i2;
-        uint32_t m = g_rsp.maxVertexIndex;
-        if (i0 > m) m = i0;
-        if (i1 > m) m = i1;
-        if (i2 > m) m = i2;
-        g_rsp.maxVertexIndex = m;
+        BuildCornerInline(i0, n, read);
+        BuildCornerInline(i1, n + 1, read);
+        BuildCornerInline(i2, n + 2, read);
     }
     g_rsp.renderVertexCount = n + 3;
     rt.primitivesInList++;

@@ -126,31 +126,31 @@ uint32_t LoadableVertexCount(uint32_t address, uint32_t count) {
     return count < fit ? count : fit;
 }
 
-void ProcessVertexDataGeneric(uint32_t address, uint32_t first, uint32_t count) {
-    RefreshCombinedMatrix();
-    if (!ClampVertexRange(first, count)) return;
-    const uint32_t loadable = LoadableVertexCount(address, count);
-    if (loadable == 0) return;
-    const bool primDepth = UsesPrimitiveDepth();
-    const float primitiveDepth = g_rdp.primitiveDepthFloat;
-    // The rows of the combined matrix: each lane of ((x r0 + y r1) + z r2) + r3 is
-    // TransformPoint's sum in its order, and the division and products below are its
-    // exact projection, lane by lane.
-    const Matrix4& matrix = g_combinedMatrix;
+namespace {
+
+// Vertex n of the run: from the words, or byte by byte from `address` without them.
+template <bool Words>
+[[gnu::always_inline]] inline void ReadRunVertex(const uint32_t* words, uint32_t address,
+                                                 uint32_t n, N64Vertex& v) {
+    if constexpr (Words)
+        DecodeVertexWords(words + 4 * n, v);
+    else
+        ReadN64Vertex(address + n * 16, v);
+}
+
+// The positions of the run. The rows of the matrix: each lane of ((x r0 + y r1) + z r2) + r3
+// is TransformPoint's sum in its order, and the division and products below are its exact
+// projection, lane by lane.
+template <bool Words>
+void StoreRunPositions(const uint32_t* words, uint32_t address, uint32_t first, uint32_t loadable,
+                       const Matrix4& matrix) {
     const __m128 r0 = _mm_load_ps(matrix.m[0]), r1 = _mm_load_ps(matrix.m[1]),
                  r2 = _mm_load_ps(matrix.m[2]), r3 = _mm_load_ps(matrix.m[3]);
     const __m128 one = _mm_set1_ps(1.0f);
-    // One bounds check for the run; an unaligned run is read byte by byte.
-    const uint32_t* words = RdramWordSpan(address, loadable * 4);
-    // Positions first: no vertex's steps read another's, and the divisions of a short
-    // loop overlap.
     for (uint32_t n = 0; n < loadable; n++) {
         const uint32_t i = first + n;
         N64Vertex v;
-        if (words != nullptr)
-            DecodeVertexWords(words + 4 * n, v);
-        else
-            ReadN64Vertex(address + n * 16, v);
+        ReadRunVertex<Words>(words, address, n, v);
         const float x = float(v.x), y = float(v.y), z = float(v.z);
         g_modelPositions[i] = {x, y, z, 1.0f};
         const __m128 xy =
@@ -168,6 +168,56 @@ void ProcessVertexDataGeneric(uint32_t address, uint32_t first, uint32_t count) 
         _mm_store_ps(&g_projectedPositions[i].x, projected);
         vertex_steps::StoreClipFlags(i, projected);
     }
+}
+
+// Fog depth, colour and coordinates of the run; `Plain` for modes without fog, lighting,
+// the wire-frame colour or generated coordinates.
+template <bool Words, bool Plain>
+void StoreRunColors(const uint32_t* words, uint32_t address, uint32_t first, uint32_t loadable,
+                    const VertexLoadModes& modes) {
+    for (uint32_t n = 0; n < loadable; n++) {
+        const uint32_t i = first + n;
+        N64Vertex v;
+        ReadRunVertex<Words>(words, address, n, v);
+        if constexpr (Plain) {
+            g_vertexColors[i] =
+                modes.primitiveColor ? modes.primitiveColorValue : VertexOwnColor(v);
+            g_vertexTexCoords[i].s = float(v.s);
+            g_vertexTexCoords[i].t = float(v.t);
+        } else {
+            const Vector4& p = g_projectedPositions[i];
+            StoreFogDepth(i, modes, p);
+            vertex_steps::StoreColorAndTexCoords(i, v, modes, p.z);
+        }
+    }
+}
+
+template <bool Words>
+void StoreRunColors(const uint32_t* words, uint32_t address, uint32_t first, uint32_t loadable,
+                    const VertexLoadModes& modes) {
+    if (!modes.fogDepth && !modes.fogAlpha && !modes.lighting && !modes.ownColor && !modes.texGen)
+        StoreRunColors<Words, true>(words, address, first, loadable, modes);
+    else
+        StoreRunColors<Words, false>(words, address, first, loadable, modes);
+}
+
+} // namespace
+
+void ProcessVertexDataGeneric(uint32_t address, uint32_t first, uint32_t count) {
+    RefreshCombinedMatrix();
+    if (!ClampVertexRange(first, count)) return;
+    const uint32_t loadable = LoadableVertexCount(address, count);
+    if (loadable == 0) return;
+    const bool primDepth = UsesPrimitiveDepth();
+    const float primitiveDepth = g_rdp.primitiveDepthFloat;
+    // One bounds check for the run; an unaligned run is read byte by byte.
+    const uint32_t* words = RdramWordSpan(address, loadable * 4);
+    // Positions first: no vertex's steps read another's, and the divisions of a short
+    // loop overlap.
+    if (words != nullptr)
+        StoreRunPositions<true>(words, address, first, loadable, g_combinedMatrix);
+    else
+        StoreRunPositions<false>(words, address, first, loadable, g_combinedMatrix);
     if (primDepth) {
         for (uint32_t i = first; i < first + loadable; i++) {
             g_projectedPositions[i].z = primitiveDepth;
@@ -175,17 +225,10 @@ void ProcessVertexDataGeneric(uint32_t address, uint32_t first, uint32_t count) 
         }
     }
     const VertexLoadModes modes = CurrentVertexLoadModes(false);
-    for (uint32_t n = 0; n < loadable; n++) {
-        const uint32_t i = first + n;
-        N64Vertex v;
-        if (words != nullptr)
-            DecodeVertexWords(words + 4 * n, v);
-        else
-            ReadN64Vertex(address + n * 16, v);
-        const Vector4& p = g_projectedPositions[i];
-        StoreFogDepth(i, modes, p);
-        vertex_steps::StoreColorAndTexCoords(i, v, modes, p.z);
-    }
+    if (words != nullptr)
+        StoreRunColors<true>(words, address, first, loadable, modes);
+    else
+        StoreRunColors<false>(words, address, first, loadable, modes);
     g_runtimeState.rspCycles += 40 * loadable;
 }
 
