@@ -197,11 +197,11 @@ template <bool Plain = false>
         rv.z = (p.z + 1) * 0.5f;
         rv.rhw = p.w;
         if (!Plain && m.adjustSpecular) {
-            uint32_t spec = m.render->AdjustSpecularColor();
+            uint32_t adjusted = m.render->AdjustSpecularColor();
             if (m.fogOn)
-                spec = (spec & 0x00FFFFFF) |
+                adjusted = (adjusted & 0x00FFFFFF) |
                        (FogAlpha(g_vertexFogDepths[i], m.fogMin, m.fogFactor) << 24);
-            rv.specular = spec;
+            rv.specular = adjusted;
         } else if (!Plain && m.fogOn) {
             rv.specular = FogAlpha(g_vertexFogDepths[i], m.fogMin, m.fogFactor) << 24;
         }
