@@ -53,25 +53,32 @@ EnsureWinePrefix() {
 # ctest hands each Wine test one shard (resource "shard"); scripts/wine-test.sh applies it.
 SHARDS_DIR="$ROOT/build/wine-shards"
 
-# One shard per two cores, at least 1 and at most 8; WINE_SHARDS overrides.
+# One shard per core, at least 1 and at most 16; WINE_SHARDS overrides. A Wine test spends
+# most of its time waiting (on the wineserver, the display, its child host), so a machine
+# is far from busy with one test per core.
 WineShardCount() {
-  local n="${WINE_SHARDS:-$(( $(nproc) / 2 ))}"
+  local n="${WINE_SHARDS:-$(nproc)}"
   [ "$n" -ge 1 ] || n=1
-  [ "$n" -le 8 ] || n=8
+  [ "$n" -le 16 ] || n=16
   echo "$n"
 }
 
 # StartWineShards N: prefixes copied afresh, displays and wineservers started, and the
 # ctest resource file written ($SHARDS_DIR/resources.json). Stopped by StopWineShards.
 StartWineShards() {
-  local count="$1" i dir shardList="" boots=()
+  local count="$1" i dir shardList="" copies=() boots=()
   EnsureWinePrefix
   mkdir -p "$SHARDS_DIR"
   for i in $(seq 0 $((count - 1))); do
     dir="$SHARDS_DIR/$i"
     rm -rf "$dir"
     mkdir -p "$dir/bin"
-    cp -a "$WINEPREFIX" "$dir/prefix"
+    cp -a "$WINEPREFIX" "$dir/prefix" &
+    copies+=($!)
+  done
+  for i in "${copies[@]}"; do wait "$i" || return 1; done
+  for i in $(seq 0 $((count - 1))); do
+    dir="$SHARDS_DIR/$i"
     StartXvfb || return 1
     echo "$XVFB_PID" > "$dir/xvfb.pid"
     echo "$DISPLAY" > "$dir/display"

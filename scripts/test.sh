@@ -1,7 +1,8 @@
 #!/bin/bash
 # Sets up the machine, builds every configuration and runs every test:
 # native unit tests, the same under ASan/UBSan, a bounded fuzzing run, and the Wine
-# tests under Xvfb, in parallel shards. Prints how long each step took.
+# tests under Xvfb, in parallel shards, with the fuzzing beside them. Prints how long each
+# step took.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
@@ -46,21 +47,35 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   RunNativeTests "$ROOT/build-native-asan" -j"$JOBS" --output-on-failure --timeout 600 || status=1
 EndStep sanitizer
 
-echo "== fuzzing under AddressSanitizer and UBSan"
-bash "$ROOT/scripts/fuzz.sh" || status=1
-EndStep fuzzing
+# The fuzzers run for a fixed time on two cores: beside the Wine tests, which leave most
+# of the machine idle while they wait.
+echo "== fuzzing under AddressSanitizer and UBSan, beside the Wine tests"
+fuzzLog="$(mktemp)"
+fuzzStart=$(date +%s)
+(rc=0; bash "$ROOT/scripts/fuzz.sh" >"$fuzzLog" 2>&1 || rc=$?
+ date +%s >"$fuzzLog.end"; exit $rc) &
+fuzzPid=$!
 
 shards="$(WineShardCount)"
 echo "== Wine tests in $shards shards"
-trap StopWineShards EXIT
+trap 'StopWineShards; kill $fuzzPid 2>/dev/null || true' EXIT
 StartWineShards "$shards"
 # The test list is read from the executable in the project's own prefix.
 (cd "$ROOT/build-target" && ctest -j"$shards" --resource-spec-file "$SHARDS_DIR/resources.json" \
    --output-on-failure --timeout 180) || status=1
 StopWineShards
-trap - EXIT
 timeout 60 wineserver -k 2>/dev/null || true
 EndStep Wine
+
+fuzzStatus=0
+wait $fuzzPid || fuzzStatus=1
+trap - EXIT
+echo "== fuzzing (beside the Wine tests)"
+cat "$fuzzLog"
+[ $fuzzStatus -eq 0 ] || status=1
+timings+=("$(printf '%-10s %4ds (beside the Wine tests)' fuzzing $(($(cat "$fuzzLog.end") - fuzzStart)))")
+rm -f "$fuzzLog" "$fuzzLog.end"
+stepStart=$SECONDS
 
 echo "== time taken"
 printf '%s\n' "${timings[@]}"
