@@ -37,11 +37,20 @@ StopXvfb() {
   XVFB_PID=""
 }
 
-# Creates the project's Wine prefix once.
+# Creates the project's Wine prefix once. Xvfb runs no window manager, so the prefix's
+# X11 driver leaves Wine's windows unmanaged: a managed window that is hidden makes Wine
+# wait two seconds for a window manager that never answers.
 EnsureWinePrefix() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
     timeout 300 wineboot -i >/dev/null 2>&1 || true
+    timeout 120 wineserver -w || true
+  fi
+  if ! awk '/^\[/ { inDriver = index($0, "[Software\\\\Wine\\\\X11 Driver]") == 1 }
+            inDriver && $0 == "\"Managed\"=\"N\"" { found = 1 }
+            END { exit !found }' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    timeout 120 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+      >/dev/null 2>&1 || true
     timeout 120 wineserver -w || true
   fi
 }
@@ -96,16 +105,19 @@ StartWineShards() {
     > "$SHARDS_DIR/resources.json"
 }
 
-# Stops the shards and removes their prefixes (each as large as the project's own).
+# Stops the shards and removes their prefixes (each as large as the project's own), all
+# shards side by side.
 StopWineShards() {
-  local dir
+  local dir pids=()
   for dir in "$SHARDS_DIR"/*/; do
     [ -d "$dir/prefix" ] || continue
-    WINEPREFIX="$dir/prefix" timeout 60 wineserver -k 2>/dev/null || true
-    if [ -f "$dir/xvfb.pid" ]; then
-      kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
-      rm -f "$dir/xvfb.pid"
-    fi
-    rm -rf "$dir"
+    (WINEPREFIX="$dir/prefix" timeout 60 wineserver -k 2>/dev/null || true
+     if [ -f "$dir/xvfb.pid" ]; then
+       kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
+       rm -f "$dir/xvfb.pid"
+     fi
+     rm -rf "$dir") &
+    pids+=($!)
   done
+  [ ${#pids[@]} -eq 0 ] || wait "${pids[@]}"
 }
