@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "shell/messages.h"
 #include "shell/platform.h"
 #include "shell/plugin_lock.h"
 
@@ -96,8 +97,14 @@ static_assert(sizeof kPerGameValues / sizeof kPerGameValues[0] == 27);
 
 constexpr size_t kLineLimit = 99;
 
+// What an editor puts in front of a file it saves as UTF-8.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr size_t kByteOrderMarkSize = sizeof kByteOrderMark - 1;
+
 bool g_databaseDirty = false;
 std::string g_databaseFileName = kGameDatabaseFileName;
+// Set when a failed save has told the player; cleared by a save that succeeds.
+bool g_saveFailureReported = false;
 
 int LowerAscii(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? c + 32 : c;
@@ -169,6 +176,25 @@ bool IsReadOnly(const std::string& path) {
            perms::none;
 }
 
+// Whether a line inside a section sets the name or a value.
+bool IsValueLine(const char* line) {
+    if (StartsWithAnyCase(line, "Name")) return true;
+    for (const DatabaseKey& k : kDatabaseKeys)
+        if (StartsWithAnyCase(line, k.key)) return true;
+    return false;
+}
+
+enum class LineKind { Empty, Comment, Section, Value, Other };
+
+// What the load makes of a line as ReadDatabaseLine and TrimLineEnd leave it. Lines before
+// the first section set nothing.
+LineKind ClassifyLine(const char* line, bool inSection) {
+    if (line[0] == 0) return LineKind::Empty;
+    if (line[0] == '/') return LineKind::Comment;
+    if (line[0] == '{') return LineKind::Section;
+    return inSection && IsValueLine(line) ? LineKind::Value : LineKind::Other;
+}
+
 void ApplyValueLine(GameDatabaseEntry& entry, const char* line) {
     if (StartsWithAnyCase(line, "Name"))
         CopyBounded(entry.name, sizeof entry.name,
@@ -200,15 +226,39 @@ std::string DatabasePath() {
     return GetPlatform().ModuleDirectory() + g_databaseFileName;
 }
 
-// Reads one whole line (without its line feed); false at the end of the file.
-bool ReadWholeLine(std::FILE* file, std::string& line) {
-    line.clear();
-    int c;
-    while ((c = std::fgetc(file)) != EOF) {
-        if (c == '\n') return true;
-        line.push_back(char(c));
+// Reads one line as the load sees it into `outLine` (see ReadDatabaseLine); `raw`, when
+// given, receives all its bytes with its line end. False at the end of the file.
+bool ReadLine(std::FILE* stream, char* outLine, std::string* raw) {
+    if (raw) raw->clear();
+    size_t n = 0;
+    int c = std::fgetc(stream);
+    const bool any = c != EOF;
+    for (; c != EOF; c = std::fgetc(stream)) {
+        if (raw) raw->push_back(char(c));
+        if (c == '\n') break;
+        if (c == '\r') {
+            const int next = std::fgetc(stream);
+            if (next == '\n') {
+                if (raw) raw->push_back('\n');
+            } else if (next != EOF) {
+                std::ungetc(next, stream);
+            }
+            break;
+        }
+        if (c != 0 && n < kLineLimit) outLine[n++] = char(c);
     }
-    return !line.empty();
+    outLine[n] = 0;
+    return any;
+}
+
+// Skips a byte-order mark at the start of the file; true when there was one.
+bool SkipByteOrderMark(std::FILE* file) {
+    char start[kByteOrderMarkSize];
+    if (std::fread(start, 1, sizeof start, file) == sizeof start &&
+        std::memcmp(start, kByteOrderMark, sizeof start) == 0)
+        return true;
+    std::rewind(file);
+    return false;
 }
 
 bool WriteAll(std::FILE* file, const std::string& text) {
@@ -219,11 +269,19 @@ std::string TemporaryPath(const std::string& path) {
     return path + ".tmp";
 }
 
-// Removes the temporary file of a save; a folder of that name is not the save's.
-void RemoveTemporaryFile(const std::string& path) {
+// Removes the temporary file of a save, read-only or not; a folder of that name is not the
+// save's. True when nothing of that name is left.
+bool RemoveTemporaryFile(const std::string& path) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) return;
-    std::filesystem::remove(path, ec);
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (status.type() == fs::file_type::not_found) return true;
+    if (ec || fs::is_directory(status)) return false;
+    if (fs::remove(path, ec)) return true;
+    // Windows removes no read-only file.
+    if (!fs::is_regular_file(status)) return false;
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+    return !ec && fs::remove(path, ec);
 }
 
 std::string LowerKey(const char* key) {
@@ -280,25 +338,44 @@ class TemporaryFileGuard {
     bool kept_ = false;
 };
 
-// Steps of a save once both files are open; false when anything failed.
+// Copies a line of the old file unchanged, with a line end when the file's last line lacks one.
+bool CopyLine(std::FILE* out, const std::string& raw) {
+    const char last = raw.back();
+    return WriteAll(out, raw) && (last == '\n' || last == '\r' || WriteAll(out, "\n"));
+}
+
+// Steps of a save once both files are open; false when anything failed. Sections are
+// written from memory where they stood; the name and value lines are theirs, and every
+// other line but an empty one is copied where it stood.
 bool RewriteDatabase(std::FILE* old, FilePointer& out) {
     for (GameDatabaseEntry& entry : g_gameDatabase)
         entry.written = 0;
     EntriesByKey byKey;
-    bool ok = true;
-    std::string line;
-    while (ok && ReadWholeLine(old, line)) {
-        if (line.empty()) continue;
-        if (line[0] == '/') {
-            ok = WriteAll(out.get(), line + "\n");
-        } else if (line[0] == '{') {
+    bool ok = !SkipByteOrderMark(old) || WriteAll(out.get(), kByteOrderMark);
+    bool inSection = false;
+    char line[kLineLimit + 1];
+    std::string raw;
+    while (ok && ReadLine(old, line, &raw)) {
+        TrimLineEnd(line);
+        switch (ClassifyLine(line, inSection)) {
+        case LineKind::Empty:
+        case LineKind::Value:
+            break;
+        case LineKind::Comment:
+        case LineKind::Other:
+            ok = CopyLine(out.get(), raw);
+            break;
+        case LineKind::Section: {
+            inSection = true;
             char key[sizeof GameDatabaseEntry::key];
-            SectionKey(line.c_str(), key, sizeof key);
+            SectionKey(line, key, sizeof key);
             size_t index = 0;
             if (byKey.TakeNext(key, index)) {
                 ok = WriteGameEntry(index, out.get());
                 g_gameDatabase[index].written = 1;
             }
+            break;
+        }
         }
     }
     for (size_t i = 0; ok && i < g_gameDatabase.size(); i++) {
@@ -308,6 +385,40 @@ bool RewriteDatabase(std::FILE* old, FilePointer& out) {
     }
     ok = ok && std::ferror(old) == 0 && std::fflush(out.get()) == 0 && std::ferror(out.get()) == 0;
     return (std::fclose(out.release()) == 0) && ok;
+}
+
+// Writes the database to the temporary file and puts that in its place. False when it did
+// not; `failed` then names the file that could not be written, or stays empty when only a
+// missing database was created empty.
+bool ReplaceDatabase(const std::string& path, const std::string& temporary, std::string& failed) {
+    auto fail = [&failed](const std::string& file) {
+        failed = file;
+        return false;
+    };
+    // Declared before the files, so that they are closed before it removes its file.
+    TemporaryFileGuard guard(temporary);
+    try {
+        FilePointer old(std::fopen(path.c_str(), "rb"));
+        if (old == nullptr) {
+            FilePointer created(std::fopen(path.c_str(), "wb"));
+            return created == nullptr ? fail(path) : false;
+        }
+        if (IsReadOnly(path)) return fail(path);
+        // A file left from earlier is made afresh, so that the database never takes its mode.
+        if (!RemoveTemporaryFile(temporary)) return fail(temporary);
+        FilePointer out(std::fopen(temporary.c_str(), "wb"));
+        if (out == nullptr || !RewriteDatabase(old.get(), out)) return fail(temporary);
+        old.reset();
+
+        std::error_code ec;
+        std::filesystem::rename(temporary, path, ec);
+        if (ec) return fail(path);
+        guard.Keep();
+    } catch (...) {
+        // Out of memory on a huge file: the old file stays, and so does the dirty flag.
+        return fail(path);
+    }
+    return true;
 }
 
 } // namespace
@@ -358,37 +469,33 @@ void TrimLineEnd(char* text) {
 }
 
 bool ReadDatabaseLine(std::FILE* stream, char* outLine) {
-    size_t n = 0;
-    int c = std::fgetc(stream);
-    if (c == EOF) {
-        outLine[0] = 0;
-        return false;
-    }
-    for (; c != EOF && c != '\n'; c = std::fgetc(stream))
-        if (n < kLineLimit) outLine[n++] = char(c);
-    outLine[n] = 0;
-    return true;
+    return ReadLine(stream, outLine, nullptr);
 }
 
 bool LoadGameDatabase() {
     LockScope lock;
     // A save that the process did not live to finish left its temporary file.
     RemoveTemporaryFile(TemporaryPath(DatabasePath()));
-    std::FILE* file = std::fopen(DatabasePath().c_str(), "rb");
+    FilePointer file(std::fopen(DatabasePath().c_str(), "rb"));
     if (file == nullptr) return false;
+    SkipByteOrderMark(file.get());
     char line[kLineLimit + 1];
-    while (ReadDatabaseLine(file, line)) {
+    while (ReadDatabaseLine(file.get(), line)) {
         TrimLineEnd(line);
-        if (line[0] == 0 || line[0] == '/') continue;
-        if (line[0] == '{') {
+        switch (ClassifyLine(line, !g_gameDatabase.empty())) {
+        case LineKind::Section: {
             char key[sizeof GameDatabaseEntry::key];
             SectionKey(line, key, sizeof key);
             g_gameDatabase.push_back(NewEntry(key));
-        } else if (!g_gameDatabase.empty()) {
+            break;
+        }
+        case LineKind::Value:
             ApplyValueLine(g_gameDatabase.back(), line);
+            break;
+        default:
+            break;
         }
     }
-    std::fclose(file);
     return true;
 }
 
@@ -412,30 +519,17 @@ bool WriteGameEntry(size_t index, std::FILE* file) {
 bool SaveGameDatabase() {
     LockScope lock;
     const std::string path = DatabasePath();
-    const std::string temporary = TemporaryPath(path);
-    // Declared before the files, so that they are closed before it removes its file.
-    TemporaryFileGuard guard(temporary);
-    try {
-        FilePointer old(std::fopen(path.c_str(), "rb"));
-        if (old == nullptr) {
-            FilePointer created(std::fopen(path.c_str(), "wb"));
-            return false;
+    std::string failed;
+    if (!ReplaceDatabase(path, TemporaryPath(path), failed)) {
+        // Told once, not at every game that closes meanwhile.
+        if (!failed.empty() && !g_saveFailureReported) {
+            g_saveFailureReported = true;
+            ReportError("Unable to write ini file to disk: %s", failed.c_str());
         }
-        if (IsReadOnly(path)) return false;
-        FilePointer out(std::fopen(temporary.c_str(), "wb"));
-        if (out == nullptr) return false;
-        if (!RewriteDatabase(old.get(), out)) return false;
-        old.reset();
-
-        std::error_code ec;
-        std::filesystem::rename(temporary, path, ec);
-        if (ec) return false;
-        guard.Keep();
-    } catch (...) {
-        // Out of memory on a huge file: the old file stays, and so does the dirty flag.
         return false;
     }
     g_databaseDirty = false;
+    g_saveFailureReported = false;
     return true;
 }
 

@@ -50,9 +50,12 @@ void ClearGameDatabase();
 void SetGameDatabaseFileName(const char* name);
 bool IsGameDatabaseDirty();
 
+// Reads the file into the list; a byte-order mark at its start is no part of the first line.
 bool LoadGameDatabase();
-// Rewrites the file (comments kept, sections where they stood, new ones appended);
-// the old file is replaced only when the new one was written completely.
+// Rewrites the file: sections from memory where they stood, new ones appended, every other
+// line but an empty one copied where it stood, a byte-order mark kept at the start. The old
+// file is replaced only when the new one was written completely; a save that cannot write
+// tells the player once, until a save succeeds.
 bool SaveGameDatabase();
 bool WriteGameEntry(size_t index, std::FILE* file);
 size_t FindOrCreateGameEntry(uint32_t crc1, uint32_t crc2, uint8_t country,
@@ -68,5 +71,7 @@ const char* TakeLeft(const char* text, size_t n);
 const char* TakeRight(const char* text, size_t n);
 // Removes trailing blanks and line ends in place.
 void TrimLineEnd(char* text);
-// Reads one line; at most 99 characters are kept, the rest of a longer line is skipped.
+// Reads one line; it ends at a line feed, a carriage return and line feed, or a carriage
+// return alone. NUL bytes are no part of it; at most 99 characters are kept, the rest of a
+// longer line is skipped.
 bool ReadDatabaseLine(std::FILE* stream, char* outLine);

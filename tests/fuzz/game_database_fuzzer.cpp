@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the game database as its file: the load must neither crash nor
-// hang, and a save after it must keep every comment line and every section it read.
+// hang and must see every section the file holds, and a save after it must keep every
+// section it read and, byte for byte and in its section, every line it does not rewrite.
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "fake_platform.h"
@@ -33,14 +36,100 @@ std::string ReadFile() {
     return text.str();
 }
 
-// The lines that start with '/', as the rewrite sees them (split at line feeds).
-std::vector<std::string> CommentLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line))
-        if (!line.empty() && line[0] == '/') lines.push_back(line);
-    return lines;
+// What a line of a section starts with (in any case) when it sets the name or a value.
+constexpr const char* kValueKeys[] = {
+    "Name",
+    "AccurateTextureMapping",
+    "FastTextureCRC",
+    "NormalAlphaBlender",
+    "NormalColorCombiner",
+    "DisableTextureCRC",
+    "DisableCulling",
+    "PrimaryDepthHack",
+    "Texture1Hack",
+    "FastLoadTile",
+    "UseSmallerTexture",
+    "IncTexRectEdge",
+    "ZHack",
+    "TexRectScaleHack",
+    "VIWidth",
+    "VIHeight",
+    "UseCIWidthAndRatio",
+    "FullTMEM",
+    "AlternativeTxtSizeMethod",
+    "EnableTxtLOD",
+    "DisableObjBG",
+    "ForceScreenClear",
+    "EmulateClear",
+    "DisableAlphaBlender",
+    "ForceDepthBuffer",
+    "FrameBufferEmulation",
+    "RenderToTexture",
+    "ScreenUpdateSetting",
+};
+
+bool StartsWithAnyCase(const std::string& text, const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    if (text.size() < n) return false;
+    for (size_t i = 0; i < n; i++)
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+// A file as the format reads it. A byte-order mark at the start is no part of the first line;
+// a line ends at a line feed, a carriage return and line feed, or a carriage return alone;
+// its text has no NUL bytes, at most 99 characters and no trailing blanks. A line opens a
+// section when its text starts with '{'; inside a section, a line that starts with a key sets
+// a value; every other line (comments, lines before the first section, lines of no key, but
+// not empty ones) is kept by a save as it is.
+struct FileModel {
+    bool byteOrderMark = false;
+    // Each section's key and the name its last name line gives.
+    std::vector<std::pair<std::string, std::string>> sections;
+    // Each kept line with its line end (one added to a last line without), and the number
+    // of sections before it.
+    std::vector<std::pair<size_t, std::string>> keptLines;
+};
+
+FileModel ModelOf(const std::string& file) {
+    FileModel model;
+    model.byteOrderMark = file.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    size_t i = model.byteOrderMark ? 3 : 0;
+    while (i < file.size()) {
+        std::string raw, text;
+        while (i < file.size()) {
+            const char c = file[i++];
+            raw += c;
+            if (c == '\n') break;
+            if (c == '\r') {
+                if (i < file.size() && file[i] == '\n') raw += file[i++];
+                break;
+            }
+            if (c != 0 && text.size() < 99) text += c;
+        }
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+
+        if (text.empty()) continue;
+        if (text[0] == '{') {
+            std::string key = text.substr(1);
+            if (!key.empty() && key.back() == '}') key.pop_back();
+            model.sections.emplace_back(key.substr(0, 49), "");
+            continue;
+        }
+        if (text[0] != '/' && !model.sections.empty() &&
+            std::any_of(std::begin(kValueKeys), std::end(kValueKeys),
+                        [&](const char* key) { return StartsWithAnyCase(text, key); })) {
+            if (StartsWithAnyCase(text, "Name"))
+                model.sections.back().second = text.substr(std::min<size_t>(5, text.size()), 49);
+            continue;
+        }
+        if (raw.back() != '\n' && raw.back() != '\r') raw += '\n';
+        model.keptLines.emplace_back(model.sections.size(), raw);
+    }
+    return model;
 }
 
 // A size as a rewrite and a new read leave it: 0 or less is not written (the new-entry
@@ -93,6 +182,13 @@ void Require(bool condition, const char* what) {
     std::abort();
 }
 
+std::vector<std::string> Keys(const FileModel& model) {
+    std::vector<std::string> keys;
+    for (const auto& section : model.sections)
+        keys.push_back(section.first);
+    return keys;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -101,13 +197,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ClearGameDatabase();
     WriteFile(data, size);
     Require(LoadGameDatabase(), "a readable file did not load");
+    const FileModel before = ModelOf(std::string(reinterpret_cast<const char*>(data), size));
+    std::vector<std::pair<std::string, std::string>> read;
+    for (const GameDatabaseEntry& entry : g_gameDatabase)
+        read.emplace_back(entry.key, entry.name);
+    Require(read == before.sections, "the load did not see the file's sections and names");
     const std::vector<EntryImage> loaded = Entries(true);
-    const std::string before(reinterpret_cast<const char*>(data), size);
 
     Require(SaveGameDatabase(), "the save failed");
     Require(!IsGameDatabaseDirty(), "a successful save left the database dirty");
-    const std::string after = ReadFile();
-    Require(CommentLines(after) == CommentLines(before), "the save lost or changed a comment");
+    const FileModel after = ModelOf(ReadFile());
+    Require(after.byteOrderMark == before.byteOrderMark, "the save moved the byte-order mark");
+    Require(Keys(after) == Keys(before), "the save lost, added or moved a section");
+    Require(after.keptLines == before.keptLines,
+            "the save lost, changed or moved a line it does not rewrite");
 
     ClearGameDatabase();
     Require(LoadGameDatabase(), "the saved file did not load");

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -149,7 +150,7 @@ TEST_F(GameDatabaseTest, SectionsTakeTheFirstUnwrittenEntryOfTheirKeyInAnyCase) 
                           "{bb}\nName=THREE\n\n");
 }
 
-TEST_F(GameDatabaseTest, RewriteKeepsCommentsDropsStrayLinesAndAppendsNewGames) {
+TEST_F(GameDatabaseTest, RewriteKeepsCommentsAndStrayLinesAndAppendsNewGames) {
     Load("// header comment\r\n"
          "stray line\n"
          "{0000000100000002-45}\n"
@@ -181,8 +182,10 @@ TEST_F(GameDatabaseTest, RewriteKeepsCommentsDropsStrayLinesAndAppendsNewGames) 
     ASSERT_TRUE(SaveGameDatabase());
     EXPECT_FALSE(IsGameDatabaseDirty());
     EXPECT_EQ(ReadFile(), "// header comment\r\n"
+                          "stray line\n"
                           "{0000000100000002-45}\nName=GAME ONE\n\n"
                           "/ inner comment\n"
+                          "unknown key\n"
                           "{00000003000000ff-4a}\nName=\nFullTMEM=2\n\n"
                           "{123456789abcdef0-50}\nName=NEW GAME\n"
                           "AccurateTextureMapping=2\nNormalColorCombiner=1\nDisableTextureCRC\n"
@@ -197,6 +200,126 @@ TEST_F(GameDatabaseTest, RewriteKeepsCommentsDropsStrayLinesAndAppendsNewGames) 
     EXPECT_EQ(g_gameDatabase[2].FrameBufferEmulation, 10);
     EXPECT_EQ(g_gameDatabase[2].VIWidth, 320);
     EXPECT_EQ(g_gameDatabase[2].VIHeight, -1);
+}
+
+// A file saved as UTF-8 by an editor starts with a byte-order mark: it is no part of the
+// first line, and a save keeps it at the start.
+TEST_F(GameDatabaseTest, ByteOrderMarkIsNoPartOfTheFirstLineAndStaysAtTheStart) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string section =
+        "{0000000100000002-03}\nName=PLAYER\nZHack\nFrameBufferEmulation=3\n";
+    const std::string newGame = "{0000000700000008-09}\nName=\n\n";
+    const struct {
+        const char* name;
+        std::string file;
+        std::string saved; // with a new game added
+    } cases[] = {
+        {"section first",
+         mark + "{0000000100000002-03}\r\nName=PLAYER\r\nZHack\r\nFrameBufferEmulation=3\r\n"
+                "// my note\r\n",
+         mark + section + "\n// my note\r\n" + newGame},
+        {"comment first", mark + "// my games\n" + section,
+         mark + "// my games\n" + section + "\n" + newGame},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.file);
+        ASSERT_EQ(g_gameDatabase.size(), 1u);
+        EXPECT_STREQ(g_gameDatabase[0].key, "0000000100000002-03");
+        EXPECT_STREQ(g_gameDatabase[0].name, "PLAYER");
+        EXPECT_EQ(g_gameDatabase[0].ZHack, 1);
+        EXPECT_EQ(g_gameDatabase[0].FrameBufferEmulation, 3);
+        CurrentGameOptions options{};
+        EXPECT_EQ(FindOrCreateGameEntry(1, 2, 3, options), 0u);
+        FindOrCreateGameEntry(7, 8, 9, options);
+        ASSERT_TRUE(SaveGameDatabase());
+        EXPECT_EQ(ReadFile(), c.saved);
+    }
+}
+
+// Lines the load does not take (no section open yet, or no key it knows) are copied where
+// they stood, as comments are; a section's keys are written from memory at its section line.
+// So such a line stays in its section: after the section's keys, before the next section.
+TEST_F(GameDatabaseTest, LinesTheLoadDoesNotTakeAreCopiedWhereTheyStood) {
+    Load("VIWidth=320\n"
+         "Name=NOBODY\n"
+         "{0000000100000002-03}\n"
+         "Name=PLAYER\n"
+         "Note: needs the expansion pak\n"
+         "ZHack\n"
+         "   indented\n"
+         "{0000000300000004-05}\n"
+         "[my own section]\n");
+    ASSERT_EQ(g_gameDatabase.size(), 2u);
+    EXPECT_EQ(g_gameDatabase[0].VIWidth, -1);
+    EXPECT_STREQ(g_gameDatabase[0].name, "PLAYER");
+    g_gameDatabase[0].ZHack = 0;
+    g_gameDatabase[0].VIWidth = 400;
+    ASSERT_TRUE(SaveGameDatabase());
+    const std::string saved = "VIWidth=320\n"
+                              "Name=NOBODY\n"
+                              "{0000000100000002-03}\nName=PLAYER\nVIWidth=400\n\n"
+                              "Note: needs the expansion pak\n"
+                              "   indented\n"
+                              "{0000000300000004-05}\nName=\n\n"
+                              "[my own section]\n";
+    EXPECT_EQ(ReadFile(), saved);
+
+    // Read again, nothing has moved into another section, and a save changes nothing.
+    ClearGameDatabase();
+    ASSERT_TRUE(LoadGameDatabase());
+    ASSERT_EQ(g_gameDatabase.size(), 2u);
+    EXPECT_STREQ(g_gameDatabase[0].name, "PLAYER");
+    EXPECT_EQ(g_gameDatabase[0].VIWidth, 400);
+    EXPECT_STREQ(g_gameDatabase[1].name, "");
+    ASSERT_TRUE(SaveGameDatabase());
+    EXPECT_EQ(ReadFile(), saved);
+}
+
+// A NUL byte is no part of a line, and a carriage return alone ends a line as a line feed
+// does: a damaged line never changes the section before or after it.
+TEST_F(GameDatabaseTest, DamagedLinesNeverChangeANeighbouringSection) {
+    const std::string nul(1, '\0');
+    const std::string saved = "{0000000100000002-03}\nName=FIRST\n\n"
+                              "{0000000500000006-07}\nName=SECOND\nZHack\n\n";
+    const struct {
+        const char* name;
+        std::string file;
+        std::string saved;
+    } cases[] = {
+        {"NUL before a section",
+         "{0000000100000002-03}\nName=FIRST\n" + nul +
+             "{0000000500000006-07}\nName=SECOND\nZHack\n",
+         saved},
+        {"NUL inside a section key, a name and a key",
+         "{0000000100000002-03}\nName=FI" + nul + "RST\n{00000005" + nul +
+             "00000006-07}\nName=SECOND\nZHa" + nul + "ck\n",
+         saved},
+        {"carriage returns alone",
+         "// mine\r{0000000100000002-03}\rName=FIRST\r{0000000500000006-07}\rName=SECOND\rZHack\r",
+         "// mine\r" + saved},
+        {"mixed line ends",
+         "{0000000100000002-03}\r\nName=FIRST\n\r{0000000500000006-07}\rName=SECOND\r\nZHack",
+         saved},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.file);
+        for (const char* pass : {"as read", "read again after a save"}) {
+            SCOPED_TRACE(pass);
+            ASSERT_EQ(g_gameDatabase.size(), 2u);
+            EXPECT_STREQ(g_gameDatabase[0].key, "0000000100000002-03");
+            EXPECT_STREQ(g_gameDatabase[0].name, "FIRST");
+            EXPECT_EQ(g_gameDatabase[0].ZHack, 0);
+            EXPECT_STREQ(g_gameDatabase[1].key, "0000000500000006-07");
+            EXPECT_STREQ(g_gameDatabase[1].name, "SECOND");
+            EXPECT_EQ(g_gameDatabase[1].ZHack, 1);
+            ASSERT_TRUE(SaveGameDatabase());
+            EXPECT_EQ(ReadFile(), c.saved);
+            ClearGameDatabase();
+            ASSERT_TRUE(LoadGameDatabase());
+        }
+    }
 }
 
 TEST_F(GameDatabaseTest, EveryKeyIsWrittenInOrder) {
@@ -227,28 +350,42 @@ TEST_F(GameDatabaseTest, EveryKeyIsWrittenInOrder) {
                           "RenderToTexture=5\nScreenUpdateSetting=6\n\n");
 }
 
-// A save's work grows with the file, not with its square: 200,000 sections took close to
-// a minute when each section line searched the whole list, and take well under a second
-// (a few seconds under the sanitizers) with the sections found by key.
+// A save's work grows with the file, not with its square. Timed in the same run, the
+// processor time of a save of four times the sections is compared with that of a quarter,
+// so the machine's speed and load cancel out: when each section line searched the whole
+// list it grew by 25 to 35 times; found by key, by 4 to 7 (the table outgrows the caches).
 TEST_F(GameDatabaseTest, LargeDatabaseIsSavedInLinearTime) {
-    constexpr unsigned kSections = 200000;
-    {
-        std::ofstream out(File(), std::ios::binary);
-        char section[64];
-        for (unsigned i = 0; i < kSections; i++) {
-            std::snprintf(section, sizeof section, "{%08x%08x-%02x}\nName=G%u\nZHack\n\n",
-                          i * 2654435761u, i, i & 0xFF, i);
-            out << section;
+    constexpr unsigned kSections = 80000;
+    constexpr double kMostGrowth = 10.0;
+    auto saveSeconds = [&](unsigned sections) {
+        {
+            std::ofstream out(File(), std::ios::binary);
+            char section[64];
+            for (unsigned i = 0; i < sections; i++) {
+                std::snprintf(section, sizeof section, "{%08x%08x-%02x}\nName=G%u\nZHack\n\n",
+                              i * 2654435761u, i, i & 0xFF, i);
+                out << section;
+            }
         }
+        ClearGameDatabase();
+        EXPECT_TRUE(LoadGameDatabase());
+        EXPECT_EQ(g_gameDatabase.size(), sections);
+        const std::string before = ReadFile();
+        const std::clock_t start = std::clock();
+        EXPECT_TRUE(SaveGameDatabase());
+        const double spent = double(std::clock() - start) / CLOCKS_PER_SEC;
+        EXPECT_EQ(ReadFile(), before) << "every section is written back where it stood";
+        return spent;
+    };
+    // The best of up to three rounds of each, so that a busy moment does not count.
+    double quarter = 1e9, whole = 1e9;
+    for (int round = 0; round < 3; round++) {
+        quarter = std::min(quarter, saveSeconds(kSections / 4));
+        whole = std::min(whole, saveSeconds(kSections));
+        if (whole < kMostGrowth * quarter) break;
     }
-    ASSERT_TRUE(LoadGameDatabase());
-    ASSERT_EQ(g_gameDatabase.size(), kSections);
-    const std::string before = ReadFile();
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(SaveGameDatabase());
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(spent.count(), 15.0);
-    EXPECT_EQ(ReadFile(), before) << "every section is written back where it stood";
+    EXPECT_LT(whole, kMostGrowth * quarter) << kSections / 4 << " sections: " << quarter << " s, "
+                                            << kSections << ": " << whole << " s";
 }
 
 TEST_F(GameDatabaseTest, SaveWithoutAFileCreatesItEmptyAndStaysDirty) {
@@ -273,6 +410,70 @@ TEST_F(GameDatabaseTest, FailedSaveLeavesTheOldFileAndTheDirtyFlag) {
     EXPECT_FALSE(SaveGameDatabase());
     EXPECT_TRUE(IsGameDatabaseDirty());
     EXPECT_EQ(ReadFile(), old);
+}
+
+// A temporary file left by a crash, or copied read-only from a disc, is replaced by the save:
+// the database never takes its mode, so later saves still write.
+TEST_F(GameDatabaseTest, StaleReadOnlyTemporaryFileIsReplacedWithoutPassingOnItsMode) {
+    using std::filesystem::perms;
+    const std::filesystem::path temporary = directory / "VantVideo6.1.0.ini.tmp";
+    Load("{0000000100000002-03}\nName=OLD\n");
+    CurrentGameOptions options{};
+    FindOrCreateGameEntry(7, 8, 9, options);
+    std::ofstream(temporary, std::ios::binary) << "{half";
+    std::filesystem::permissions(temporary,
+                                 perms::owner_read | perms::group_read | perms::others_read);
+
+    ASSERT_TRUE(SaveGameDatabase());
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    EXPECT_NE(std::filesystem::status(File()).permissions() & perms::owner_write, perms::none);
+    FindOrCreateGameEntry(10, 11, 12, options);
+    EXPECT_TRUE(SaveGameDatabase());
+    EXPECT_EQ(ReadFile(), "{0000000100000002-03}\nName=OLD\n\n{0000000700000008-09}\nName=\n\n"
+                          "{0000000a0000000b-0c}\nName=\n\n");
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+// A save that cannot write says so once, naming what it could not write, however many games
+// start and close meanwhile; once a save has succeeded, a new failure is told again.
+TEST_F(GameDatabaseTest, SaveThatCannotWriteSaysSoOnceUntilASaveSucceeds) {
+    namespace fs = std::filesystem;
+    const fs::path temporary = directory / "VantVideo6.1.0.ini.tmp";
+    const struct {
+        const char* name;
+        std::function<void()> block, unblock;
+        fs::path named;
+    } cases[] = {
+        {"a folder holds the temporary file's name", [&] { fs::create_directory(temporary); },
+         [&] { fs::remove(temporary); }, temporary},
+        {"read-only database", [&] { fs::permissions(File(), fs::perms::owner_read); },
+         [&] { fs::permissions(File(), fs::perms::owner_all); }, File()},
+    };
+    Load("// mine\n");
+    ASSERT_TRUE(SaveGameDatabase()); // from a save that succeeded
+    std::string saved = "// mine\n";
+    CurrentGameOptions options{};
+    uint32_t game = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.messages.clear();
+        c.block();
+        for (int start = 0; start < 3; start++) {
+            FindOrCreateGameEntry(++game, 0, 0, options);
+            EXPECT_FALSE(SaveGameDatabase());
+            char section[64];
+            std::snprintf(section, sizeof section, "{%08x00000000-00}\nName=\n\n", game);
+            saved += section;
+        }
+        ASSERT_EQ(platform.messages.size(), 1u);
+        EXPECT_EQ(platform.messages[0],
+                  "error: Vessiko's Vant Video Build 6.2.0: Unable to write ini file to disk: " +
+                      c.named.string());
+        c.unblock();
+        EXPECT_TRUE(SaveGameDatabase());
+        EXPECT_EQ(ReadFile(), saved);
+        EXPECT_EQ(platform.messages.size(), 1u);
+    }
 }
 
 // A save that does not finish takes its temporary file with it; one left by a save that
