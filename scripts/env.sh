@@ -32,8 +32,15 @@ StartXvfb() {
   return 1
 }
 
+# Wine's own processes hold the display for a few seconds after the last program ended:
+# the prefix's wineserver is waited for first (and stopped if it lingers), so that none of
+# them sees the display go away.
 StopXvfb() {
-  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+  if [ -n "${XVFB_PID:-}" ]; then
+    timeout 30 wineserver -w 2>/dev/null || timeout 30 wineserver -k 2>/dev/null || true
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+  fi
   XVFB_PID=""
 }
 

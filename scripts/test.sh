@@ -65,6 +65,10 @@ StartWineShards "$shards"
    --output-on-failure --timeout 180) || status=1
 StopWineShards
 timeout 60 wineserver -k 2>/dev/null || true
+echo "== the scripts' own tests"
+for script in "$ROOT"/tests/scripts/*_test.sh; do
+  bash "$script" "$ROOT/build-target" || status=1
+done
 EndStep Wine
 
 fuzzStatus=0

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -140,6 +142,105 @@ TEST_F(Direct3DContextTest, ResetWithEyeTargetsAliveRecovers) {
     EXPECT_EQ(g_leftEyeTarget, nullptr);
     EXPECT_EQ(g_stereoSurface, nullptr);
     EXPECT_EQ(ClearAndReadPixel(0xFF102030), 0x102030u);
+}
+
+// An event query that never reports its work done, as a hung device's would.
+class NeverDoneQuery : public IDirect3DQuery9 {
+  public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** out) override {
+        *out = nullptr;
+        return D3DERR_INVALIDCALL;
+    }
+    D3DQUERYTYPE STDMETHODCALLTYPE GetType() override { return D3DQUERYTYPE_EVENT; }
+    DWORD STDMETHODCALLTYPE GetDataSize() override { return sizeof(BOOL); }
+    HRESULT STDMETHODCALLTYPE Issue(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetData(void*, DWORD, DWORD) override {
+        polls++;
+        return S_FALSE;
+    }
+    ULONG references = 0;
+    int polls = 0;
+};
+
+NeverDoneQuery g_neverDoneQuery;
+int g_queriesMade = 0;
+
+HRESULT STDMETHODCALLTYPE MakeNeverDoneQuery(IDirect3DDevice9*, D3DQUERYTYPE, IDirect3DQuery9** out) {
+    g_queriesMade++;
+    g_neverDoneQuery.AddRef();
+    *out = &g_neverDoneQuery;
+    return S_OK;
+}
+
+// Gives one device object a copy of its method table whose CreateQuery makes the query
+// above; the table is put back at the end of the scope.
+class HungQueries {
+  public:
+    explicit HungQueries(IDirect3DDevice9* device) : device_(device) {
+        original_ = *reinterpret_cast<void***>(device_);
+        // A pointer to a virtual member holds one more than the slot's byte offset.
+        auto member = &IDirect3DDevice9::CreateQuery;
+        uintptr_t offset = 0;
+        std::memcpy(&offset, &member, sizeof offset);
+        const size_t slot = (offset - 1) / sizeof(void*);
+        if (slot >= sizeof table_ / sizeof table_[0]) std::abort();
+        std::memcpy(table_, original_, sizeof table_);
+        table_[slot] = reinterpret_cast<void*>(&MakeNeverDoneQuery);
+        *reinterpret_cast<void***>(device_) = table_;
+    }
+    ~HungQueries() { *reinterpret_cast<void***>(device_) = original_; }
+
+  private:
+    IDirect3DDevice9* device_;
+    void** original_;
+    void* table_[119];
+};
+
+// Milliseconds of processor time the calling thread has used.
+double ThreadCpuMilliseconds() {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto ms = [](const FILETIME& t) {
+        return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0;
+    };
+    return ms(kernel) + ms(user);
+}
+
+TEST_F(Direct3DContextTest, ADeviceWhoseWorkNeverEndsCostsOneQuietWaitUntilItIsReset) {
+    ASSERT_TRUE(Open());
+    g_queriesMade = 0;
+    {
+        HungQueries hung(context->device);
+        const DWORD start = GetTickCount();
+        const double cpuStart = ThreadCpuMilliseconds();
+        context->FinishQueuedWork();
+        const DWORD waited = GetTickCount() - start;
+        const double cpu = ThreadCpuMilliseconds() - cpuStart;
+        EXPECT_EQ(g_queriesMade, 1);
+        EXPECT_GE(waited, 900u);
+        // The wait sleeps between polls: far less than the second is spent on the processor.
+        EXPECT_LT(cpu, 300.0) << g_neverDoneQuery.polls << " polls";
+
+        // The next messages go ahead without a query.
+        const DWORD again = GetTickCount();
+        for (int message = 0; message < 5; message++)
+            context->FinishQueuedWork();
+        EXPECT_LT(GetTickCount() - again, 200u);
+        EXPECT_EQ(g_queriesMade, 1);
+    }
+    EXPECT_EQ(g_neverDoneQuery.references, 0u);
+
+    // A reset device is waited for again.
+    ASSERT_TRUE(SUCCEEDED(context->RecoverLostDevice()));
+    HungQueries hung(context->device);
+    context->FinishQueuedWork();
+    EXPECT_EQ(g_queriesMade, 2);
 }
 
 TEST_F(Direct3DContextTest, SwitchesToFullScreenAndBack) {

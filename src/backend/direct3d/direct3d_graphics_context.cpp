@@ -352,6 +352,7 @@ HRESULT Direct3DGraphicsContext::CreateRenderDevice() {
         return FAILED(hr) ? hr : E_FAIL;
     }
     g_direct3DDevice = device;
+    queuedWorkWait.Rearm();
     sink_ = std::make_unique<Direct3DDeviceSink>(device);
     g_deviceStateCache.AttachDevice(sink_.get());
     behaviorFlags = mode.behaviorFlags;
@@ -584,6 +585,7 @@ HRESULT Direct3DGraphicsContext::RecoverLostDevice() {
     HRESULT hr = device->Reset(&presentParameters);
     if (FAILED(hr)) return hr;
     ReadBackBufferDesc();
+    queuedWorkWait.Rearm();
     g_deviceStateCache.Invalidate();
     if (HasRender()) g_pRender->RestoreDeviceState();
     return S_OK;

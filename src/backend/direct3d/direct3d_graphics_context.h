@@ -7,6 +7,7 @@
 
 #include "backend/direct3d/direct3d_device_sink.h"
 #include "backend/graphics_context.h"
+#include "backend/queued_work_wait.h"
 
 struct OverlayText;
 
@@ -45,7 +46,8 @@ class Direct3DGraphicsContext : public GraphicsContext {
     void ClearTargets(uint32_t flags, uint32_t color, float depth) override;
     void PresentFrame(int flags) override;
     int SwitchScreenMode() override;
-    // Waits, at most a second, for an event query issued after the work queued so far.
+    // Waits, at most a second, for an event query issued after the work queued so far;
+    // after a wait that ran out, not again until the device is reset or made again.
     void FinishQueuedWork() override;
     virtual void WriteSurfaceImage(const char* path, IDirect3DSurface9* surface, bool open);
 
@@ -79,6 +81,7 @@ class Direct3DGraphicsContext : public GraphicsContext {
     void* overlayFontHandle = nullptr;
     IUnknown* overlayFont = nullptr;
     uint8_t overlayFontReady = 0;
+    QueuedWorkWait queuedWorkWait;
 
     // The two eye targets side by side over the back buffer, as the present shows them.
     void ComposeEyeImages();
