@@ -52,7 +52,7 @@ void Direct3DTntCombiner::SendResultArguments(const Direct3DStageSetting& s) {
 void Direct3DTntCombiner::ApplyMuxCombiner() {
     Direct3DRenderer& r = *d3dRenderer;
     const uint64_t mode = r.currentMux;
-    const bool changed = r.stageSetting.combineMode != mode || copyOrFillCycle;
+    const bool changed = r.stageSetting.combineMode != mode || MustSendWholeState();
     Direct3DStageCombiner::ApplyMuxCombiner();
     if (!changed) return;
     SendResultArguments(r.stageSetting);
