@@ -1,5 +1,6 @@
 // The Direct3D stage combiners on a real device (wined3d under Xvfb): a mode drawn after a
-// texture drawn unchanged or a copy cycle takes its own setting again.
+// texture drawn unchanged or a copy cycle takes its own setting again, and the two-unit
+// combiner hands a mode the device refuses to the stage chain.
 #include <gtest/gtest.h>
 
 #include <d3d9.h>
@@ -35,6 +36,15 @@ CombineMode TwoStageMode() {
                              kAcZero,  kAcZero,  kAcZero, kAcShade};
     const CombineCycle second{kCcCombined, kCcZeroB, kCcEnv,  kCcPrim,
                               kAcZero,     kAcZero,  kAcZero, kAcCombined};
+    return ModeOf(first, second);
+}
+
+// Env x texel 0, then (texel 1 - shade) x combined + prim: two units carry it with one
+// constant, the stage chain with PRIM as the texture factor and ENV as the specular colour.
+CombineMode EnvTexelThenPrimMode() {
+    const CombineCycle first{kCcEnv, kCcZeroB, 1, kCcZeroD, kAcZero, kAcZero, kAcZero, kAcZero};
+    const CombineCycle second{2,       kCcShade, kCcCombined, kCcPrim,
+                              kAcZero, kAcZero,  kAcZero,     kAcZero};
     return ModeOf(first, second);
 }
 
@@ -142,6 +152,58 @@ TEST(StageCombinerDevice, ModeAfterACopyCycleSendsEveryStageAgain) {
     EXPECT_EQ(d.renderer->stageSetting.stageCount, 2);
     EXPECT_TRUE(FirstStages(d) == first);
     EXPECT_EQ(StageState(d, 2, D3DTSS_COLOROP), uint32_t(D3DTOP_DISABLE));
+}
+
+// Refuses every two-unit setting, as a device whose ValidateDevice fails would.
+class RefusingTwoUnitCombiner : public Direct3DTntCombiner {
+  public:
+    using Direct3DTntCombiner::Direct3DTntCombiner;
+    int asked = 0;
+
+  protected:
+    bool DeviceTakesStages() override {
+        asked++;
+        return false;
+    }
+};
+
+TEST(TwoUnitCombinerDevice, RefusedModeTakesTheStageChainWithItsSpecularColour) {
+    ShaderTestDevice d(4, false);
+    ASSERT_TRUE(d.Ready()) << JoinLines(d.messages);
+    RefusingTwoUnitCombiner combiner(d.renderer);
+    ColorCombiner* own = d.renderer->colorCombiner;
+    d.renderer->colorCombiner = &combiner;
+    d.renderer->currentMux = 0;
+    PrepareUnlitShade();
+    g_rdp.otherModeHigh = 1u << 20;
+    g_rdp.primitiveColor = 0xFF20C040;
+    g_rdp.environmentColor = 0x80804020;
+    const CombineMode mode = EnvTexelThenPrimMode();
+    d.renderer->SetCombinerMux(mode.mux0, mode.mux1);
+    d.renderer->ApplyCombinerAndBlender();
+    ASSERT_EQ(combiner.asked, 1) << "the two units were not tried";
+    const Direct3DStageSetting& s = d.renderer->stageSetting;
+    EXPECT_EQ(s.textureFactorSource, MUX_PRIM);
+    EXPECT_EQ(s.specularSource, MUX_ENV);
+    EXPECT_EQ(g_rsp.adjustSpecular, 1);
+    EXPECT_EQ(d.renderer->AdjustSpecularColor(), 0x80804020u);
+    for (uint32_t stage = 0; stage < 8; stage++)
+        EXPECT_EQ(StageState(d, stage, D3DTSS_RESULTARG), uint32_t(D3DTA_CURRENT)) << stage;
+
+    // The chain is the mode's setting from now on: found again, not tried again.
+    const CombineMode other = PrimMode();
+    d.renderer->SetCombinerMux(other.mux0, other.mux1);
+    d.renderer->ApplyCombinerAndBlender();
+    EXPECT_EQ(g_rsp.adjustSpecular, 0);
+    const int asked = combiner.asked;
+    d.renderer->SetCombinerMux(mode.mux0, mode.mux1);
+    d.renderer->ApplyCombinerAndBlender();
+    EXPECT_EQ(combiner.asked, asked);
+    EXPECT_EQ(d.renderer->stageSetting.specularSource, MUX_ENV);
+    EXPECT_EQ(g_rsp.adjustSpecular, 1);
+
+    d.renderer->colorCombiner = own;
+    d.renderer->currentMux = 0;
 }
 
 } // namespace
