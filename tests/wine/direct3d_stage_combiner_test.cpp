@@ -15,20 +15,8 @@
 #include "dlist/rdp_state.h"
 #include "render/rsp_state.h"
 #include "shader_device.h"
-#include "shell/options.h"
 
 namespace {
-
-CombineMode ModeOf(const CombineCycle& first, const CombineCycle& second) {
-    const DisplayCommand c = SetCombineCommand(first, second);
-    return {c.first & 0x00FFFFFF, c.second};
-}
-
-// Colour and alpha PRIM in both cycles: the stage combiners carry it in the vertex colour.
-CombineMode PrimMode() {
-    const CombineCycle prim{kCcZeroA, kCcZeroB, kCcZeroC, kCcPrim, kAcZero, kAcZero, kAcZero, 3};
-    return ModeOf(prim, prim);
-}
 
 // Shade x prim, then combined x env + prim: two stages.
 CombineMode TwoStageMode() {
@@ -46,26 +34,6 @@ CombineMode EnvTexelThenPrimMode() {
     const CombineCycle second{2,       kCcShade, kCcCombined, kCcPrim,
                               kAcZero, kAcZero,  kAcZero,     kAcZero};
     return ModeOf(first, second);
-}
-
-const ShaderTestDevice::Vertex kRedTriangle[3] = {
-    {-100, 100, 0, 255, 0, 0, 255}, {100, 100, 0, 255, 0, 0, 255}, {-100, -100, 0, 255, 0, 0, 255}};
-
-// Window pixel inside kRedTriangle's upper-left part: N64 (64, 48) at scale 2.
-constexpr uint32_t kInsideX = 128, kInsideY = 96;
-
-void PrepareUnlitShade() {
-    if (g_pRender) {
-        g_pRender->EnableFog(false);
-        g_pRender->SetFaceCulling(false, false);
-    }
-    g_rdp.blenderFlag = 0;
-    g_rsp.lightingOn = 0;
-    g_rsp.texGenOn = 0;
-    g_rdp.geometryMode = kGeomShade | kGeomSmooth;
-    g_rdp.otherModeHigh = 0;
-    g_rdp.otherModeLow = 0;
-    g_effectiveGameOptions.normalCombiner = 0;
 }
 
 uint32_t StageState(const ShaderTestDevice& d, uint32_t stage, D3DTEXTURESTAGESTATETYPE type) {
