@@ -23,6 +23,7 @@ void ColorCombiner::ApplyForCycleType() {
     default:
         ApplyMuxCombiner();
         copyOrFillCycle = 0;
+        textureDrawnUnchanged = 0;
         break;
     }
 }

@@ -26,9 +26,15 @@ class ColorCombiner {
     // Colour of a constant input for the colour part and one for the alpha part.
     static uint32_t GetConstantColor(uint8_t colorCode, uint8_t alphaCode, uint32_t fallback);
 
+    // The device holds another set-up than the last mode's (a copy or fill cycle, or a
+    // texture drawn unchanged): the next mode set-up sends its whole state.
+    bool MustSendWholeState() const { return copyOrFillCycle != 0 || textureDrawnUnchanged != 0; }
+
     CombinerMux* mux = nullptr;
     uint8_t texel0Used = 0, texel1Used = 0, anyTexelUsed = 0;
     uint8_t copyOrFillCycle = 0;
+    // Set by PrepareTextureDraw, cleared by the next mode set-up.
+    uint8_t textureDrawnUnchanged = 0;
     int32_t stageCount = 1;
     int32_t multitexture = 1;
     Render* renderer;

@@ -53,6 +53,10 @@ struct Direct3DStageSetting {
     int32_t shadeAlphaConstant;
 };
 
+// No combine mode has this value (mux0 holds 24 bits): a setting marked with it is the
+// setting of no mode, and the next mode set-up takes its own setting afresh.
+constexpr uint64_t kNoCombineMode = ~uint64_t(0);
+
 // Stage operation code of the builder to its D3DTOP value.
 int32_t MapStageOperation(int32_t op);
 

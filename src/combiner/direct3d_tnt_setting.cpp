@@ -54,11 +54,12 @@ int32_t ChooseTntTextureFactorInput(const CombinerMux& mux, const TwoUnitCombine
     return first != 0 ? first : record.units[1].unitConstant;
 }
 
-bool TntStagesSupported(uint32_t miscCaps, uint32_t textureOpCaps, uint32_t maxBlendStages) {
+bool TntStagesSupported(uint32_t miscCaps, uint32_t textureOpCaps, uint32_t maxBlendStages,
+                        uint32_t maxTextures) {
     constexpr uint32_t kTempArgument = 0x400;           // D3DPMISCCAPS_TSSARGTEMP
     constexpr uint32_t kOps = 0x2 | 0x8 | 0x40 | 0x200; // SELECTARG1 MODULATE ADD SUBTRACT
     return (miscCaps & kTempArgument) != 0 && (textureOpCaps & kOps) == kOps &&
-           maxBlendStages >= uint32_t(kTntStageCount);
+           maxBlendStages >= uint32_t(kTntStageCount) && maxTextures >= uint32_t(kTntTextureStages);
 }
 
 namespace {

@@ -23,11 +23,15 @@ int32_t ChooseTntTextureFactorInput(const CombinerMux& mux, const TwoUnitCombine
 
 // Stages a two-unit setting takes: three per unit.
 constexpr int32_t kTntStageCount = 6;
+// Stages that may sample a texture: the first two of each unit, up to stage 4.
+constexpr int32_t kTntTextureStages = 5;
 
-// The device can carry the two units: six blend stages, the temporary register
+// The device can carry the two units: six blend stages, textures on the first five
+// (`maxTextures`, MaxSimultaneousTextures), the temporary register
 // (D3DPMISCCAPS_TSSARGTEMP in `miscCaps`) and the modulate, add, subtract and
 // select operations in `textureOpCaps`.
-bool TntStagesSupported(uint32_t miscCaps, uint32_t textureOpCaps, uint32_t maxBlendStages);
+bool TntStagesSupported(uint32_t miscCaps, uint32_t textureOpCaps, uint32_t maxBlendStages,
+                        uint32_t maxTextures);
 
 // Fills `setting` from `record`: per unit u, stage 3u puts R0 * R1 into the temporary
 // register, stage 3u + 1 puts R2 * R3 into CURRENT (both read the unit's input as

@@ -33,23 +33,6 @@ extern IDirect3DDevice9* g_direct3DDevice;
 
 namespace {
 
-CombineMode ModeOf(const CombineCycle& first, const CombineCycle& second) {
-    const DisplayCommand c = SetCombineCommand(first, second);
-    return {c.first & 0x00FFFFFF, c.second};
-}
-
-// Colour and alpha SHADE in both cycles.
-CombineMode ShadeMode() {
-    const CombineCycle shade{kCcZeroA, kCcZeroB, kCcZeroC, 4, kAcZero, kAcZero, kAcZero, kAcShade};
-    return ModeOf(shade, shade);
-}
-
-// Colour and alpha PRIM in both cycles.
-CombineMode PrimMode() {
-    const CombineCycle prim{kCcZeroA, kCcZeroB, kCcZeroC, 3, kAcZero, kAcZero, kAcZero, 3};
-    return ModeOf(prim, prim);
-}
-
 // Shade x prim, then env x prim alpha + combined: reads PRIM and ENV at once.
 CombineMode PrimAndEnvMode() {
     const CombineCycle first{kCcShade, kCcZeroB, kCcPrim, kCcZeroD,
@@ -201,25 +184,6 @@ class OneModeRefused : public Direct3DPixelShaderCombiner {
 
 uint64_t Key(CombineMode m) {
     return uint64_t(m.mux0) << 32 | m.mux1;
-}
-
-const ShaderTestDevice::Vertex kRedTriangle[3] = {
-    {-100, 100, 0, 255, 0, 0, 255}, {100, 100, 0, 255, 0, 0, 255}, {-100, -100, 0, 255, 0, 0, 255}};
-
-// Window pixel inside kRedTriangle's upper-left part: N64 (64, 48) at scale 2.
-constexpr uint32_t kInsideX = 128, kInsideY = 96;
-
-void PrepareUnlitShade() {
-    if (g_pRender) {
-        g_pRender->EnableFog(false);
-        g_pRender->SetFaceCulling(false, false);
-    }
-    g_rdp.blenderFlag = 0;
-    g_rsp.lightingOn = 0;
-    g_rsp.texGenOn = 0;
-    g_rdp.geometryMode = kGeomShade | kGeomSmooth;
-    g_rdp.otherModeHigh = 0;
-    g_rdp.otherModeLow = 0;
 }
 
 TEST(PixelShaderCombiner, RefusedShaderFallsBackToTheStagesForThatModeOnly) {

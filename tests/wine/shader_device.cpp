@@ -11,6 +11,7 @@
 #include "backend/display_modes.h"
 #include "backend/graphics_factory.h"
 #include "backend/win/host_window_win.h"
+#include "capture/shading_scenes.h"
 #include "dlist/rdp_state.h"
 #include "render/lighting.h"
 #include "render/render.h"
@@ -122,6 +123,22 @@ ShaderTestDevice::~ShaderTestDevice() {
         DispatchMessageA(&msg);
     SetPlatform(nullptr);
     g_quietPlatform.sink = nullptr;
+}
+
+const ShaderTestDevice::Vertex kRedTriangle[3] = {
+    {-100, 100, 0, 255, 0, 0, 255}, {100, 100, 0, 255, 0, 0, 255}, {-100, -100, 0, 255, 0, 0, 255}};
+
+void PrepareUnlitShade() {
+    if (g_pRender) {
+        g_pRender->EnableFog(false);
+        g_pRender->SetFaceCulling(false, false);
+    }
+    g_rdp.blenderFlag = 0;
+    g_rsp.lightingOn = 0;
+    g_rsp.texGenOn = 0;
+    g_rdp.geometryMode = kGeomShade | kGeomSmooth;
+    g_rdp.otherModeHigh = 0;
+    g_rdp.otherModeLow = 0;
 }
 
 Matrix4 ShaderTestDevice::DefaultProjection() {

@@ -12,6 +12,7 @@
 #include "render/render_math.h"
 
 class Direct3DGraphicsContext;
+struct CombineCycle;
 class Direct3DRenderer;
 struct IDirect3DDevice9;
 
@@ -65,6 +66,18 @@ class ShaderTestDevice {
   private:
     std::vector<uint32_t> rdram_;
 };
+
+// The set-combine words of two cycles; colour and alpha SHADE, and PRIM, in both cycles.
+CombineMode ModeOf(const CombineCycle& first, const CombineCycle& second);
+CombineMode ShadeMode();
+CombineMode PrimMode();
+
+// A red triangle, and a window pixel inside its upper-left part: N64 (64, 48) at scale 2.
+extern const ShaderTestDevice::Vertex kRedTriangle[3];
+constexpr uint32_t kInsideX = 128, kInsideY = 96;
+
+// Shade on, smooth, unlit and unfogged, one cycle, no faces culled.
+void PrepareUnlitShade();
 
 // Every mode through the pixel-shader combiner (DirectXCombiner 8): those that got no
 // shader, one text each. Empty when all of them were made.

@@ -4,6 +4,7 @@
 
 #include "backend/direct3d/direct3d_renderer.h"
 #include "capture/scene_builder.h"
+#include "capture/shading_scenes.h"
 #include "combiner/direct3d/direct3d_pixel_shader_combiner.h"
 #include "dlist/rdp_state.h"
 #include "shader_device.h"
@@ -39,6 +40,22 @@ void CollectModes(const std::vector<uint8_t>& rdram, uint32_t address, int depth
 }
 
 } // namespace
+
+CombineMode ModeOf(const CombineCycle& first, const CombineCycle& second) {
+    const DisplayCommand c = SetCombineCommand(first, second);
+    return {c.first & 0x00FFFFFF, c.second};
+}
+
+CombineMode ShadeMode() {
+    const CombineCycle shade{kCcZeroA, kCcZeroB, kCcZeroC, kCcShade,
+                             kAcZero,  kAcZero,  kAcZero,  kAcShade};
+    return ModeOf(shade, shade);
+}
+
+CombineMode PrimMode() {
+    const CombineCycle prim{kCcZeroA, kCcZeroB, kCcZeroC, kCcPrim, kAcZero, kAcZero, kAcZero, 3};
+    return ModeOf(prim, prim);
+}
 
 std::vector<CombineMode> CombineModesOf(const CaptureFile& capture) {
     std::vector<CombineMode> modes;

@@ -103,4 +103,108 @@ constexpr uint32_t ScreenPixel(uint32_t x, uint32_t y) {
     return kSceneColorImage + (y * 320 + x) * 2;
 }
 
+// Lists in one combine mode with a picture drawn from RDRAM between them: the quad of
+// PutTexturedQuadData over N64 pixels (35, 26)-(285, 214), flat green in the shade mode,
+// or its yellow 8 x 8 texture times a cyan shade (green again) in the textured mode.
+enum class QuadMode { Shaded, Textured };
+
+constexpr uint16_t kQuadTexel = texture_scenes::Rgba5551(31, 31, 0, 1);
+
+inline void PutModeQuad(SceneBuilder& scene, QuadMode mode) {
+    using namespace texture_scenes;
+    const ShadedVertex unused[3] = {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
+    PutShadedTriangleData(scene, unused);
+    const uint8_t blue = mode == QuadMode::Textured ? 255 : 0;
+    const TexturedVertex quad[4] = {{-100, 100, 0, 0, 0, 255, blue},
+                                    {100, 100, 8, 0, 0, 255, blue},
+                                    {100, -100, 8, 8, 0, 255, blue},
+                                    {-100, -100, 0, 8, 0, 255, blue}};
+    PutTexturedVertices(scene, kTexturedVertexAddress, quad, 4);
+    PutTexels16(scene, kTexelAddress, std::vector<uint16_t>(64, kQuadTexel));
+}
+
+// The quad's list body in `mode`; with `fill` the screen is filled blue first, without it
+// nothing runs in the copy or fill cycle.
+inline std::vector<DisplayCommand> ModeQuadBody(QuadMode mode, bool fill) {
+    using namespace texture_scenes;
+    // The fill, one cycle, the shade combine and the geometry set-up.
+    std::vector<DisplayCommand> list = ShadedTriangleCommands();
+    list.resize(list.size() - 2);
+    if (mode == QuadMode::Textured) {
+        const CombineInputs texelTimesShade{1, 15, 4, 7, 7, 7, 7, 1};
+        for (DisplayCommand& c : list)
+            if ((c.first >> 24) == 0xFC) c = CombineCommand(texelTimesShade, texelTimesShade);
+        list.push_back({0xD7000002, 0xFFFFFFFF}); // texture on, tile 0, scale ~1
+        list.push_back(TextureFilterCommand(0));
+        const std::vector<DisplayCommand> load = LoadTextureCommands(kFormatRgba, kSize16, 8, 8);
+        list.insert(list.end(), load.begin(), load.end());
+    }
+    if (!fill) list.erase(list.begin(), list.begin() + 3);
+    const std::vector<DisplayCommand> draw = TexturedQuadDrawCommands();
+    list.insert(list.end(), draw.begin(), draw.end());
+    return list;
+}
+
+// A frame of the quad's list drawn into `colorImage` and shown from `viOrigin`; `rdram`
+// sets memory first.
+inline CaptureFrame ModeQuadFrame(const CaptureBuilder& capture, QuadMode mode, bool fill,
+                                  uint32_t colorImage, uint32_t viOrigin,
+                                  void (*rdram)(SceneBuilder&) = nullptr) {
+    SceneBuilder scene = capture.NewFrame();
+    PutModeQuad(scene, mode);
+    if (rdram != nullptr) rdram(scene);
+    SetUpSceneFrame(scene, ModeQuadBody(mode, fill));
+    scene.WriteWord(kSceneListAddress + 4, colorImage);
+    scene.SetViRegister(kViOrigin, viOrigin);
+    return scene.Finish();
+}
+
+inline void RedScreenImage(SceneBuilder& scene) {
+    for (uint32_t i = 0; i < 320 * 240; i++)
+        scene.WriteHalf(kSceneColorImage + 2 * i, kRed);
+}
+
+// For ShowCFB before each list: the quad over the blue fill, then, after the game's CPU
+// wrote a red picture into the colour image, the quad alone. The VI origin lies one row
+// into the image, as the video interface shows it.
+inline CaptureFile QuadOverCpuPictureCapture(QuadMode mode) {
+    CaptureBuilder capture;
+    capture.SetRomHeader("CFB THEN LIST", 0x43464254, 0x4C495354, 'E');
+    const uint32_t origin = kSceneColorImage + 320 * 2;
+    capture.AddFrame(ModeQuadFrame(capture, mode, true, kSceneColorImage, origin));
+    capture.AddFrame(
+        ModeQuadFrame(capture, mode, false, kSceneColorImage, origin, &RedScreenImage));
+    return capture.Finish();
+}
+
+// The second screen image of the written-area scene, and the pixels the host writes there:
+// left of the quad, red in RDRAM.
+constexpr uint32_t kWrittenImage = kSceneColorImage + 0x26000;
+constexpr uint32_t kWrittenX = 10, kWrittenY = 120, kWrittenPixels = 4;
+
+constexpr uint32_t WrittenImagePixel(uint32_t x, uint32_t y) {
+    return kWrittenImage + (y * 320 + x) * 2;
+}
+
+inline void RedWrittenPixels(SceneBuilder& scene) {
+    for (uint32_t x = kWrittenX; x < kWrittenX + kWrittenPixels; x++)
+        scene.WriteHalf(WrittenImagePixel(x, kWrittenY), kRed);
+}
+
+// Two screen images take turns, so that every frame is presented. The host writes pixels of
+// the second image, and the present after the next list into that image draws them from
+// RDRAM; the list after that draws the quad alone over what was presented.
+inline CaptureFile QuadAfterWrittenAreaCapture(QuadMode mode) {
+    CaptureBuilder capture;
+    capture.SetRomHeader("WRITE THEN LIST", 0x57524954, 0x4C495354, 'E');
+    for (uint32_t image : {kSceneColorImage, kWrittenImage, kSceneColorImage})
+        capture.AddFrame(ModeQuadFrame(capture, mode, true, image, image));
+    for (uint32_t x = kWrittenX; x < kWrittenX + kWrittenPixels; x += 2)
+        capture.AddHostCall(kHostCallFBWrite, WrittenImagePixel(x, kWrittenY), 4);
+    capture.AddFrame(
+        ModeQuadFrame(capture, mode, true, kWrittenImage, kWrittenImage, &RedWrittenPixels));
+    capture.AddFrame(ModeQuadFrame(capture, mode, false, kSceneColorImage, kSceneColorImage));
+    return capture.Finish();
+}
+
 } // namespace frame_buffer_scenes

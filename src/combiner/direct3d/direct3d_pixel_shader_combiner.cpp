@@ -17,9 +17,6 @@ extern IDirect3DDevice9* g_direct3DDevice;
 
 namespace {
 
-// No combine mode has this value (mux0 holds 24 bits): a setting marked with it is sent anew.
-constexpr uint64_t kNoCombineMode = ~uint64_t(0);
-
 void NoteShaderFailure(const char* errors, const char* text) {
     char note[1600];
     FormatShaderFailureNote(note, sizeof note, "pixel", errors, text);

@@ -79,7 +79,9 @@ void Direct3DStageCombiner::ApplyMuxCombiner() {
     Direct3DRenderer& r = *d3dRenderer;
     Direct3DStageSetting& s = r.stageSetting;
     r.SendNoPixelShader();
-    const bool changed = FindOrBuildSetting(s) || copyOrFillCycle;
+    // Another set-up wrote into the renderer's setting: the mode's own is taken again.
+    if (MustSendWholeState()) s.combineMode = kNoCombineMode;
+    const bool changed = FindOrBuildSetting(s);
     const bool alphaOn = s.blendMode != 1;
     if (s.blendMode == 1) {
         r.SendRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
@@ -285,6 +287,7 @@ void Direct3DStageCombiner::PrepareTextureDraw(uint32_t tile) {
     r.stageSetting.specularSource = 0;
     r.SetTileAddressU(0, 2);
     r.SetTileAddressV(0, 2);
+    textureDrawnUnchanged = 1;
 }
 
 bool Direct3DLowEndStageCombiner::BuildSetting(Direct3DStageSetting& setting) {

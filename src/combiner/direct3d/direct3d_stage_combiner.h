@@ -64,6 +64,10 @@ class Direct3DTntCombiner : public Direct3DStageCombiner, public TwoUnitCombineB
         return ChooseTntTextureFactorInput(*Direct3DStageCombiner::mux, record);
     }
 
+  protected:
+    // Whether the device draws the stages as sent (ValidateDevice); true without a device.
+    virtual bool DeviceTakesStages();
+
   private:
     // D3DTSS_RESULTARG of every stage as the setting asks, once a stage wrote the
     // temporary register; the other set-ups write CURRENT again.

@@ -15,7 +15,8 @@ Direct3DTntCombiner::Direct3DTntCombiner(Render* owner) : Direct3DStageCombiner(
     TwoUnitCombineBuilder::mux = &(ColorCombiner::mux);
     twoUnitStages_ = TntStagesSupported(uint32_t(g_direct3DCaps.PrimitiveMiscCaps),
                                         uint32_t(g_direct3DCaps.TextureOpCaps),
-                                        uint32_t(g_direct3DCaps.MaxTextureBlendStages));
+                                        uint32_t(g_direct3DCaps.MaxTextureBlendStages),
+                                        uint32_t(g_direct3DCaps.MaxSimultaneousTextures));
 }
 
 bool Direct3DTntCombiner::BuildSetting(Direct3DStageSetting& setting) {
@@ -52,24 +53,26 @@ void Direct3DTntCombiner::SendResultArguments(const Direct3DStageSetting& s) {
 void Direct3DTntCombiner::ApplyMuxCombiner() {
     Direct3DRenderer& r = *d3dRenderer;
     const uint64_t mode = r.currentMux;
-    const bool changed = r.stageSetting.combineMode != mode || copyOrFillCycle;
+    const bool changed = r.stageSetting.combineMode != mode || MustSendWholeState();
     Direct3DStageCombiner::ApplyMuxCombiner();
     if (!changed) return;
     SendResultArguments(r.stageSetting);
-    if (!tempSent_ || g_direct3DDevice == nullptr) return;
-    DWORD passes = 0;
-    if (SUCCEEDED(g_direct3DDevice->ValidateDevice(&passes))) return;
-    // The device refuses the two units for this mode: the stage chain from now on.
+    if (!tempSent_ || DeviceTakesStages()) return;
+    // The device refuses the two units for this mode: the stage chain from now on, taken
+    // up as the mode's setting (with its specular source) and sent whole.
     Direct3DStageSetting chain{};
     Direct3DStageCombiner::BuildSetting(chain);
     chain.combineMode = mode;
     settings_[mode] = chain;
-    r.stageSetting = chain;
     SendResultArguments(chain);
-    const uint8_t copyOrFill = copyOrFillCycle;
-    copyOrFillCycle = 1; // sends every stage of the new setting
+    r.stageSetting.combineMode = kNoCombineMode;
     Direct3DStageCombiner::ApplyMuxCombiner();
-    copyOrFillCycle = copyOrFill;
+}
+
+bool Direct3DTntCombiner::DeviceTakesStages() {
+    if (g_direct3DDevice == nullptr) return true;
+    DWORD passes = 0;
+    return SUCCEEDED(g_direct3DDevice->ValidateDevice(&passes));
 }
 
 void Direct3DTntCombiner::ClearResultArguments() {

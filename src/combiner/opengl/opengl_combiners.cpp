@@ -160,6 +160,7 @@ void OpenGLBasicCombiner::PrepareTextureDraw(uint32_t tile) {
     g_gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     SetEnvMode(GL_REPLACE);
     renderer->EnableAlphaTest(false);
+    textureDrawnUnchanged = 1;
 }
 
 uint8_t OpenGLBasicCombiner::EnvironmentConstant() const {
@@ -327,14 +328,14 @@ void OpenGLExtensionCombiner::ApplyMuxCombiner() {
         changed = true;
     }
     const bool colorChanged = g_primEnvColorChanged != 0;
-    if (copyOrFillCycle || changed) {
+    if (MustSendWholeState() || changed) {
         UploadConstantColor(currentSetting);
         UploadSetting(currentSetting);
     } else if (colorChanged) {
         UploadConstantColor(currentSetting);
     }
     renderer->ApplyTileAddressModes();
-    if (copyOrFillCycle || changed || g_texturesChanged || colorChanged) {
+    if (MustSendWholeState() || changed || g_texturesChanged || colorChanged) {
         g_texturesChanged = 0;
         g_primEnvColorChanged = 0;
     }

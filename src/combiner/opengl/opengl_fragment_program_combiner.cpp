@@ -185,9 +185,9 @@ void OpenGLFragmentProgramCombiner::ApplyMuxCombiner() {
     }
     // The constants at every draw: the LOD fraction follows the vertices.
     UploadConstantColor(currentSetting);
-    if (copyOrFillCycle || changed) UploadSetting(currentSetting);
+    if (MustSendWholeState() || changed) UploadSetting(currentSetting);
     renderer->ApplyTileAddressModes();
-    if (copyOrFillCycle || changed || g_texturesChanged || g_primEnvColorChanged) {
+    if (MustSendWholeState() || changed || g_texturesChanged || g_primEnvColorChanged) {
         g_texturesChanged = 0;
         g_primEnvColorChanged = 0;
     }

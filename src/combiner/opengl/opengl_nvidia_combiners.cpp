@@ -223,9 +223,9 @@ void OpenGLNvRegisterCombiner::ApplyMuxCombiner() {
         cachedMux1 = mux->mux1;
     }
     renderer->ApplyTileAddressModes();
-    if (!copyOrFillCycle && !changed && !g_texturesChanged && !g_primEnvColorChanged) return;
+    if (!MustSendWholeState() && !changed && !g_texturesChanged && !g_primEnvColorChanged) return;
     g_texturesChanged = 0;
-    if (copyOrFillCycle || changed) {
+    if (MustSendWholeState() || changed) {
         SetConstantColors(currentSetting);
         UploadSetting(currentSetting);
         ApplyFog();
@@ -274,9 +274,9 @@ void OpenGLTnt2Combiner::ApplyMuxCombiner() {
         changed = true;
     }
     renderer->ApplyTileAddressModes();
-    if (!copyOrFillCycle && !changed && !g_texturesChanged && !g_primEnvColorChanged) return;
+    if (!MustSendWholeState() && !changed && !g_texturesChanged && !g_primEnvColorChanged) return;
     g_texturesChanged = 0;
-    if (copyOrFillCycle || changed) {
+    if (MustSendWholeState() || changed) {
         UploadConstantColor(currentSetting);
         UploadSetting(currentSetting);
     } else if (g_primEnvColorChanged) {

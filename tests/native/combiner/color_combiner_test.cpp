@@ -19,7 +19,9 @@ class TestCombiner : public ColorCombiner {
     void ApplyNormalCombiner() override { calls.push_back("normal"); }
     void ApplyCopyCycle() override { calls.push_back("copy"); }
     void ApplyFillCycle() override { calls.push_back("fill"); }
-    void ApplyMuxCombiner() override { calls.push_back("mux"); }
+    void ApplyMuxCombiner() override {
+        calls.push_back(MustSendWholeState() ? "mux whole" : "mux");
+    }
     std::vector<std::string> calls;
     CombinerMux own;
 };
@@ -47,10 +49,11 @@ TEST_F(ColorCombinerTest, CycleTypeDispatch) {
         const char* call;
         uint8_t copyOrFillBefore, copyOrFillAfter;
     } rows[] = {
-        {0x00000000, 0, "mux", 1, 0},    {0x00100000, 0, "mux", 1, 0},
-        {0x00200000, 0, "copy", 0, 1},   {0x00300000, 0, "fill", 0, 1},
-        {0xEF300000, 0, "fill", 0, 1},   {0x00300000, 1, "normal", 0, 0},
-        {0x00000000, 1, "normal", 1, 1},
+        // Back from a copy or fill cycle the mode set-up sends everything.
+        {0x00000000, 0, "mux whole", 1, 0}, {0x00100000, 0, "mux whole", 1, 0},
+        {0x00100000, 0, "mux", 0, 0},       {0x00200000, 0, "copy", 0, 1},
+        {0x00300000, 0, "fill", 0, 1},      {0xEF300000, 0, "fill", 0, 1},
+        {0x00300000, 1, "normal", 0, 0},    {0x00000000, 1, "normal", 1, 1},
     };
     for (const Row& r : rows) {
         TestCombiner c(renderer);
@@ -62,6 +65,45 @@ TEST_F(ColorCombinerTest, CycleTypeDispatch) {
         EXPECT_EQ(c.calls[0], r.call);
         EXPECT_EQ(c.copyOrFillCycle, r.copyOrFillAfter) << r.call;
     }
+}
+
+// A texture drawn unchanged (the mark PrepareTextureDraw sets) asks the next mode set-up
+// for its whole state, as a copy or fill cycle does; that set-up takes the mark away.
+TEST_F(ColorCombinerTest, TextureDrawAsksTheNextModeSetUpForItsWholeState) {
+    struct Row {
+        std::vector<uint32_t> cycles; // the cycle types set up after the texture draw
+        std::vector<std::string> calls;
+        uint8_t markAfter;
+    } rows[] = {
+        {{0}, {"mux whole"}, 0},
+        {{1, 1}, {"mux whole", "mux"}, 0},
+        {{2, 0}, {"copy", "mux whole"}, 0},
+        {{3, 1, 1}, {"fill", "mux whole", "mux"}, 0},
+        {{2}, {"copy"}, 1},
+    };
+    for (const Row& r : rows) {
+        TestCombiner c(renderer);
+        c.textureDrawnUnchanged = 1;
+        EXPECT_TRUE(c.MustSendWholeState());
+        for (uint32_t cycle : r.cycles) {
+            g_rdp.otherModeHigh = cycle << 20;
+            c.ApplyForCycleType();
+        }
+        EXPECT_EQ(c.calls, r.calls);
+        EXPECT_EQ(c.textureDrawnUnchanged, r.markAfter);
+    }
+    // The normal combiner sends everything each time and leaves the mark to the mode.
+    TestCombiner c(renderer);
+    c.textureDrawnUnchanged = 1;
+    g_effectiveGameOptions.normalCombiner = 1;
+    c.ApplyForCycleType();
+    EXPECT_EQ(c.textureDrawnUnchanged, 1);
+    g_effectiveGameOptions.normalCombiner = 0;
+    g_rdp.otherModeHigh = 0;
+    c.ApplyForCycleType();
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"normal", "mux whole"}));
+    EXPECT_EQ(c.textureDrawnUnchanged, 0);
+    EXPECT_FALSE(c.MustSendWholeState());
 }
 
 uint64_t Key(uint32_t mux0, uint32_t mux1) {

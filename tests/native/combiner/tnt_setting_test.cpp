@@ -278,13 +278,41 @@ TEST(TntSettingTest, ConstantsTakeTheFactorThenTheSpecular) {
     EXPECT_FALSE(FillTntSetting(r, mux, s));
 }
 
-TEST(TntSettingTest, StagesNeedTheTemporaryRegisterAndSixStages) {
+TEST(TntSettingTest, StagesNeedTheTemporaryRegisterSixStagesAndFiveTextures) {
     const uint32_t ops = 0x2 | 0x8 | 0x40 | 0x200;
-    EXPECT_TRUE(TntStagesSupported(0x400, ops, 8));
-    EXPECT_TRUE(TntStagesSupported(0x400, 0xFFFFFFFF, 6));
-    EXPECT_FALSE(TntStagesSupported(0, ops, 8));               // no D3DTA_TEMP
-    EXPECT_FALSE(TntStagesSupported(0x400, ops, 5));           // too few stages
-    EXPECT_FALSE(TntStagesSupported(0x400, ops & ~0x200u, 8)); // no SUBTRACT
+    const struct {
+        uint32_t miscCaps, textureOpCaps, blendStages, textures;
+        bool supported;
+        const char* what;
+    } rows[] = {
+        {0x400, ops, 8, 8, true, "all there"},
+        {0x400, 0xFFFFFFFF, 6, 5, true, "just enough"},
+        {0, ops, 8, 8, false, "no D3DTA_TEMP"},
+        {0x400, ops, 5, 8, false, "too few stages"},
+        {0x400, ops & ~0x200u, 8, 8, false, "no SUBTRACT"},
+        // The second unit samples on stages 3 and 4.
+        {0x400, ops, 8, 4, false, "textures on four stages"},
+        {0x400, ops, 8, 2, false, "textures on two stages"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(TntStagesSupported(r.miscCaps, r.textureOpCaps, r.blendStages, r.textures),
+                  r.supported)
+            << r.what;
+}
+
+// Every stage of a two-unit setting that samples lies below kTntTextureStages.
+TEST(TntSettingTest, SamplingStagesLieBelowTheTextureStageCount) {
+    TwoUnitCombineRecord r{};
+    for (TwoUnitPart& unit : r.units)
+        unit = {
+            kGlAdd, kGlAdd, {MUX_TEXEL0, MUX_1, MUX_TEXEL1, MUX_1}, {MUX_TEXEL0, MUX_1, 0, 0}, 0};
+    CombinerMux mux = MuxWithColor0(MUX_TEXEL0, MUX_0, MUX_1, MUX_TEXEL1, CM_FMT_TYPE2_A_ADD_D);
+    Direct3DStageSetting s{};
+    ASSERT_TRUE(FillTntSetting(r, mux, s));
+    int32_t last = -1;
+    for (int32_t stage = 0; stage < s.stageCount; stage++)
+        if (s.stages[stage].readsTexture) last = stage;
+    EXPECT_EQ(last, kTntTextureStages - 1);
 }
 
 } // namespace
