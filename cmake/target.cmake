@@ -63,7 +63,8 @@ endif()
 file(GLOB_RECURSE VANT_WINE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*.cpp)
 file(GLOB VANT_WINE_CAPTURE_SOURCES ${CMAKE_SOURCE_DIR}/tools/capture/capture_file.cpp
      ${CMAKE_SOURCE_DIR}/tools/capture/scene_builder.cpp
-     ${CMAKE_SOURCE_DIR}/tools/replay-host/host_machine.cpp)
+     ${CMAKE_SOURCE_DIR}/tools/replay-host/host_machine.cpp
+     ${CMAKE_SOURCE_DIR}/tools/replay-host/window_picture.cpp)
 if(VANT_WINE_TESTS)
   add_executable(wine_tests ${VANT_WINE_TESTS} ${VANT_WINE_CAPTURE_SOURCES})
   target_include_directories(wine_tests PRIVATE ${VANT_GTEST_PREFIX}/include ${CMAKE_SOURCE_DIR}/tools

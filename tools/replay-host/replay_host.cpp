@@ -529,13 +529,15 @@ bool CheckCaptures(const std::vector<std::string>& paths, uint32_t& rdramSize) {
 // list, so the stand-in saves its window's picture as <ROM name>-<frame>.png.
 std::string PlayScreenUpdate(const PluginExports& plugin, const CaptureFile& capture, size_t index,
                              const std::string& outDir, HWND window) {
+    std::vector<uint8_t> before;
+    if (!outDir.empty()) before = LookAtWindow(window, kClientWidth, kClientHeight);
     plugin.updateScreen();
     PumpMessages();
     if (outDir.empty()) return "-";
     const std::string path =
         outDir + RomName(capture.romHeader) + "-" + std::to_string(index) + ".png";
     std::string error;
-    if (!SaveWindowPicture(window, kClientWidth, kClientHeight, path, error)) {
+    if (!SaveWindowPicture(window, kClientWidth, kClientHeight, before, path, error)) {
         std::fprintf(stderr, "frame %u: %s\n", unsigned(index), error.c_str());
         return "-";
     }

@@ -49,18 +49,31 @@ bool GrabPicture(HWND window, int width, int height, std::vector<uint8_t>& out,
 
 } // namespace
 
-bool SaveWindowPicture(HWND window, int width, int height, const std::string& path,
-                       std::string& error) {
+std::vector<uint8_t> LookAtWindow(HWND window, int width, int height) {
+    std::vector<uint8_t> picture;
+    std::string error;
+    if (width <= 0 || height <= 0 || !GrabPicture(window, width, height, picture, error))
+        picture.clear();
+    return picture;
+}
+
+bool SaveWindowPicture(HWND window, int width, int height, const std::vector<uint8_t>& before,
+                       const std::string& path, std::string& error) {
     if (width <= 0 || height <= 0) {
         error = "window has no picture";
         return false;
     }
-    // A device may put a presented picture on the screen a little later (Direct3D under
-    // Wine does): wait for it, then until two looks a tenth of a second apart agree.
-    constexpr int kFirstLookMs = 200, kLookEveryMs = 100, kLooks = 30;
+    // A device may put a presented picture on the screen a good while later (Direct3D
+    // under Wine does, the more so on a busy machine): wait for the picture to change,
+    // then until two looks a tenth of a second apart agree.
+    constexpr int kFirstLookMs = 200, kLookEveryMs = 100, kLooks = 30, kChangeLooks = 30;
     Sleep(kFirstLookMs);
     std::vector<uint8_t> picture, again;
     if (!GrabPicture(window, width, height, picture, error)) return false;
+    for (int look = 0; look < kChangeLooks && picture == before; ++look) {
+        Sleep(kLookEveryMs);
+        if (!GrabPicture(window, width, height, picture, error)) return false;
+    }
     for (int look = 0; look < kLooks; ++look) {
         Sleep(kLookEveryMs);
         if (!GrabPicture(window, width, height, again, error)) return false;

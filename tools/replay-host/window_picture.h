@@ -6,9 +6,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "capture/capture_file.h"
 
-// Saves the top `width` x `height` pixels of the window's client area as a PNG file.
-bool SaveWindowPicture(HWND window, int width, int height, const std::string& path,
-                       std::string& error);
+// The top `width` x `height` pixels of the window's client area, as SaveWindowPicture
+// compares them; empty when they cannot be read.
+std::vector<uint8_t> LookAtWindow(HWND window, int width, int height);
+
+// Saves the top `width` x `height` pixels of the window's client area as a PNG file, once
+// the picture differs from `before` (a look taken before the update; given up after a few
+// seconds, as an update may leave the picture as it was) and has settled.
+bool SaveWindowPicture(HWND window, int width, int height, const std::vector<uint8_t>& before,
+                       const std::string& path, std::string& error);
