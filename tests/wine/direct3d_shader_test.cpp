@@ -19,6 +19,7 @@
 #include "capture/shading_scenes.h"
 #include "combiner/combine_stages.h"
 #include "combiner/direct3d/direct3d_pixel_shader_combiner.h"
+#include "dlist/rdp_commands.h"
 #include "dlist/rdp_state.h"
 #include "process_runner.h"
 #include "render/lighting.h"
@@ -231,6 +232,88 @@ TEST(PixelShaderCombiner, RefusedShaderFallsBackToTheStagesForThatModeOnly) {
 
     d.renderer->colorCombiner = own;
     d.renderer->currentMux = 0;
+}
+
+// Shade x env in both cycles: the stages take it with the product in the vertex shade.
+CombineMode ShadeTimesEnvMode() {
+    const CombineCycle c{kCcShade, kCcZeroB, kCcEnv, kCcZeroD, kAcZero, kAcZero, kAcZero, kAcShade};
+    return ModeOf(c, c);
+}
+
+// Colour ZERO, alpha SHADE: the stages blend by the alpha alone.
+CombineMode AlphaOnlyMode() {
+    const CombineCycle c{kCcZeroA, kCcZeroB, kCcZeroC, kCcZeroD,
+                         kAcZero,  kAcZero,  kAcZero,  kAcShade};
+    return ModeOf(c, c);
+}
+
+// A fill rectangle over the screen in `mode`, onto a blue cleared target.
+BackBuffer FillScreen(ShaderTestDevice& d, CombineMode mode) {
+    d.Device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+    d.renderer->BeginDrawing();
+    d.renderer->SetCombinerMux(mode.mux0, mode.mux1);
+    d.renderer->FillN64Rect(0, 0, 319, 239, 0);
+    d.renderer->EndDrawing();
+    return d.Read();
+}
+
+// A rectangle's shade is the primitive colour. A shader mode reads it as it is, also
+// after a stage mode whose setting moved a constant into the vertex colour.
+TEST(PixelShaderCombiner, ShaderModeAfterAStageModeKeepsTheVertexColour) {
+    const uint32_t prim = 0xFF00C000, env = 0xFF600000;
+    // Prim and env: shade x prim, then env x prim alpha + combined.
+    const uint32_t primAndEnv = 0x609000;
+    const struct {
+        const char* what;
+        uint32_t combiner;
+        CombineMode stageMode;
+        CombineMode shaderMode;
+        uint32_t rgb;
+    } rows[] = {
+        {"semi combiner: shade x env on the stages", 9, ShadeTimesEnvMode(), PrimAndEnvMode(),
+         primAndEnv},
+        {"stage fallback of shade x env", 8, ShadeTimesEnvMode(), ShadeMode(), prim & 0xFFFFFF},
+        {"stage fallback of prim and env", 8, PrimAndEnvMode(), ShadeMode(), prim & 0xFFFFFF},
+        {"stage fallback of the alpha alone", 8, AlphaOnlyMode(), ShadeMode(), prim & 0xFFFFFF},
+        {"stage fallback with env as the specular colour", 8, EnvTexelThenPrimMode(), ShadeMode(),
+         prim & 0xFFFFFF},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ShaderTestDevice d(row.combiner, false);
+        ASSERT_TRUE(d.Ready()) << JoinLines(d.messages);
+        OneModeRefused refusing(d.renderer, Key(row.stageMode));
+        ColorCombiner* own = d.renderer->colorCombiner;
+        if (row.combiner == 8) {
+            d.renderer->colorCombiner = &refusing;
+            d.renderer->currentMux = 0;
+        }
+        PrepareUnlitShade();
+        g_rdp.otherModeHigh = 1u << 20; // two cycles
+        g_rdpScissor = RdpScissor{};
+        g_rdpScissor.right = 320;
+        g_rdpScissor.bottom = 240;
+        StorePrimColor(prim, 0, 0);
+        StoreEnvironmentColor(env);
+
+        d.DrawTriangle(kRedTriangle, row.stageMode);
+        EXPECT_EQ(BoundPixelShader(d), nullptr);
+        const Direct3DStageSetting& s = d.renderer->stageSetting;
+        EXPECT_TRUE(s.shadeColorConstant != 0 || s.shadeAlphaConstant != 0 || s.blendMode == 2 ||
+                    s.specularSource != 0)
+            << "the stage mode adjusts no vertex colour";
+
+        const BackBuffer b = FillScreen(d, row.shaderMode);
+        EXPECT_NE(BoundPixelShader(d), nullptr);
+        ASSERT_GT(b.width, 0u);
+        EXPECT_TRUE(Near(b.At(kInsideX, kInsideY), row.rgb, 4))
+            << std::hex << "got " << b.At(kInsideX, kInsideY) << ", want " << row.rgb;
+        EXPECT_EQ(d.renderer->AdjustDiffuseColor(0x80402010), 0x80402010u);
+        EXPECT_EQ(d.renderer->AdjustSpecularColor(), 0xFFFFFFFFu);
+
+        d.renderer->colorCombiner = own;
+        d.renderer->currentMux = 0;
+    }
 }
 
 TEST(SemiPixelShaderCombiner, FittingModesKeepTheStagesAndOthersGetAShader) {

@@ -27,15 +27,6 @@ CombineMode TwoStageMode() {
     return ModeOf(first, second);
 }
 
-// Env x texel 0, then (texel 1 - shade) x combined + prim: two units carry it with one
-// constant, the stage chain with PRIM as the texture factor and ENV as the specular colour.
-CombineMode EnvTexelThenPrimMode() {
-    const CombineCycle first{kCcEnv, kCcZeroB, 1, kCcZeroD, kAcZero, kAcZero, kAcZero, kAcZero};
-    const CombineCycle second{2,       kCcShade, kCcCombined, kCcPrim,
-                              kAcZero, kAcZero,  kAcZero,     kAcZero};
-    return ModeOf(first, second);
-}
-
 uint32_t StageState(const ShaderTestDevice& d, uint32_t stage, D3DTEXTURESTAGESTATETYPE type) {
     DWORD value = 0;
     d.Device()->GetTextureStageState(stage, type, &value);

@@ -71,6 +71,10 @@ class ShaderTestDevice {
 CombineMode ModeOf(const CombineCycle& first, const CombineCycle& second);
 CombineMode ShadeMode();
 CombineMode PrimMode();
+// Env x texel 0, then (texel 1 - shade) x combined + prim; the alpha is ZERO. The two
+// units take it; the stage chain takes PRIM as the texture factor and ENV as the specular
+// colour.
+CombineMode EnvTexelThenPrimMode();
 
 // A red triangle, and a window pixel inside its upper-left part: N64 (64, 48) at scale 2.
 extern const ShaderTestDevice::Vertex kRedTriangle[3];

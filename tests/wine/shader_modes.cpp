@@ -57,6 +57,13 @@ CombineMode PrimMode() {
     return ModeOf(prim, prim);
 }
 
+CombineMode EnvTexelThenPrimMode() {
+    const CombineCycle first{kCcEnv, kCcZeroB, 1, kCcZeroD, kAcZero, kAcZero, kAcZero, kAcZero};
+    const CombineCycle second{2,       kCcShade, kCcCombined, kCcPrim,
+                              kAcZero, kAcZero,  kAcZero,     kAcZero};
+    return ModeOf(first, second);
+}
+
 std::vector<CombineMode> CombineModesOf(const CaptureFile& capture) {
     std::vector<CombineMode> modes;
     for (const CaptureFrame& frame : capture.frames) {

@@ -135,6 +135,11 @@ void Direct3DPixelShaderCombiner::ApplyShader(IDirect3DPixelShader9* shader) {
     s.stages[1].tileOffset = 1;
     s.stages[0].readsTexture = use0;
     s.stages[1].readsTexture = use1;
+    // The shader reads the vertex colours as they are: nothing of an earlier stage
+    // mode's setting may change them.
+    s.blendMode = 0;
+    s.shadeColorConstant = s.shadeAlphaConstant = 0;
+    s.specularSource = 0;
     const uint32_t tile = g_rsp.currentTile & 7, next = (tile + 1) & 7;
     if (use0) {
         r.ComputeTileAddressModes(tile);
