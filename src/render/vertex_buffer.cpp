@@ -92,6 +92,7 @@ VertexLoadModes CurrentVertexLoadModes(bool sse) {
     m.primitiveColor = (g_rdp.geometryMode & kGeometryShade) == 0 && g_rsp.microcodeType < 5;
     m.ownColor = g_pluginOptions.WinFrameMode != 0;
     m.texGen = g_rsp.texGenOn && g_rsp.lightingOn;
+    m.texGenLinear = (g_rdp.geometryMode & kGeometryTexGenLinear) != 0;
     m.fogMin = g_fogMin;
     m.primitiveColorValue = g_rdp.primitiveColor;
     return m;

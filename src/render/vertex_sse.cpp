@@ -1,9 +1,16 @@
-// SSE form of the 16-byte vertex loader.
+// SSE form of the 16-byte vertex loader. A run is loaded four vertices at a time, lane k
+// of every register holding vertex k of the group; each lane takes the operations of the
+// one-vertex form in the same order, so the results are those of TransformVertexSse and
+// the SSE lighting vertex by vertex.
+#include "render/vertex_buffer.h"
+
+#include <cstring>
 #include <emmintrin.h>
 
+#include "render/lighting.h"
+#include "render/lighting_sse.h"
 #include "render/rsp_state.h"
 #include "render/vertex_load_steps.h"
-#include "render/vertex_buffer.h"
 #include "shell/host_records.h"
 #include "shell/rdram_access.h"
 
@@ -46,6 +53,244 @@ inline __m128 TransformPosition(uint32_t i, __m128 p, const CombinedRows& m) {
     return projected;
 }
 
+// The elements of the transposed combined matrix, each in every lane.
+struct CombinedLanes {
+    __m128 e[4][4];
+};
+
+void LoadCombinedLanes(CombinedLanes& m) {
+    for (int j = 0; j < 4; j++)
+        for (int k = 0; k < 4; k++)
+            m.e[j][k] = _mm_set1_ps(g_combinedTransposed.m[j][k]);
+}
+
+// Word k of the group's four vertices in register k (words as DecodeVertexWords reads them).
+struct GroupWords {
+    __m128i xy, zFlag, st, rgba;
+};
+
+[[gnu::always_inline]] inline GroupWords TransposeWords(const uint32_t* w) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 4));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 12));
+    const __m128i ab01 = _mm_unpacklo_epi32(a, b), cd01 = _mm_unpacklo_epi32(c, d);
+    const __m128i ab23 = _mm_unpackhi_epi32(a, b), cd23 = _mm_unpackhi_epi32(c, d);
+    return {_mm_unpacklo_epi64(ab01, cd01), _mm_unpackhi_epi64(ab01, cd01),
+            _mm_unpacklo_epi64(ab23, cd23), _mm_unpackhi_epi64(ab23, cd23)};
+}
+
+// The four words DecodeVertexWords reads v from.
+void EncodeVertexWords(const N64Vertex& v, uint32_t* w) {
+    w[0] = uint32_t(uint16_t(v.x)) << 16 | uint16_t(v.y);
+    w[1] = uint32_t(uint16_t(v.z)) << 16 | v.flag;
+    w[2] = uint32_t(uint16_t(v.s)) << 16 | uint16_t(v.t);
+    w[3] = uint32_t(v.r) << 24 | uint32_t(v.g) << 16 | uint32_t(v.b) << 8 | v.a;
+}
+
+// The words of vertices n .. n + lanes - 1 of the run copied into `local`, from the run's
+// words or byte by byte from `address`; the lanes past the run repeat its last vertex.
+const uint32_t* GroupSource(const uint32_t* words, uint32_t address, uint32_t n, uint32_t lanes,
+                            uint32_t* local) {
+    for (uint32_t k = 0; k < 4; k++) {
+        const uint32_t m = n + (k < lanes ? k : lanes - 1);
+        if (words != nullptr) {
+            std::memcpy(local + 4 * k, words + 4 * m, 16);
+        } else {
+            N64Vertex v;
+            ReadN64Vertex(address + 16 * m, v);
+            EncodeVertexWords(v, local + 4 * k);
+        }
+    }
+    return local;
+}
+
+// The signed high and low halves of every lane.
+inline __m128i HighHalves(__m128i w) {
+    return _mm_srai_epi32(w, 16);
+}
+inline __m128i LowHalves(__m128i w) {
+    return _mm_srai_epi32(_mm_slli_epi32(w, 16), 16);
+}
+
+// The first `count` 32-bit lanes of v at `out`.
+[[gnu::always_inline]] inline void StoreLanes(void* out, __m128i v, uint32_t count) {
+    if (count == 4) {
+        _mm_storeu_si128(static_cast<__m128i*>(out), v);
+        return;
+    }
+    alignas(16) uint32_t lane[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lane), v);
+    std::memcpy(out, lane, 4 * count);
+}
+[[gnu::always_inline]] inline void StoreLanes(void* out, __m128 v, uint32_t count) {
+    StoreLanes(out, _mm_castps_si128(v), count);
+}
+
+// Lanes a, b, c, d of vertex k as the vector out[k], for the group's `lanes` vertices.
+[[gnu::always_inline]] inline void StoreTransposed(Vector4* out, __m128 a, __m128 b, __m128 c,
+                                                   __m128 d, uint32_t lanes) {
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    _mm_store_ps(&out[0].x, a);
+    if (lanes > 1) _mm_store_ps(&out[1].x, b);
+    if (lanes > 2) _mm_store_ps(&out[2].x, c);
+    if (lanes > 3) _mm_store_ps(&out[3].x, d);
+}
+
+struct GroupProjection {
+    __m128 x, y, z, rhw;
+};
+
+// Model, clip and projected positions, clip flags and cull codes of slots i .. i + lanes - 1.
+[[gnu::always_inline]] inline GroupProjection
+StoreGroupPositions(uint32_t i, uint32_t lanes, const GroupWords& g, const CombinedLanes& m) {
+    const __m128 x = _mm_cvtepi32_ps(HighHalves(g.xy)), y = _mm_cvtepi32_ps(LowHalves(g.xy)),
+                 z = _mm_cvtepi32_ps(HighHalves(g.zFlag));
+    const __m128 one = _mm_set1_ps(1.0f);
+    StoreTransposed(&g_modelPositions[i], x, y, z, one, lanes);
+    // Lane by lane (x t0 + y t1) + (z t2 + t3) for each row t of the transposed matrix.
+    auto row = [&](const __m128* t) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, t[0]), _mm_mul_ps(y, t[1])),
+                          _mm_add_ps(_mm_mul_ps(z, t[2]), t[3]));
+    };
+    const __m128 clip[4] = {row(m.e[0]), row(m.e[1]), row(m.e[2]), row(m.e[3])};
+    StoreTransposed(&g_clipPositions[i], clip[0], clip[1], clip[2], clip[3], lanes);
+    const __m128 w = clip[3];
+    const __m128 valid = _mm_cmpneq_ps(w, _mm_setzero_ps());
+    const GroupProjection p{
+        _mm_and_ps(_mm_div_ps(clip[0], w), valid), _mm_and_ps(_mm_div_ps(clip[1], w), valid),
+        _mm_and_ps(_mm_div_ps(clip[2], w), valid), _mm_and_ps(_mm_rcp_ps(w), valid)};
+    StoreTransposed(&g_projectedPositions[i], p.x, p.y, p.z, p.rhw, lanes);
+
+    const __m128 minusOne = _mm_set1_ps(-1.0f);
+    auto bit = [](__m128 test, int value) {
+        return _mm_and_si128(_mm_castps_si128(test), _mm_set1_epi32(value));
+    };
+    const __m128i flags = _mm_or_si128(
+        _mm_or_si128(bit(_mm_cmpgt_ps(p.x, one), 0x1), bit(_mm_cmplt_ps(p.x, minusOne), 0x2)),
+        _mm_or_si128(bit(_mm_cmpgt_ps(p.y, one), 0x4), bit(_mm_cmplt_ps(p.y, minusOne), 0x8)));
+    const __m128 inFront = _mm_cmpgt_ps(p.rhw, _mm_setzero_ps());
+    StoreLanes(&g_vertexClipFlags[i], _mm_and_si128(flags, _mm_castps_si128(inFront)), lanes);
+    StoreLanes(&g_vertexCullCodes[i], _mm_setzero_si128(), lanes);
+    return p;
+}
+
+// a where `mask` is clear, b where it is set.
+inline __m128 Select(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_andnot_ps(mask, a), _mm_and_ps(mask, b));
+}
+
+// StoreFogDepth of the group.
+[[gnu::always_inline]] inline void StoreGroupFogDepths(uint32_t i, uint32_t lanes,
+                                                       const GroupProjection& p, float fogMin) {
+    const __m128 least = _mm_set1_ps(fogMin), zero = _mm_setzero_ps();
+    const __m128 behind = _mm_or_ps(_mm_cmplt_ps(p.rhw, zero), _mm_cmplt_ps(p.z, zero));
+    const __m128 depth = Select(behind, p.z, least);
+    StoreLanes(&g_vertexFogDepths[i], Select(_mm_cmplt_ps(depth, least), depth, least), lanes);
+}
+
+// FogAlphaOfDepth of every lane.
+inline __m128i FogAlphas(__m128 z) {
+    const __m128i scaled = _mm_cvttps_epi32(_mm_mul_ps(z, _mm_set1_ps(255.0f)));
+    const __m128i inRange = _mm_castps_si128(_mm_cmpge_ps(z, _mm_setzero_ps()));
+    const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(z, _mm_set1_ps(1.0f)));
+    const __m128i alpha = _mm_and_si128(scaled, inRange);
+    return _mm_or_si128(_mm_andnot_si128(above, alpha), _mm_and_si128(above, _mm_set1_epi32(255)));
+}
+
+// The normal bytes of the group, lit: colours with the vertices' alphas, the normals left in
+// nx, ny, nz and the last one in g_currentNormal.
+[[gnu::always_inline]] inline __m128i LightGroup(const GroupWords& g, uint32_t lanes,
+                                                 const lighting_sse::GroupLighting& lights,
+                                                 __m128& nx, __m128& ny, __m128& nz) {
+    nx = _mm_cvtepi32_ps(_mm_srai_epi32(g.rgba, 24));
+    ny = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(g.rgba, 8), 24));
+    nz = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(g.rgba, 16), 24));
+    lighting_sse::TransformNormals(lights, nx, ny, nz);
+    alignas(16) float last[3][4];
+    _mm_store_ps(last[0], nx);
+    _mm_store_ps(last[1], ny);
+    _mm_store_ps(last[2], nz);
+    g_currentNormal = {last[0][lanes - 1], last[1][lanes - 1], last[2][lanes - 1], 0.0f};
+    return _mm_or_si128(lighting_sse::LightNormals(lights, nx, ny, nz), _mm_slli_epi32(g.rgba, 24));
+}
+
+// ComputeTexGenCoords of the group's normals into slots i .. i + lanes - 1.
+[[gnu::always_inline]] inline void StoreGeneratedCoords(uint32_t i, uint32_t lanes, __m128 nx,
+                                                        __m128 ny, bool linear) {
+    if (linear) {
+        alignas(16) float x[4], y[4];
+        _mm_store_ps(x, nx);
+        _mm_store_ps(y, ny);
+        const Vector4 last = g_currentNormal;
+        for (uint32_t k = 0; k < lanes; k++) {
+            g_currentNormal = {x[k], y[k], 0.0f, 0.0f};
+            ComputeTexGenCoords(g_vertexTexCoords[i + k].s, g_vertexTexCoords[i + k].t);
+        }
+        g_currentNormal = last;
+        return;
+    }
+    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
+    const __m128 s = _mm_mul_ps(_mm_add_ps(nx, one), half);
+    const __m128 t = _mm_mul_ps(_mm_sub_ps(one, ny), half);
+    StoreLanes(&g_vertexTexCoords[i], _mm_unpacklo_ps(s, t), lanes > 1 ? 4 : 2);
+    if (lanes > 2) StoreLanes(&g_vertexTexCoords[i + 2], _mm_unpackhi_ps(s, t), 2 * (lanes - 2));
+}
+
+// Steps 6-8 of slots i .. i + lanes - 1 from the group's words.
+[[gnu::always_inline]] inline void StoreGroupColors(uint32_t i, uint32_t lanes, const GroupWords& g,
+                                                    const uint32_t* source, __m128 z,
+                                                    const VertexLoadModes& modes,
+                                                    const lighting_sse::GroupLighting& lights) {
+    if (modes.lighting && !modes.sseLighting) {
+        // Point lights: vertex by vertex through the plain lighting.
+        for (uint32_t k = 0; k < lanes; k++) {
+            N64Vertex v;
+            DecodeVertexWords(source + 4 * k, v);
+            vertex_steps::StoreColorAndTexCoords(i + k, v, modes, g_projectedPositions[i + k].z);
+        }
+        return;
+    }
+    const __m128i own = _mm_or_si128(_mm_srli_epi32(g.rgba, 8), _mm_slli_epi32(g.rgba, 24));
+    __m128 nx = _mm_setzero_ps(), ny = nx, nz = nx;
+    __m128i color;
+    if (modes.lighting)
+        color = LightGroup(g, lanes, lights, nx, ny, nz);
+    else if (modes.primitiveColor)
+        color = _mm_set1_epi32(int(modes.primitiveColorValue));
+    else
+        color = own;
+    if (modes.ownColor) color = own;
+    if (modes.fogAlpha)
+        color = _mm_or_si128(_mm_and_si128(color, _mm_set1_epi32(0x00FFFFFF)),
+                             _mm_slli_epi32(FogAlphas(z), 24));
+    StoreLanes(&g_vertexColors[i], color, lanes);
+    if (modes.texGen) {
+        StoreGeneratedCoords(i, lanes, nx, ny, modes.texGenLinear);
+        return;
+    }
+    const __m128 s = _mm_cvtepi32_ps(HighHalves(g.st)), t = _mm_cvtepi32_ps(LowHalves(g.st));
+    StoreLanes(&g_vertexTexCoords[i], _mm_unpacklo_ps(s, t), lanes > 1 ? 4 : 2);
+    if (lanes > 2) StoreLanes(&g_vertexTexCoords[i + 2], _mm_unpackhi_ps(s, t), 2 * (lanes - 2));
+}
+
+// What a load's groups share.
+struct RunConstants {
+    CombinedLanes matrix;
+    VertexLoadModes modes;
+    lighting_sse::GroupLighting lights;
+};
+
+// Slots i .. i + lanes - 1 from the words of four vertices; `Whole` for a group of four.
+template <bool Whole>
+void LoadGroup(const uint32_t* source, uint32_t i, uint32_t lanes, const RunConstants& run) {
+    if constexpr (Whole) lanes = 4;
+    const GroupWords g = TransposeWords(source);
+    const GroupProjection p = StoreGroupPositions(i, lanes, g, run.matrix);
+    if (run.modes.fogDepth) StoreGroupFogDepths(i, lanes, p, run.modes.fogMin);
+    StoreGroupColors(i, lanes, g, source, p.z, run.modes, run.lights);
+}
+
 } // namespace
 
 void TransformVertexSse(uint32_t i) {
@@ -59,32 +304,19 @@ void ProcessVertexDataSse(uint32_t address, uint32_t first, uint32_t count) {
     if (loadable == 0) return;
     // One bounds check for the run; an unaligned run is read byte by byte.
     const uint32_t* words = RdramWordSpan(address, loadable * 4);
-    const CombinedRows m = LoadCombinedRows();
-    // Positions first: no vertex's steps read another's, and the divisions of a short
-    // loop overlap.
-    for (uint32_t n = 0; n < loadable; n++) {
-        const uint32_t i = first + n;
-        N64Vertex v;
-        if (words != nullptr)
-            DecodeVertexWords(words + 4 * n, v);
-        else
-            ReadN64Vertex(address + n * 16, v);
-        // Built in a register: the model position is stored, not read back.
-        const __m128 p = _mm_setr_ps(float(v.x), float(v.y), float(v.z), 1.0f);
-        _mm_store_ps(&g_modelPositions[i].x, p);
-        vertex_steps::StoreClipFlags(i, TransformPosition(i, p, m));
+    RunConstants run;
+    LoadCombinedLanes(run.matrix);
+    run.modes = CurrentVertexLoadModes(true);
+    if (run.modes.lighting && run.modes.sseLighting) lighting_sse::PrepareGroupLighting(run.lights);
+    uint32_t n = 0;
+    if (words != nullptr) {
+        for (; n + 4 <= loadable; n += 4)
+            LoadGroup<true>(words + 4 * n, first + n, 4, run);
     }
-    const VertexLoadModes modes = CurrentVertexLoadModes(true);
-    for (uint32_t n = 0; n < loadable; n++) {
-        const uint32_t i = first + n;
-        N64Vertex v;
-        if (words != nullptr)
-            DecodeVertexWords(words + 4 * n, v);
-        else
-            ReadN64Vertex(address + n * 16, v);
-        const Vector4& projected = g_projectedPositions[i];
-        StoreFogDepth(i, modes, projected);
-        vertex_steps::StoreColorAndTexCoords(i, v, modes, projected.z);
+    for (; n < loadable; n += 4) {
+        const uint32_t lanes = loadable - n < 4 ? loadable - n : 4;
+        uint32_t local[16];
+        LoadGroup<false>(GroupSource(words, address, n, lanes, local), first + n, lanes, run);
     }
     g_runtimeState.rspCycles += 40 * loadable;
 }
