@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "render/render_math.h"
+#include "shell/host_records.h"
+#include "shell/rdram_access.h"
 
 constexpr uint32_t kVertexSlotCount = 80;
 
@@ -62,7 +64,11 @@ constexpr uint32_t kGeometryTexGenLinear = 0x80000;
 // Fills `out` from the 16 N64-order bytes at `address`; false when outside RDRAM.
 bool ReadN64Vertex(uint32_t address, N64Vertex& out);
 // The slot range a load may touch, cut to the buffer; false when nothing is left.
-bool ClampVertexRange(uint32_t& first, uint32_t& count);
+inline bool ClampVertexRange(uint32_t& first, uint32_t& count) {
+    if (first >= kVertexSlotCount) return false;
+    if (count > kVertexSlotCount - first) count = kVertexSlotCount - first;
+    return count > 0;
+}
 
 // Steps 2-3 of the plain form for slot i: clip position by the combined matrix (from the
 // model position) and exact projection, with the primitive depth when asked.
@@ -94,7 +100,11 @@ inline void DecodeVertexWords(const uint32_t* w, N64Vertex& v) {
     v.a = uint8_t(w[3]);
 }
 // How many of `count` vertices from `address` lie wholly inside RDRAM.
-uint32_t LoadableVertexCount(uint32_t address, uint32_t count);
+inline uint32_t LoadableVertexCount(uint32_t address, uint32_t count) {
+    if (!RdramSpanInRange(address, 16)) return 0;
+    const uint32_t fit = (g_rdramSize - address) / 16;
+    return count < fit ? count : fit;
+}
 
 // The modes the colour, fog and texture-coordinate steps read, taken once for a load.
 struct VertexLoadModes {

@@ -185,7 +185,8 @@ struct Scene {
     uint32_t microcode;
     uint32_t addressOffset; // added to the word-aligned load address
     uint32_t first, count;
-    bool atRdramEnd; // the run starts four vertices before the end of RDRAM
+    bool atRdramEnd;             // the run starts four vertices before the end of RDRAM
+    bool lastNormalZero = false; // the last vertex has the normal (0, 0, 0)
 };
 
 const Scene kScenes[] = {
@@ -227,6 +228,8 @@ const Scene kScenes[] = {
     {"half-word aligned run of two", 2, 0, false, false, false, true, false, 0, 5, 2, 0, 2, false},
     {"three vertices reaching the end of RDRAM", 1, 1, false, false, true, true, false, 0, 5, 16, 0,
      12, true},
+    {"eight lit vertices, the last with no normal", 2, 2, false, false, false, true, false, 0, 5, 0,
+     0, 8, false, true},
 };
 
 class VertexSseTest : public RenderTest {
@@ -303,8 +306,9 @@ class VertexSseTest : public RenderTest {
             int16_t x = int16_t(coord(rng)), y = int16_t(coord(rng)), z = int16_t(coord(rng));
             if (n == 1) x = y = z = 0;
             if (n == 2) x = 1000, y = -1000;
-            PutVertex(address + 16 * n, x, y, z, int16_t(texel(rng)), int16_t(texel(rng)),
-                      uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)),
+            uint8_t r = uint8_t(byte(rng)), g = uint8_t(byte(rng)), b = uint8_t(byte(rng));
+            if (s.lastNormalZero && n + 1 == s.count) r = g = b = 0;
+            PutVertex(address + 16 * n, x, y, z, int16_t(texel(rng)), int16_t(texel(rng)), r, g, b,
                       uint8_t(byte(rng)));
         }
         return address;
