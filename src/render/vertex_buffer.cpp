@@ -28,26 +28,6 @@ float g_fogMin = 0, g_fogMax = 0, g_fogFactor = 0;
 
 VertexTransformRoutine g_vertexTransformRoutine = &ProcessVertexDataGeneric;
 
-bool ReadN64Vertex(uint32_t address, N64Vertex& out) {
-    if (!RdramSpanInRange(address, 16)) return false;
-    const uint8_t* bytes = g_rdram.bytes;
-    auto byteAt = [&](uint32_t k) { return bytes[(address + k) ^ 3]; };
-    auto halfAt = [&](uint32_t k) {
-        return static_cast<uint16_t>((byteAt(k) << 8) | byteAt(k + 1));
-    };
-    out.x = static_cast<int16_t>(halfAt(0));
-    out.y = static_cast<int16_t>(halfAt(2));
-    out.z = static_cast<int16_t>(halfAt(4));
-    out.flag = halfAt(6);
-    out.s = static_cast<int16_t>(halfAt(8));
-    out.t = static_cast<int16_t>(halfAt(10));
-    out.r = byteAt(12);
-    out.g = byteAt(13);
-    out.b = byteAt(14);
-    out.a = byteAt(15);
-    return true;
-}
-
 bool UsesPrimitiveDepth() {
     return (g_currentGameOptions.PrimaryDepthHack || g_gameHackId == 12) &&
            (g_rdp.otherModeLow & 0x4) != 0;

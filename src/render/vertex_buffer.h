@@ -62,7 +62,26 @@ constexpr uint32_t kGeometryFog = 0x10000;
 constexpr uint32_t kGeometryTexGenLinear = 0x80000;
 
 // Fills `out` from the 16 N64-order bytes at `address`; false when outside RDRAM.
-bool ReadN64Vertex(uint32_t address, N64Vertex& out);
+inline bool ReadN64Vertex(uint32_t address, N64Vertex& out) {
+    if (!RdramSpanInRange(address, 16)) return false;
+    const uint8_t* bytes = g_rdram.bytes;
+    auto byteAt = [&](uint32_t k) { return bytes[(address + k) ^ 3]; };
+    auto halfAt = [&](uint32_t k) {
+        return static_cast<uint16_t>((byteAt(k) << 8) | byteAt(k + 1));
+    };
+    out.x = static_cast<int16_t>(halfAt(0));
+    out.y = static_cast<int16_t>(halfAt(2));
+    out.z = static_cast<int16_t>(halfAt(4));
+    out.flag = halfAt(6);
+    out.s = static_cast<int16_t>(halfAt(8));
+    out.t = static_cast<int16_t>(halfAt(10));
+    out.r = byteAt(12);
+    out.g = byteAt(13);
+    out.b = byteAt(14);
+    out.a = byteAt(15);
+    return true;
+}
+
 // The slot range a load may touch, cut to the buffer; false when nothing is left.
 inline bool ClampVertexRange(uint32_t& first, uint32_t& count) {
     if (first >= kVertexSlotCount) return false;
