@@ -71,7 +71,7 @@ inline void StoreRunPositions(const uint32_t* words, uint32_t address, uint32_t 
                               uint32_t loadable, const Transform& transform) {
     for (uint32_t n = 0; n < loadable; n++) {
         const uint32_t i = first + n;
-        N64Vertex v;
+        N64Vertex v{};
         ReadRunVertex<Words>(words, address, n, v);
         const float x = float(v.x), y = float(v.y), z = float(v.z);
         g_modelPositions[i] = {x, y, z, 1.0f};
@@ -86,7 +86,7 @@ void StoreRunColors(const uint32_t* words, uint32_t address, uint32_t first, uin
                     const VertexLoadModes& modes) {
     for (uint32_t n = 0; n < loadable; n++) {
         const uint32_t i = first + n;
-        N64Vertex v;
+        N64Vertex v{};
         ReadRunVertex<Words>(words, address, n, v);
         if constexpr (Plain) {
             g_vertexColors[i] =

@@ -92,7 +92,7 @@ inline GroupWords TransposeWords(const uint32_t* w) {
 // The words of vertices n .. n + 3 of an unaligned run, read byte by byte into `local`.
 const uint32_t* ReadGroupWords(uint32_t address, uint32_t n, uint32_t* local) {
     for (uint32_t k = 0; k < 4; k++) {
-        N64Vertex v;
+        N64Vertex v{};
         ReadN64Vertex(address + 16 * (n + k), v);
         uint32_t* w = local + 4 * k;
         w[0] = uint32_t(uint16_t(v.x)) << 16 | uint16_t(v.y);
