@@ -28,32 +28,6 @@ float g_fogMin = 0, g_fogMax = 0, g_fogFactor = 0;
 
 VertexTransformRoutine g_vertexTransformRoutine = &ProcessVertexDataGeneric;
 
-bool ReadN64Vertex(uint32_t address, N64Vertex& out) {
-    if (!RdramSpanInRange(address, 16)) return false;
-    const uint8_t* bytes = g_rdram.bytes;
-    auto byteAt = [&](uint32_t k) { return bytes[(address + k) ^ 3]; };
-    auto halfAt = [&](uint32_t k) {
-        return static_cast<uint16_t>((byteAt(k) << 8) | byteAt(k + 1));
-    };
-    out.x = static_cast<int16_t>(halfAt(0));
-    out.y = static_cast<int16_t>(halfAt(2));
-    out.z = static_cast<int16_t>(halfAt(4));
-    out.flag = halfAt(6);
-    out.s = static_cast<int16_t>(halfAt(8));
-    out.t = static_cast<int16_t>(halfAt(10));
-    out.r = byteAt(12);
-    out.g = byteAt(13);
-    out.b = byteAt(14);
-    out.a = byteAt(15);
-    return true;
-}
-
-bool ClampVertexRange(uint32_t& first, uint32_t& count) {
-    if (first >= kVertexSlotCount) return false;
-    if (count > kVertexSlotCount - first) count = kVertexSlotCount - first;
-    return count > 0;
-}
-
 bool UsesPrimitiveDepth() {
     return (g_currentGameOptions.PrimaryDepthHack || g_gameHackId == 12) &&
            (g_rdp.otherModeLow & 0x4) != 0;
@@ -92,6 +66,7 @@ VertexLoadModes CurrentVertexLoadModes(bool sse) {
     m.primitiveColor = (g_rdp.geometryMode & kGeometryShade) == 0 && g_rsp.microcodeType < 5;
     m.ownColor = g_pluginOptions.WinFrameMode != 0;
     m.texGen = g_rsp.texGenOn && g_rsp.lightingOn;
+    m.texGenLinear = (g_rdp.geometryMode & kGeometryTexGenLinear) != 0;
     m.fogMin = g_fogMin;
     m.primitiveColorValue = g_rdp.primitiveColor;
     return m;
@@ -120,86 +95,35 @@ void StoreVertexColorAndTexCoords(uint32_t i, const N64Vertex& v, const VertexLo
     vertex_steps::StoreColorAndTexCoords(i, v, modes, g_projectedPositions[i].z);
 }
 
-uint32_t LoadableVertexCount(uint32_t address, uint32_t count) {
-    if (!RdramSpanInRange(address, 16)) return 0;
-    const uint32_t fit = (g_rdramSize - address) / 16;
-    return count < fit ? count : fit;
-}
-
 namespace {
 
-// Vertex n of the run: from the words, or byte by byte from `address` without them.
-template <bool Words>
-[[gnu::always_inline]] inline void ReadRunVertex(const uint32_t* words, uint32_t address,
-                                                 uint32_t n, N64Vertex& v) {
-    if constexpr (Words)
-        DecodeVertexWords(words + 4 * n, v);
-    else
-        ReadN64Vertex(address + n * 16, v);
-}
+// The exact transform of the plain form. With the rows of the matrix, each lane of
+// ((x r0 + y r1) + z r2) + r3 is TransformPoint's sum in its order, and the division and
+// products below are its exact projection, lane by lane.
+struct ExactTransform {
+    __m128 r0, r1, r2, r3;
 
-// The positions of the run. The rows of the matrix: each lane of ((x r0 + y r1) + z r2) + r3
-// is TransformPoint's sum in its order, and the division and products below are its exact
-// projection, lane by lane.
-template <bool Words>
-void StoreRunPositions(const uint32_t* words, uint32_t address, uint32_t first, uint32_t loadable,
-                       const Matrix4& matrix) {
-    const __m128 r0 = _mm_load_ps(matrix.m[0]), r1 = _mm_load_ps(matrix.m[1]),
-                 r2 = _mm_load_ps(matrix.m[2]), r3 = _mm_load_ps(matrix.m[3]);
-    const __m128 one = _mm_set1_ps(1.0f);
-    for (uint32_t n = 0; n < loadable; n++) {
-        const uint32_t i = first + n;
-        N64Vertex v;
-        ReadRunVertex<Words>(words, address, n, v);
-        const float x = float(v.x), y = float(v.y), z = float(v.z);
-        g_modelPositions[i] = {x, y, z, 1.0f};
+    explicit ExactTransform(const Matrix4& m)
+        : r0(_mm_load_ps(m.m[0])), r1(_mm_load_ps(m.m[1])), r2(_mm_load_ps(m.m[2])),
+          r3(_mm_load_ps(m.m[3])) {}
+
+    [[gnu::always_inline]] __m128 operator()(uint32_t i, float x, float y, float z) const {
         const __m128 xy =
             _mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), r0), _mm_mul_ps(_mm_set1_ps(y), r1));
         const __m128 clip = _mm_add_ps(_mm_add_ps(xy, _mm_mul_ps(_mm_set1_ps(z), r2)), r3);
         const __m128 w = _mm_shuffle_ps(clip, clip, _MM_SHUFFLE(3, 3, 3, 3));
         // w = 0 projects to the origin with rhw 0.
         const __m128 valid = _mm_cmpneq_ps(w, _mm_setzero_ps());
-        const __m128 rhw = _mm_div_ps(one, w);
+        const __m128 rhw = _mm_div_ps(_mm_set1_ps(1.0f), w);
         const __m128 scaled = _mm_mul_ps(clip, rhw);
         const __m128 upper = _mm_shuffle_ps(scaled, rhw, _MM_SHUFFLE(3, 3, 2, 2)); // z z r r
         const __m128 projected =
             _mm_and_ps(_mm_shuffle_ps(scaled, upper, _MM_SHUFFLE(2, 0, 1, 0)), valid);
         _mm_store_ps(&g_clipPositions[i].x, clip);
         _mm_store_ps(&g_projectedPositions[i].x, projected);
-        vertex_steps::StoreClipFlags(i, projected);
+        return projected;
     }
-}
-
-// Fog depth, colour and coordinates of the run; `Plain` for modes without fog, lighting,
-// the wire-frame colour or generated coordinates.
-template <bool Words, bool Plain>
-void StoreRunColors(const uint32_t* words, uint32_t address, uint32_t first, uint32_t loadable,
-                    const VertexLoadModes& modes) {
-    for (uint32_t n = 0; n < loadable; n++) {
-        const uint32_t i = first + n;
-        N64Vertex v;
-        ReadRunVertex<Words>(words, address, n, v);
-        if constexpr (Plain) {
-            g_vertexColors[i] =
-                modes.primitiveColor ? modes.primitiveColorValue : VertexOwnColor(v);
-            g_vertexTexCoords[i].s = float(v.s);
-            g_vertexTexCoords[i].t = float(v.t);
-        } else {
-            const Vector4& p = g_projectedPositions[i];
-            StoreFogDepth(i, modes, p);
-            vertex_steps::StoreColorAndTexCoords(i, v, modes, p.z);
-        }
-    }
-}
-
-template <bool Words>
-void StoreRunColors(const uint32_t* words, uint32_t address, uint32_t first, uint32_t loadable,
-                    const VertexLoadModes& modes) {
-    if (!modes.fogDepth && !modes.fogAlpha && !modes.lighting && !modes.ownColor && !modes.texGen)
-        StoreRunColors<Words, true>(words, address, first, loadable, modes);
-    else
-        StoreRunColors<Words, false>(words, address, first, loadable, modes);
-}
+};
 
 } // namespace
 
@@ -214,10 +138,11 @@ void ProcessVertexDataGeneric(uint32_t address, uint32_t first, uint32_t count) 
     const uint32_t* words = RdramWordSpan(address, loadable * 4);
     // Positions first: no vertex's steps read another's, and the divisions of a short
     // loop overlap.
+    const ExactTransform exact(g_combinedMatrix);
     if (words != nullptr)
-        StoreRunPositions<true>(words, address, first, loadable, g_combinedMatrix);
+        vertex_steps::StoreRunPositions<true>(words, address, first, loadable, exact);
     else
-        StoreRunPositions<false>(words, address, first, loadable, g_combinedMatrix);
+        vertex_steps::StoreRunPositions<false>(words, address, first, loadable, exact);
     if (primDepth) {
         for (uint32_t i = first; i < first + loadable; i++) {
             g_projectedPositions[i].z = primitiveDepth;
@@ -226,9 +151,9 @@ void ProcessVertexDataGeneric(uint32_t address, uint32_t first, uint32_t count) 
     }
     const VertexLoadModes modes = CurrentVertexLoadModes(false);
     if (words != nullptr)
-        StoreRunColors<true>(words, address, first, loadable, modes);
+        vertex_steps::StoreRunColors<true>(words, address, first, loadable, modes);
     else
-        StoreRunColors<false>(words, address, first, loadable, modes);
+        vertex_steps::StoreRunColors<false>(words, address, first, loadable, modes);
     g_runtimeState.rspCycles += 40 * loadable;
 }
 

@@ -1,5 +1,5 @@
-// The per-vertex steps the 16-byte loaders share, inline so that a load's loop keeps its
-// modes and positions in registers.
+// The per-vertex steps and run loops the 16-byte loaders share, inline so that a load's loop
+// keeps its modes and positions in registers.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +51,63 @@ uint32_t LitColor(uint32_t i, const N64Vertex& v, bool sse);
         g_vertexTexCoords[i].s = float(v.s);
         g_vertexTexCoords[i].t = float(v.t);
     }
+}
+
+// Vertex n of a run: from the run's words, or byte by byte from `address` without them.
+template <bool Words>
+[[gnu::always_inline]] inline void ReadRunVertex(const uint32_t* words, uint32_t address,
+                                                 uint32_t n, N64Vertex& v) {
+    if constexpr (Words)
+        DecodeVertexWords(words + 4 * n, v);
+    else
+        ReadN64Vertex(address + n * 16, v);
+}
+
+// Model positions and clip flags of slots first .. first + loadable - 1 from a run;
+// `transform`(i, x, y, z) stores the clip and projected positions of slot i and returns the
+// projected one.
+template <bool Words, typename Transform>
+inline void StoreRunPositions(const uint32_t* words, uint32_t address, uint32_t first,
+                              uint32_t loadable, const Transform& transform) {
+    for (uint32_t n = 0; n < loadable; n++) {
+        const uint32_t i = first + n;
+        N64Vertex v{};
+        ReadRunVertex<Words>(words, address, n, v);
+        const float x = float(v.x), y = float(v.y), z = float(v.z);
+        g_modelPositions[i] = {x, y, z, 1.0f};
+        StoreClipFlags(i, transform(i, x, y, z));
+    }
+}
+
+// Fog depth, colour and coordinates of a run whose positions are stored; `Plain` for modes
+// without fog, lighting, the wire-frame colour or generated coordinates.
+template <bool Words, bool Plain>
+void StoreRunColors(const uint32_t* words, uint32_t address, uint32_t first, uint32_t loadable,
+                    const VertexLoadModes& modes) {
+    for (uint32_t n = 0; n < loadable; n++) {
+        const uint32_t i = first + n;
+        N64Vertex v{};
+        ReadRunVertex<Words>(words, address, n, v);
+        if constexpr (Plain) {
+            g_vertexColors[i] =
+                modes.primitiveColor ? modes.primitiveColorValue : VertexOwnColor(v);
+            g_vertexTexCoords[i].s = float(v.s);
+            g_vertexTexCoords[i].t = float(v.t);
+        } else {
+            const Vector4& p = g_projectedPositions[i];
+            StoreFogDepth(i, modes, p);
+            StoreColorAndTexCoords(i, v, modes, p.z);
+        }
+    }
+}
+
+template <bool Words>
+void StoreRunColors(const uint32_t* words, uint32_t address, uint32_t first, uint32_t loadable,
+                    const VertexLoadModes& modes) {
+    if (!modes.fogDepth && !modes.fogAlpha && !modes.lighting && !modes.ownColor && !modes.texGen)
+        StoreRunColors<Words, true>(words, address, first, loadable, modes);
+    else
+        StoreRunColors<Words, false>(words, address, first, loadable, modes);
 }
 
 } // namespace vertex_steps

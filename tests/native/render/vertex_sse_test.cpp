@@ -185,7 +185,8 @@ struct Scene {
     uint32_t microcode;
     uint32_t addressOffset; // added to the word-aligned load address
     uint32_t first, count;
-    bool atRdramEnd; // the run starts four vertices before the end of RDRAM
+    bool atRdramEnd;             // the run starts four vertices before the end of RDRAM
+    bool lastNormalZero = false; // the last vertex has the normal (0, 0, 0)
 };
 
 const Scene kScenes[] = {
@@ -206,6 +207,29 @@ const Scene kScenes[] = {
     {"byte aligned run", 2, 0, false, false, true, true, false, 0, 5, 1, 5, 24, false},
     {"run past slot 79", 1, 1, false, false, false, true, false, 0, 5, 0, 70, 20, false},
     {"run reaching the end of RDRAM", 1, 1, false, false, true, true, false, 0, 5, 0, 0, 12, true},
+    // Runs whose last group of four is short, in each mode the loader serves.
+    {"one vertex", 1, 2, false, false, true, true, false, 0, 5, 0, 7, 1, false},
+    {"three unlit vertices", 2, 0, false, false, false, true, false, 0, 5, 0, 0, 3, false},
+    {"five vertices of primitive colour with fog", 1, 0, false, false, true, false, false, 0, 2, 0,
+     9, 5, false},
+    {"nine lit vertices with fog and texture generation", 2, 3, true, false, true, true, false, 0,
+     5, 0, 1, 9, false},
+    {"eleven vertices, linear generation and fog", 1, 2, true, true, true, true, false, 0, 5, 0, 4,
+     11, false},
+    {"sixteen lights", 2, 16, false, false, false, true, false, 0, 5, 0, 0, 21, false},
+    {"lit in frame mode with texture generation", 2, 2, true, false, true, true, true, 0, 5, 0, 0,
+     7, false},
+    {"six lit vertices with texture generation", 1, 1, true, false, false, true, false, 0, 5, 0, 40,
+     6, false},
+    {"unlit in frame mode with fog", 1, 0, false, false, true, false, true, 0, 2, 0, 0, 9, false},
+    {"point-light game with fog and texture generation", 1, 4, true, false, true, true, false, 34,
+     5, 0, 0, 13, false},
+    {"byte aligned run of seven, lit", 1, 2, false, false, true, true, false, 0, 5, 3, 2, 7, false},
+    {"half-word aligned run of two", 2, 0, false, false, false, true, false, 0, 5, 2, 0, 2, false},
+    {"three vertices reaching the end of RDRAM", 1, 1, false, false, true, true, false, 0, 5, 16, 0,
+     12, true},
+    {"eight lit vertices, the last with no normal", 2, 2, false, false, false, true, false, 0, 5, 0,
+     0, 8, false, true},
 };
 
 class VertexSseTest : public RenderTest {
@@ -282,8 +306,9 @@ class VertexSseTest : public RenderTest {
             int16_t x = int16_t(coord(rng)), y = int16_t(coord(rng)), z = int16_t(coord(rng));
             if (n == 1) x = y = z = 0;
             if (n == 2) x = 1000, y = -1000;
-            PutVertex(address + 16 * n, x, y, z, int16_t(texel(rng)), int16_t(texel(rng)),
-                      uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)),
+            uint8_t r = uint8_t(byte(rng)), g = uint8_t(byte(rng)), b = uint8_t(byte(rng));
+            if (s.lastNormalZero && n + 1 == s.count) r = g = b = 0;
+            PutVertex(address + 16 * n, x, y, z, int16_t(texel(rng)), int16_t(texel(rng)), r, g, b,
                       uint8_t(byte(rng)));
         }
         return address;
