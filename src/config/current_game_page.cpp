@@ -59,6 +59,8 @@ const GameValueList g_currentGameLists[kGameListCount] = {
 namespace {
 
 constexpr int32_t kSmallestScreenSize = 101;
+// The game's database holds a size in three digits.
+constexpr int32_t kLargestScreenSize = 999;
 
 } // namespace
 
@@ -101,7 +103,7 @@ int32_t ScreenSizeOfText(const char* text) {
     long long value = 0;
     for (; *text >= '0' && *text <= '9'; text++)
         if ((value = value * 10 + (*text - '0')) > INT_MAX) value = INT_MAX;
-    if (negative || value < kSmallestScreenSize) return 0;
+    if (negative || value < kSmallestScreenSize || value > kLargestScreenSize) return 0;
     return int32_t(value);
 }
 

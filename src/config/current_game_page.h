@@ -46,7 +46,8 @@ extern const GameValueList g_currentGameLists[kGameListCount];
 
 // A screen size as the page shows it: the number when above 0, else nothing.
 std::string ScreenSizeText(int32_t value);
-// The leading decimal number of a size text when it is above 100, else 0 (detect the size).
+// The leading decimal number of a size text when it lies in 101 to 999 (the sizes the game's
+// database holds), else 0 (detect the size).
 int32_t ScreenSizeOfText(const char* text);
 
 // What the page's controls show; a list row is nullopt when the list has no selection.

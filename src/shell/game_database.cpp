@@ -96,6 +96,7 @@ constexpr ValuePair kPerGameValues[] = {
 static_assert(sizeof kPerGameValues / sizeof kPerGameValues[0] == 27);
 
 constexpr size_t kLineLimit = 99;
+constexpr int32_t kLargestSize = 999;
 
 // What an editor puts in front of a file it saves as UTF-8.
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
@@ -196,9 +197,12 @@ LineKind ClassifyLine(const char* line, bool inSection) {
 }
 
 void ApplyValueLine(GameDatabaseEntry& entry, const char* line) {
-    if (StartsWithAnyCase(line, "Name"))
+    if (StartsWithAnyCase(line, "Name")) {
         CopyBounded(entry.name, sizeof entry.name,
                     line + (std::strlen(line) >= 5 ? 5 : std::strlen(line)));
+        // A name cut short may end in blanks, which the next load would not read back.
+        TrimLineEnd(entry.name);
+    }
     size_t length = std::strlen(line);
     for (const DatabaseKey& k : kDatabaseKeys) {
         if (!StartsWithAnyCase(line, k.key)) continue;
@@ -249,6 +253,17 @@ bool ReadLine(std::FILE* stream, char* outLine, std::string* raw) {
     }
     outLine[n] = 0;
     return any;
+}
+
+bool StartsWithByteOrderMark(const std::string& text) {
+    return text.compare(0, kByteOrderMarkSize, kByteOrderMark) == 0;
+}
+
+// A game's name comes from its header's bytes: a carriage return or line feed in it becomes
+// '-', so that its "Name=" line stays one line.
+void ReplaceLineEnds(char* text) {
+    for (; *text; text++)
+        if (*text == '\r' || *text == '\n') *text = '-';
 }
 
 // Skips a byte-order mark at the start of the file; true when there was one.
@@ -351,7 +366,11 @@ bool RewriteDatabase(std::FILE* old, FilePointer& out) {
     for (GameDatabaseEntry& entry : g_gameDatabase)
         entry.written = 0;
     EntriesByKey byKey;
-    bool ok = !SkipByteOrderMark(old) || WriteAll(out.get(), kByteOrderMark);
+    const bool marked = SkipByteOrderMark(old);
+    bool ok = !marked || WriteAll(out.get(), kByteOrderMark);
+    // Until something is written, a copied line that starts with the mark's bytes would become
+    // a mark at the next load (the empty lines before it are dropped): an empty line goes first.
+    bool atStart = !marked;
     bool inSection = false;
     char line[kLineLimit + 1];
     std::string raw;
@@ -363,7 +382,9 @@ bool RewriteDatabase(std::FILE* old, FilePointer& out) {
             break;
         case LineKind::Comment:
         case LineKind::Other:
-            ok = CopyLine(out.get(), raw);
+            if (atStart && StartsWithByteOrderMark(raw)) ok = WriteAll(out.get(), "\n");
+            ok = ok && CopyLine(out.get(), raw);
+            atStart = false;
             break;
         case LineKind::Section: {
             inSection = true;
@@ -373,6 +394,7 @@ bool RewriteDatabase(std::FILE* old, FilePointer& out) {
             if (byKey.TakeNext(key, index)) {
                 ok = WriteGameEntry(index, out.get());
                 g_gameDatabase[index].written = 1;
+                atStart = false;
             }
             break;
         }
@@ -502,14 +524,23 @@ bool LoadGameDatabase() {
 bool WriteGameEntry(size_t index, std::FILE* file) {
     if (index >= g_gameDatabase.size()) return false;
     const GameDatabaseEntry& entry = g_gameDatabase[index];
-    bool ok = std::fprintf(file, "{%s}\n", entry.key) >= 0;
-    ok = ok && std::fprintf(file, "Name=%s\n", entry.name) >= 0;
+    char key[sizeof entry.key], name[sizeof entry.name];
+    CopyBounded(key, sizeof key, entry.key);
+    CopyBounded(name, sizeof name, entry.name);
+    ReplaceLineEnds(key);
+    ReplaceLineEnds(name);
+    bool ok = std::fprintf(file, "{%s}\n", key) >= 0;
+    ok = ok && std::fprintf(file, "Name=%s\n", name) >= 0;
     for (const DatabaseKey& k : kDatabaseKeys) {
         int32_t value = entry.*k.field;
-        bool write = k.kind == Kind::Number ? value > 0 : value != 0;
+        // A size is read from the last three characters of its line: one of 1 to 99 is
+        // written with leading zeros, and none above 999 is written.
+        bool write = k.kind == Kind::Number ? value > 0 && value <= kLargestSize : value != 0;
         if (!write || !ok) continue;
         if (k.kind == Kind::Flag)
             ok = std::fprintf(file, "%s\n", k.key) >= 0;
+        else if (k.kind == Kind::Number)
+            ok = std::fprintf(file, "%s=%03d\n", k.key, value) >= 0;
         else
             ok = std::fprintf(file, "%s=%d\n", k.key, value) >= 0;
     }
@@ -545,6 +576,9 @@ size_t FindOrCreateGameEntry(uint32_t crc1, uint32_t crc2, uint8_t country,
     if (n > sizeof entry.name - 1) n = sizeof entry.name - 1;
     std::memcpy(entry.name, options.name, n);
     entry.name[n] = 0;
+    // The name as the next load reads it back from its line.
+    ReplaceLineEnds(entry.name);
+    TrimLineEnd(entry.name);
     g_gameDatabase.push_back(entry);
     g_databaseDirty = true;
     return g_gameDatabase.size() - 1;

@@ -53,11 +53,14 @@ bool IsGameDatabaseDirty();
 // Reads the file into the list; a byte-order mark at its start is no part of the first line.
 bool LoadGameDatabase();
 // Rewrites the file: sections from memory where they stood, new ones appended, every other
-// line but an empty one copied where it stood, a byte-order mark kept at the start. The old
-// file is replaced only when the new one was written completely; a save that cannot write
-// tells the player once, until a save succeeds.
+// line but an empty one copied where it stood, a byte-order mark kept at the start and made
+// by none of the copied lines. What it writes reads back the same, so a second save changes
+// nothing. The old file is replaced only when the new one was written completely; a save
+// that cannot write tells the player once, until a save succeeds.
 bool SaveGameDatabase();
 bool WriteGameEntry(size_t index, std::FILE* file);
+// A new entry takes the options' name as its line will read back: each carriage return and
+// line feed as '-', without trailing blanks.
 size_t FindOrCreateGameEntry(uint32_t crc1, uint32_t crc2, uint8_t country,
                              const CurrentGameOptions& options);
 // Finds or creates the running game's entry and copies its values into the options.

@@ -132,6 +132,30 @@ TEST_F(DatabaseBesideTheDll, EditorsByteOrderMarkAndThePlayersSectionOutliveANew
                   kGameSection);
 }
 
+// A game's internal name is any 20 bytes of its header. One that holds a carriage return or a
+// line feed is saved on one line, so the next run reads its section back as it was: the save
+// that run makes for another game adds that game's section and changes nothing else.
+TEST_F(DatabaseBesideTheDll, NamesWithLineEndsKeepTheirSectionsAcrossRuns) {
+    const struct {
+        Game game;
+        const char* section;
+    } games[] = {
+        {{"BARS CR\rZHack", 0x0C0C0C0C, 0x0A0A0A0A, 'E'},
+         "{0c0c0c0c0a0a0a0a-45}\nName=BARS CR-ZHack\n\n"},
+        {{"BARS LF\n{DEADBEEF}", 0x0D0D0D0D, 0x0B0B0B0B, 'E'},
+         "{0d0d0d0d0b0b0b0b-45}\nName=BARS LF-{DEADBEEF}\n\n"},
+        {kGame, kGameSection},
+    };
+    std::string expected = "// my games\r\n";
+    WriteWholeFile(Database(), expected);
+    for (const auto& g : games) {
+        SCOPED_TRACE(g.game.name);
+        Play({g.game});
+        expected += g.section;
+        EXPECT_EQ(ReadWholeFile(Database()), expected);
+    }
+}
+
 // A read-only temporary file left beside the database (by a crash, or copied from a disc)
 // is replaced: the database does not become read-only, and the next game is saved too.
 TEST_F(DatabaseBesideTheDll, ReadOnlyTemporaryFileLeftBesideItDoesNotStopTheSaves) {

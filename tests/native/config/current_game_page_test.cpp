@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <climits>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -122,22 +121,17 @@ TEST(CurrentGameSizes, ShownWhenAboveZero) {
     EXPECT_EQ(ScreenSizeText(-1), "");
 }
 
-TEST(CurrentGameSizes, TheLeadingNumberAbove100IsStored) {
+// The game's database keeps a size in three digits: a larger one would come back as its
+// last three (1024 as 24) at the next start, so it is not taken.
+TEST(CurrentGameSizes, TheLeadingNumberFrom101To999IsStored) {
     const struct {
         const char* text;
         int32_t size;
     } cases[] = {
-        {"100", 0},
-        {"101", 101},
-        {"320abc", 320},
-        {"", 0},
-        {"abc", 0},
-        {"-500", 0},
-        {" 240", 240},
-        {"+300", 300},
-        {"0", 0},
-        {"4096", 4096},
-        {"99999999999999", INT_MAX},
+        {"100", 0},  {"101", 101},          {"320abc", 320}, {"", 0},
+        {"abc", 0},  {"-500", 0},           {" 240", 240},   {"+300", 300},
+        {"0", 0},    {"999", 999},          {"1000", 0},     {"1024", 0},
+        {"4096", 0}, {"99999999999999", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ScreenSizeOfText(c.text), c.size) << '"' << c.text << '"';

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fake_platform.h"
 #include "shell/game_database.h"
@@ -320,6 +321,146 @@ TEST_F(GameDatabaseTest, DamagedLinesNeverChangeANeighbouringSection) {
             ASSERT_TRUE(LoadGameDatabase());
         }
     }
+}
+
+// Each entry's key, name and 27 values, in list order.
+std::vector<std::string> EntryImages() {
+    std::vector<std::string> images;
+    for (const GameDatabaseEntry& e : g_gameDatabase) {
+        std::string image = std::string(e.key) + '|' + e.name + '|';
+        image.append(reinterpret_cast<const char*>(&e.NormalColorCombiner), 27 * sizeof(int32_t));
+        images.push_back(image);
+    }
+    return images;
+}
+
+// What a save writes, the next load reads back the same, and a save of a file just saved
+// changes nothing: no copied line becomes a byte-order mark, no name a second line, no size
+// another number.
+TEST_F(GameDatabaseTest, WhatASaveWritesReadsBackTheSame) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string playersLines =
+        mark + "{0123456789abcdef-45}\nName=A GAME\nZHack\nVIWidth=320\n";
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<std::string> games; // the internal names of games started, in turn
+        std::string saved;
+        std::vector<std::string> names; // the entries' names as read back
+    } cases[] = {
+        {"the mark's bytes after a carriage return", "\r" + mark, {}, "\n" + mark + "\n", {}},
+        {"the mark's bytes after a line feed", "\n" + mark, {}, "\n" + mark + "\n", {}},
+        {"a stray line that would become a section",
+         "\n" + playersLines,
+         {},
+         "\n" + playersLines,
+         {}},
+        {"the mark's bytes after blanks and NUL bytes",
+         std::string(" \0\r", 3) + mark + "x\n",
+         {},
+         "\n" + mark + "x\n",
+         {}},
+        {"the file's own mark, then the mark's bytes again",
+         mark + "\n" + mark + "x\n",
+         {},
+         mark + mark + "x\n",
+         {}},
+        {"a name holding a carriage return",
+         "// mine\r\n",
+         {"BARS CR\rZHack"},
+         "// mine\r\n{0000010000000000-45}\nName=BARS CR-ZHack\n\n",
+         {"BARS CR-ZHack"}},
+        {"a name holding a line feed",
+         "",
+         {"BARS LF\n{DEADBEEF}"},
+         "{0000010000000000-45}\nName=BARS LF-{DEADBEEF}\n\n",
+         {"BARS LF-{DEADBEEF}"}},
+        {"names ending in a line end or in blanks",
+         "",
+         {"ENDS CR\r", "ENDS LF \n", "PADDED   "},
+         "{0000010000000000-45}\nName=ENDS CR-\n\n{0000010100000000-45}\nName=ENDS LF -\n\n"
+         "{0000010200000000-45}\nName=PADDED\n\n",
+         {"ENDS CR-", "ENDS LF -", "PADDED"}},
+        {"a name cut short before blanks",
+         "{0000000100000002-03}\nName=" + std::string(45, 'n') + "     x\n",
+         {},
+         "{0000000100000002-03}\nName=" + std::string(45, 'n') + "\n\n",
+         {std::string(45, 'n')}},
+        {"sizes of one to three digits",
+         "{0000000100000002-03}\nVIWidth=1024\nVIHeight= 64\n{0000000400000005-06}\nVIWidth=  5\n",
+         {},
+         "{0000000100000002-03}\nName=\nVIWidth=024\nVIHeight=064\n\n"
+         "{0000000400000005-06}\nName=\nVIWidth=005\n\n",
+         {"", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.file);
+        for (size_t i = 0; i < c.games.size(); i++) {
+            CurrentGameOptions options{};
+            options.crc1 = 0x100 + uint32_t(i);
+            options.country = 0x45;
+            c.games[i].copy(options.name, sizeof options.name - 1);
+            CopyGameEntryToCurrentOptions(options);
+        }
+        std::vector<std::string> names;
+        for (const GameDatabaseEntry& e : g_gameDatabase)
+            names.push_back(e.name);
+        EXPECT_EQ(names, c.names) << "the names before the save";
+        const std::vector<std::string> entries = EntryImages();
+        ASSERT_TRUE(SaveGameDatabase());
+        EXPECT_EQ(ReadFile(), c.saved);
+
+        ClearGameDatabase();
+        ASSERT_TRUE(LoadGameDatabase());
+        EXPECT_EQ(EntryImages(), entries) << "read back";
+        ASSERT_TRUE(SaveGameDatabase());
+        EXPECT_EQ(ReadFile(), c.saved) << "saved again";
+    }
+}
+
+// A size is written so that the last three characters of its line read it back; one the
+// line cannot hold is not written, and the game's size is detected.
+TEST_F(GameDatabaseTest, SizesAreWrittenAsTheirLineReadsThemBack) {
+    const struct {
+        int32_t size;
+        const char* line; // none: not written
+        int32_t readBack;
+    } cases[] = {
+        {320, "VIWidth=320\n", 320}, {999, "VIWidth=999\n", 999},
+        {100, "VIWidth=100\n", 100}, {64, "VIWidth=064\n", 64},
+        {5, "VIWidth=005\n", 5},     {1000, nullptr, -1},
+        {1024, nullptr, -1},         {0, nullptr, -1},
+        {-1, nullptr, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        ClearGameDatabase();
+        WriteFile("");
+        CurrentGameOptions options{};
+        g_gameDatabase[FindOrCreateGameEntry(1, 2, 3, options)].VIWidth = c.size;
+        ASSERT_TRUE(SaveGameDatabase());
+        EXPECT_EQ(ReadFile(),
+                  std::string("{0000000100000002-03}\nName=\n") + (c.line ? c.line : "") + "\n");
+        ClearGameDatabase();
+        ASSERT_TRUE(LoadGameDatabase());
+        ASSERT_EQ(g_gameDatabase.size(), 1u);
+        EXPECT_EQ(g_gameDatabase[0].VIWidth, c.readBack);
+    }
+}
+
+// An entry changed in memory may hold anything: its section and name lines stay one line each.
+TEST_F(GameDatabaseTest, KeyAndNameInMemoryNeverWriteASecondLine) {
+    CurrentGameOptions options{};
+    GameDatabaseEntry& e = g_gameDatabase[FindOrCreateGameEntry(1, 2, 3, options)];
+    std::strcpy(e.key, "ab\rcd\n");
+    std::strcpy(e.name, "N\r\nZHack");
+    const std::string path = File().string();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(WriteGameEntry(0, f));
+    std::fclose(f);
+    EXPECT_EQ(ReadFile(), "{ab-cd-}\nName=N--ZHack\n\n");
 }
 
 TEST_F(GameDatabaseTest, EveryKeyIsWrittenInOrder) {
