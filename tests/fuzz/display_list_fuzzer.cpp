@@ -14,29 +14,33 @@
 
 namespace {
 
-// The device's texture memory, as a video card has: a texture that does not fit in what is
-// left is refused, as a real device refuses it, and the cache goes on without it. A list can
-// ask for a texture of any size the tile fields give (26800 x 4608 is one), which plain
-// memory would otherwise hand out.
+// The device, as a video card is: a texture's surface is at most 4096 texels a side (a larger
+// one is fitted to that, as the Direct3D factory's surfaces are, and the cache converts what
+// fits), and a texture that does not fit in the memory left is refused, as a real device
+// refuses it. A list can ask for a texture of any size the tile fields give (26800 x 4608
+// is one), which plain memory would otherwise hand out.
+constexpr uint32_t kLargestSurfaceSide = 4096;
 constexpr uint64_t kTextureMemoryBytes = uint64_t(256) << 20;
 uint64_t g_textureBytesInUse = 0;
 
+uint32_t SurfaceSide(uint32_t side) {
+    return std::min(std::max(side, 1u), kLargestSurfaceSide);
+}
+
 class DeviceMemoryTexture : public MemoryDeviceTexture {
   public:
-    DeviceMemoryTexture(uint32_t width, uint32_t height, int32_t usage, uint64_t bytes)
-        : MemoryDeviceTexture(width, height, usage), bytes_(bytes) {
-        g_textureBytesInUse += bytes_;
+    DeviceMemoryTexture(uint32_t width, uint32_t height, int32_t usage)
+        : MemoryDeviceTexture(width, height, usage, false, SurfaceSide(width),
+                              SurfaceSide(height)) {
+        g_textureBytesInUse += memory.size();
     }
-    ~DeviceMemoryTexture() override { g_textureBytesInUse -= bytes_; }
-
-  private:
-    uint64_t bytes_;
+    ~DeviceMemoryTexture() override { g_textureBytesInUse -= memory.size(); }
 };
 
 DeviceTexture* MakeDeviceMemoryTexture(uint32_t width, uint32_t height, int32_t usage) {
-    const uint64_t bytes = uint64_t(std::max(width, 1u)) * std::max(height, 1u) * 4;
+    const uint64_t bytes = uint64_t(SurfaceSide(width)) * SurfaceSide(height) * 4;
     if (bytes > kTextureMemoryBytes - g_textureBytesInUse) return nullptr;
-    return new DeviceMemoryTexture(width, height, usage, bytes);
+    return new DeviceMemoryTexture(width, height, usage);
 }
 
 struct Machine {
